@@ -1,0 +1,219 @@
+#include "vellineutils/dictionary/appendix_a.h"
+
+#include <boost/lexical_cast.hpp>
+
+#include "vellineutils/dictionary/string_tokenizer.h"
+#include "vellineutils/norv/text.h"
+
+namespace {
+
+struct STypeKeyword {
+  const char* szKeyword;
+  EAppendix_AType eType;
+};
+
+const STypeKeyword c_aTypeKeywords[] = {
+    {"ALPHANUMERIC", eAlphanumeric}, {"INTEGER", eInteger},
+    {"PRICE", ePrice},               {"DATE", eDate},
+    {"TIME", eTime},                 {"TIME_SECONDS", eTimeSeconds},
+    {"ENUMERATED", eEnumerated},
+};
+
+EAppendix_AType TypeOfKeyword(const std::string& strKeyword) {
+  for (const STypeKeyword& keyword : c_aTypeKeywords) {
+    if (strKeyword == keyword.szKeyword) return keyword.eType;
+  }
+  return eUndefinedType;
+}
+
+// White space, sign, digits; the rest is ignored. Raises
+// std::invalid_argument without digits and std::out_of_range beyond 32 bits.
+std::int32_t ToInt32(const std::string& strToken) {
+  const long long nValue = std::stoll(strToken);
+  if (nValue < INT32_MIN || nValue > INT32_MAX) throw std::out_of_range("stoi");
+  return static_cast<std::int32_t>(nValue);
+}
+
+void ParseItemLine(const std::string& strLine, Appendix_AItem& item) {
+  CStringTokenizer tokenizer(strLine);
+  std::string strT1 = tokenizer.NextToken("\"");
+  std::string strT2 = tokenizer.NextToken("\"");
+  std::string strT3 = tokenizer.NextToken(" \"");
+  std::string strT4 = tokenizer.NextToken(" ");
+  std::string strT5 = tokenizer.NextToken(" ");
+  std::string strT6 = tokenizer.NextToken(" ");
+  norv::StringStrip(strT1, norv::String::eStripBoth, ' ');
+  item.strName = std::move(strT1);
+  item.strDDEName = std::move(strT2);
+  item.nFid = ToInt32(strT3);
+  item.nFieldLength = ToInt32(strT6);
+  if (strT4 != "NULL") item.strRippleField = std::move(strT4);
+  item.eFieldType = TypeOfKeyword(strT5);
+}
+
+// ROW, two digits, '_', one or two digits.
+bool IsPageFieldName(const Appendix_AItem& item) {
+  const std::string& strName = item.strName;
+  if (strName.size() != 7 && strName.size() != 8) return false;
+  if (strName.compare(0, 3, "ROW") != 0) return false;
+  if (!norv::IsDigit(strName[3]) || !norv::IsDigit(strName[4])) return false;
+  if (strName[5] != '_') return false;
+  return norv::IsDigit(strName[6]) && norv::IsDigit(strName.back());
+}
+
+void SetPageFieldData(Appendix_AItem& item) {
+  if (item.eFieldType != eAlphanumeric || !IsPageFieldName(item)) return;
+  item.nPageWidth = ToInt32(item.strName.substr(3, 2));
+  item.nPageRow = ToInt32(item.strName.substr(6));
+}
+
+// The number a name begins with: digits, or '-' and digits; otherwise 0.
+// Digits beyond 32 bits wrap around.
+std::int32_t NumericReading(std::string_view strText) {
+  std::size_t i = 0;
+  const bool bNegative = !strText.empty() && strText[0] == '-';
+  if (bNegative) i = 1;
+  std::uint32_t nValue = 0;
+  for (; i < strText.size() && norv::IsDigit(strText[i]); ++i) {
+    nValue = nValue * 10u + static_cast<std::uint32_t>(strText[i] - '0');
+  }
+  if (bNegative) nValue = 0u - nValue;
+  return static_cast<std::int32_t>(nValue);
+}
+
+std::string DecimalText(std::int32_t nValue) { return boost::lexical_cast<std::string>(nValue); }
+
+}  // namespace
+
+CAppendixA::CAppendixA()
+    : CMarketDataConfigurationFile(s_strFileName, "Ostrella FID definitions", false) {
+  ParseFile();
+}
+
+CAppendixA::~CAppendixA() = default;
+
+void CAppendixA::UseCustomFileName(const std::string& strFileName) {
+  s_strFileName = strFileName;
+}
+
+void CAppendixA::AddItem(const Appendix_AItem& item) {
+  m_items.push_back(item);
+  const Appendix_AItem* pItem = &m_items.back();
+  const bool bNamed = m_mapNames.emplace(pItem->strName, pItem).second;
+  const bool bNumbered = m_mapFids.emplace(pItem->nFid, pItem).second;
+  if (!bNamed && !bNumbered) m_items.pop_back();
+}
+
+void CAppendixA::ParseLine(const std::string& strLine) {
+  if (strLine[0] == '!') return;
+  Appendix_AItem item;
+  ParseItemLine(strLine, item);
+  if (item.nFid == 0) return;
+  SetPageFieldData(item);
+  AddItem(item);
+}
+
+const Appendix_AItem* CAppendixA::FindName(std::string_view strName) const {
+  const auto it = m_mapNames.find(strName);
+  return it == m_mapNames.end() ? nullptr : it->second;
+}
+
+const Appendix_AItem* CAppendixA::GetItem(const char* szFieldName) const {
+  return FindName(szFieldName);
+}
+
+const Appendix_AItem* CAppendixA::GetItem(const std::string& strFieldName) const {
+  return FindName(strFieldName);
+}
+
+const Appendix_AItem* CAppendixA::GetItem(std::int32_t nFid) const {
+  const auto it = m_mapFids.find(nFid);
+  return it == m_mapFids.end() ? nullptr : it->second;
+}
+
+std::int32_t CAppendixA::LookupFidOf(std::string_view strName, bool bNameOnly) const {
+  if (const Appendix_AItem* pItem = FindName(strName)) return pItem->nFid;
+  return bNameOnly ? 0 : NumericReading(strName);
+}
+
+std::int32_t CAppendixA::LookupFid(const char* szFieldName, bool bNameOnly) const {
+  return LookupFidOf(szFieldName, bNameOnly);
+}
+
+std::int32_t CAppendixA::LookupFid(const std::string& strFieldName, bool bNameOnly) const {
+  return LookupFidOf(strFieldName, bNameOnly);
+}
+
+std::string CAppendixA::LookupFidStr(const char* szFieldName, bool bNameOnly) const {
+  const std::int32_t nFid = LookupFidOf(szFieldName, bNameOnly);
+  return nFid == 0 ? std::string() : DecimalText(nFid);
+}
+
+std::string CAppendixA::LookupFidStr(const std::string& strFieldName, bool bNameOnly) const {
+  return LookupFidStr(strFieldName.c_str(), bNameOnly);
+}
+
+std::string CAppendixA::LookupName(std::int32_t nFid) const {
+  const Appendix_AItem* pItem = GetItem(nFid);
+  return pItem ? pItem->strName : DecimalText(nFid);
+}
+
+std::int32_t CAppendixA::RippleFidOf(const Appendix_AItem* pItem) const {
+  return pItem ? LookupFidOf(pItem->strRippleField, false) : 0;
+}
+
+// The lookups below resolve their key once and read one member of the record.
+#define VELLINEUTILS_DEFINE_LOOKUP(Result, Name, Expression)                                     \
+  Result CAppendixA::Name(const char* szFieldName) const {                                     \
+    const Appendix_AItem* pItem = GetItem(szFieldName);                                        \
+    return Expression;                                                                         \
+  }                                                                                            \
+  Result CAppendixA::Name(const std::string& strFieldName) const {                             \
+    const Appendix_AItem* pItem = GetItem(strFieldName);                                       \
+    return Expression;                                                                         \
+  }                                                                                            \
+  Result CAppendixA::Name(std::int32_t nFid) const {                                           \
+    const Appendix_AItem* pItem = GetItem(nFid);                                               \
+    return Expression;                                                                         \
+  }
+
+VELLINEUTILS_DEFINE_LOOKUP(EAppendix_AType, LookupType, pItem ? pItem->eFieldType : eUndefinedType)
+VELLINEUTILS_DEFINE_LOOKUP(std::int32_t, LookupLength, pItem ? pItem->nFieldLength : 0)
+VELLINEUTILS_DEFINE_LOOKUP(std::string, LookupDDEName, pItem ? pItem->strDDEName : std::string())
+VELLINEUTILS_DEFINE_LOOKUP(std::string, LookupRippleFieldName,
+                           pItem ? pItem->strRippleField : std::string())
+VELLINEUTILS_DEFINE_LOOKUP(std::int32_t, LookupRippleFieldFID, RippleFidOf(pItem))
+VELLINEUTILS_DEFINE_LOOKUP(bool, FieldExists, pItem != nullptr)
+
+#undef VELLINEUTILS_DEFINE_LOOKUP
+
+namespace {
+
+bool HasPageData(const Appendix_AItem* pItem) {
+  return pItem && pItem->nPageWidth != 0 && pItem->nPageRow != 0;
+}
+
+bool CopyPageData(const Appendix_AItem* pItem, std::int32_t& nPageWidth, std::int32_t& nPageRow) {
+  if (!pItem) return false;
+  nPageWidth = pItem->nPageWidth;
+  nPageRow = pItem->nPageRow;
+  return true;
+}
+
+}  // namespace
+
+bool CAppendixA::IsPageField(const std::string& strFieldName) const {
+  return HasPageData(GetItem(strFieldName));
+}
+
+bool CAppendixA::IsPageField(std::int32_t nFid) const { return HasPageData(GetItem(nFid)); }
+
+bool CAppendixA::GetPageFieldData(const std::string& strFieldName, std::int32_t& nPageWidth,
+                                  std::int32_t& nPageRow) const {
+  return CopyPageData(GetItem(strFieldName), nPageWidth, nPageRow);
+}
+
+bool CAppendixA::GetPageFieldData(std::int32_t nFid, std::int32_t& nPageWidth,
+                                  std::int32_t& nPageRow) const {
+  return CopyPageData(GetItem(nFid), nPageWidth, nPageRow);
+}

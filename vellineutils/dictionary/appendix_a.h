@@ -1,0 +1,124 @@
+// The field dictionary: every field of the network by name and by FID, read
+// from the file appendix_a in the market data directory.
+//
+// The process-wide dictionary is norv::NorvSingleton<CAppendixA>::Instance();
+// the constructor reads the file once. Every lookup is const, logs nothing
+// and has a fixed answer for a field the dictionary does not hold (0, the
+// empty string, eUndefinedType, false or a null pointer).
+#ifndef VELLINEUTILS_DICTIONARY_APPENDIX_A_H_
+#define VELLINEUTILS_DICTIONARY_APPENDIX_A_H_
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "vellineutils/config/market_data_configuration_file.h"
+#include "vellineutils/dictionary/appendix_a_item.h"
+#include "vellineutils/export.h"
+#include "vellineutils/norv/singleton.h"
+
+// The holder of the process-wide dictionary is defined in the library.
+class VELLINEUTILS_API CAppendixA;
+extern template class VELLINEUTILS_API norv::NorvSingleton<CAppendixA>;
+template <>
+VELLINEUTILS_API boost::scoped_ptr<CAppendixA> norv::NorvSingleton<CAppendixA>::s_spInst;
+
+class VELLINEUTILS_API CAppendixA : public CMarketDataConfigurationFile,
+                                    public norv::NorvSingleton<CAppendixA> {
+ public:
+  typedef std::unordered_map<std::int32_t, const Appendix_AItem*> FidMap;
+
+  // Reads the file named by UseCustomFileName (default "appendix_a") from the
+  // market data directory. With no directory or no file the dictionary is
+  // empty (the cause is logged). A line whose FID or length holds no number,
+  // or one outside 32 bits, raises std::invalid_argument or std::out_of_range.
+  CAppendixA();
+  ~CAppendixA() override;
+
+  // Names the file that dictionaries constructed from now on read.
+  static void UseCustomFileName(const std::string& strFileName);
+
+  // Stores a copy of `item` and enters it in the name and the FID index;
+  // a key already taken keeps its first record.
+  void AddItem(const Appendix_AItem& item);
+
+  // The FID of a name. A name not held gives 0 when `bNameOnly` is true;
+  // otherwise the number that the text begins with ("77" gives 77, "-12"
+  // gives -12, anything not starting with a digit or '-' gives 0).
+  std::int32_t LookupFid(const char* szFieldName, bool bNameOnly) const;
+  std::int32_t LookupFid(const std::string& strFieldName, bool bNameOnly) const;
+  // LookupFid as decimal text; the empty string when it is 0.
+  std::string LookupFidStr(const char* szFieldName, bool bNameOnly) const;
+  std::string LookupFidStr(const std::string& strFieldName, bool bNameOnly) const;
+
+  EAppendix_AType LookupType(const char* szFieldName) const;
+  EAppendix_AType LookupType(const std::string& strFieldName) const;
+  EAppendix_AType LookupType(std::int32_t nFid) const;
+
+  std::int32_t LookupLength(const char* szFieldName) const;
+  std::int32_t LookupLength(const std::string& strFieldName) const;
+  std::int32_t LookupLength(std::int32_t nFid) const;
+
+  // The field's name; the decimal text of `nFid` for a field not held.
+  std::string LookupName(std::int32_t nFid) const;
+
+  std::string LookupDDEName(const char* szFieldName) const;
+  std::string LookupDDEName(const std::string& strFieldName) const;
+  std::string LookupDDEName(std::int32_t nFid) const;
+
+  std::string LookupRippleFieldName(const char* szFieldName) const;
+  std::string LookupRippleFieldName(const std::string& strFieldName) const;
+  std::string LookupRippleFieldName(std::int32_t nFid) const;
+
+  // The FID of the field's ripple field: the FID of that name if it is held,
+  // otherwise the number it begins with (LookupFid with bNameOnly false).
+  std::int32_t LookupRippleFieldFID(const char* szFieldName) const;
+  std::int32_t LookupRippleFieldFID(const std::string& strFieldName) const;
+  std::int32_t LookupRippleFieldFID(std::int32_t nFid) const;
+
+  bool FieldExists(const char* szFieldName) const;
+  bool FieldExists(const std::string& strFieldName) const;
+  bool FieldExists(std::int32_t nFid) const;
+
+  // True for a held field whose page width and row are both non-zero.
+  bool IsPageField(const std::string& strFieldName) const;
+  bool IsPageField(std::int32_t nFid) const;
+
+  // For a held field: stores its page width and row (0 and 0 for a field
+  // that is no page field) and returns true. Otherwise false, and the two
+  // out-parameters keep their values.
+  bool GetPageFieldData(const std::string& strFieldName, std::int32_t& nPageWidth,
+                        std::int32_t& nPageRow) const;
+  bool GetPageFieldData(std::int32_t nFid, std::int32_t& nPageWidth, std::int32_t& nPageRow) const;
+
+  // The record, valid until the dictionary is destroyed; null when not held.
+  const Appendix_AItem* GetItem(const char* szFieldName) const;
+  const Appendix_AItem* GetItem(const std::string& strFieldName) const;
+  const Appendix_AItem* GetItem(std::int32_t nFid) const;
+
+  // The FID index, in its own (unspecified) order. Records reachable only by
+  // name are not visited.
+  FidMap::const_iterator begin() const { return m_mapFids.begin(); }
+  FidMap::const_iterator end() const { return m_mapFids.end(); }
+
+ protected:
+  // Reads one line of the file: a comment ('!' first) or a field definition.
+  void ParseLine(const std::string& strLine) override;
+
+ private:
+  const Appendix_AItem* FindName(std::string_view strName) const;
+  std::int32_t LookupFidOf(std::string_view strName, bool bNameOnly) const;
+  std::int32_t RippleFidOf(const Appendix_AItem* pItem) const;
+
+  static std::string s_strFileName;
+
+  // Names are views of the records' own strName, so a lookup by a
+  // zero-terminated name needs no string of its own.
+  std::unordered_map<std::string_view, const Appendix_AItem*> m_mapNames;
+  FidMap m_mapFids;
+  std::deque<Appendix_AItem> m_items;  // owns the records; stable addresses
+};
+
+#endif  // VELLINEUTILS_DICTIONARY_APPENDIX_A_H_

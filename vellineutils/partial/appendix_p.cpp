@@ -1,0 +1,60 @@
+#include "vellineutils/partial/appendix_p.h"
+
+#include "vellineutils/norv/log.h"
+#include "vellineutils/norv/text.h"
+
+CAppendixP::CAppendixP()
+    : CMarketDataConfigurationFile(s_strFileName,
+                                   "a list of Ostrella fields allowed to be partially updated", true),
+      m_pNotifier(nullptr),
+      m_nParseCount(0) {
+  ParseFile();
+}
+
+CAppendixP::~CAppendixP() = default;
+
+void CAppendixP::UseCustomFileName(const std::string& strFileName) {
+  if (&strFileName != &s_strFileName) s_strFileName = strFileName;
+}
+
+bool CAppendixP::IsPartial(const std::string& strField) const {
+  return m_mapFields.find(strField) != m_mapFields.end();
+}
+
+void CAppendixP::SetNotifier(CAppendixPConfigurationNotifier* pNotifier) {
+  if (pNotifier == m_pNotifier) return;
+  m_pNotifier = pNotifier;
+  if (!m_pNotifier) return;
+  for (const FieldMap::value_type& entry : m_mapFields) m_pNotifier->OnFieldAdded(entry.first);
+}
+
+bool CAppendixP::DoParseFile(std::istream& stream) {
+  ++m_nParseCount;
+  if (!CMarketDataConfigurationFile::DoParseFile(stream)) return false;
+  for (FieldMap::iterator it = m_mapFields.begin(); it != m_mapFields.end();) {
+    if (it->second == m_nParseCount) {
+      ++it;
+      continue;
+    }
+    if (m_pNotifier) m_pNotifier->OnFieldRemoved(it->first);
+    it = m_mapFields.erase(it);
+  }
+  return true;
+}
+
+void CAppendixP::ParseLine(const std::string& strLine) {
+  if (strLine[0] == '#') return;
+  std::string strField(strLine);
+  norv::StringStrip(strField, norv::String::eStripBoth, ' ');
+  if (strField.find(' ') != std::string::npos) {
+    norv::LogErr("Line ignored in %s file: %s ", GetFileName().c_str(), strLine.c_str());
+    return;
+  }
+  const std::pair<FieldMap::iterator, bool> inserted =
+      m_mapFields.emplace(std::move(strField), m_nParseCount);
+  if (!inserted.second) {
+    inserted.first->second = m_nParseCount;
+    return;
+  }
+  if (m_pNotifier) m_pNotifier->OnFieldAdded(inserted.first->first);
+}

@@ -1,0 +1,73 @@
+// The partial-update field list: the names of the fields that may be updated
+// partially, read from the file appendix_p in the market data directory.
+//
+// The process-wide list is norv::NorvSingleton<CAppendixP>::Instance(). The
+// file may be read any number of times; each reading replaces the set, and an
+// attached notifier hears of every name added (during the reading) and
+// removed (after it). A reading that cannot start changes nothing.
+#ifndef VELLINEUTILS_PARTIAL_APPENDIX_P_H_
+#define VELLINEUTILS_PARTIAL_APPENDIX_P_H_
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "vellineutils/config/market_data_configuration_file.h"
+#include "vellineutils/export.h"
+#include "vellineutils/norv/singleton.h"
+#include "vellineutils/partial/appendix_p_configuration_notifier.h"
+
+// The holder of the process-wide list is defined in the library.
+class VELLINEUTILS_API CAppendixP;
+extern template class VELLINEUTILS_API norv::NorvSingleton<CAppendixP>;
+template <>
+VELLINEUTILS_API boost::scoped_ptr<CAppendixP> norv::NorvSingleton<CAppendixP>::s_spInst;
+
+class VELLINEUTILS_API CAppendixP : public CMarketDataConfigurationFile,
+                                    public norv::NorvSingleton<CAppendixP> {
+ public:
+  // Field name to the number of the reading that last read it.
+  typedef std::unordered_map<std::string, std::uint32_t> FieldMap;
+
+  // Reads the file named by UseCustomFileName (default "appendix_p"). With no
+  // directory or no file the list is empty (the cause is logged).
+  CAppendixP();
+  // Releases the entries; calls no notifier.
+  ~CAppendixP() override;
+
+  // Names the file that lists constructed from now on read.
+  static void UseCustomFileName(const std::string& strFileName);
+
+  // True when `strField` is in the set, compared byte for byte.
+  bool IsPartial(const std::string& strField) const;
+
+  // The entries in the map's own order, which is neither file order nor
+  // sorted, and may change when the set changes.
+  FieldMap::const_iterator Begin() const { return m_mapFields.begin(); }
+  FieldMap::const_iterator End() const { return m_mapFields.end(); }
+
+  const CAppendixPConfigurationNotifier* GetNotifier() const { return m_pNotifier; }
+
+  // Attaches `pNotifier` (not owned; may be null to detach) and tells it of
+  // every name in the set. Attaching the notifier already attached does
+  // nothing. A notifier must stay alive while attached.
+  void SetNotifier(CAppendixPConfigurationNotifier* pNotifier);
+
+ protected:
+  // Starts a new reading, reads the lines, then removes (and reports) every
+  // name that the reading did not contain.
+  bool DoParseFile(std::istream& stream) override;
+
+  // A comment ('#' first), a field name (spaces at both ends removed), or a
+  // line with a space inside, which is logged and ignored.
+  void ParseLine(const std::string& strLine) override;
+
+ private:
+  static std::string s_strFileName;
+
+  FieldMap m_mapFields;
+  CAppendixPConfigurationNotifier* m_pNotifier;
+  std::uint32_t m_nParseCount;
+};
+
+#endif  // VELLINEUTILS_PARTIAL_APPENDIX_P_H_

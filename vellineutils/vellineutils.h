@@ -1,0 +1,14 @@
+// The whole public interface of the library in one include.
+#ifndef VELLINEUTILS_VELLINEUTILS_H_
+#define VELLINEUTILS_VELLINEUTILS_H_
+
+#include "vellineutils/config/market_data_configuration_file.h"
+#include "vellineutils/dictionary/appendix_a.h"
+#include "vellineutils/dictionary/appendix_a_item.h"
+#include "vellineutils/norv/calendar_clock.h"
+#include "vellineutils/norv/log_sink.h"
+#include "vellineutils/norv/singleton.h"
+#include "vellineutils/partial/appendix_p.h"
+#include "vellineutils/partial/appendix_p_configuration_notifier.h"
+
+#endif  // VELLINEUTILS_VELLINEUTILS_H_
