@@ -1,7 +1,6 @@
 #include "vellineutils/config/market_data_configuration_file.h"
 
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "vellineutils/norv/log.h"
@@ -24,9 +23,14 @@ class CStringViewBuf : public std::streambuf {
   }
 };
 
-// Reads the whole file and drops every CR that stands right before a LF.
+// Reads the whole file and drops every CR that stands right before a LF. A
+// read error leaves the stream bad rather than raising.
 std::string ReadWithoutCrBeforeLf(std::ifstream& file) {
-  std::string strText((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string strText;
+  char achChunk[16384];
+  while (file.read(achChunk, sizeof achChunk) || file.gcount() > 0) {
+    strText.append(achChunk, static_cast<std::size_t>(file.gcount()));
+  }
   std::string::size_type nOut = 0;
   for (std::string::size_type i = 0; i < strText.size(); ++i) {
     if (strText[i] == '\r' && i + 1 < strText.size() && strText[i + 1] == '\n') continue;
