@@ -23,6 +23,9 @@ install(FILES
   ${PROJECT_BINARY_DIR}/VellineUtilsConfigVersion.cmake
   DESTINATION ${VELLINEUTILS_CMAKE_DIR})
 
+# The .pc file finds its prefix relative to itself, so the install can move.
+file(RELATIVE_PATH VELLINEUTILS_PC_TO_PREFIX
+  /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 configure_file(cmake/vellineutils.pc.in ${PROJECT_BINARY_DIR}/vellineutils.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vellineutils.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
