@@ -83,6 +83,9 @@ std::int32_t NumericReading(std::string_view strText) {
 
 std::string DecimalText(std::int32_t nValue) { return boost::lexical_cast<std::string>(nValue); }
 
+// The decimal text of an FID, or the empty string for 0.
+std::string FidText(std::int32_t nFid) { return nFid == 0 ? std::string() : DecimalText(nFid); }
+
 }  // namespace
 
 CAppendixA::CAppendixA()
@@ -145,12 +148,11 @@ std::int32_t CAppendixA::LookupFid(const std::string& strFieldName, bool bNameOn
 }
 
 std::string CAppendixA::LookupFidStr(const char* szFieldName, bool bNameOnly) const {
-  const std::int32_t nFid = LookupFidOf(szFieldName, bNameOnly);
-  return nFid == 0 ? std::string() : DecimalText(nFid);
+  return FidText(LookupFidOf(szFieldName, bNameOnly));
 }
 
 std::string CAppendixA::LookupFidStr(const std::string& strFieldName, bool bNameOnly) const {
-  return LookupFidStr(strFieldName.c_str(), bNameOnly);
+  return FidText(LookupFidOf(strFieldName, bNameOnly));
 }
 
 std::string CAppendixA::LookupName(std::int32_t nFid) const {

@@ -21,9 +21,9 @@
 
 // The holder of the process-wide dictionary is defined in the library.
 class VELLINEUTILS_API CAppendixA;
-extern template class VELLINEUTILS_API norv::NorvSingleton<CAppendixA>;
 template <>
-VELLINEUTILS_API boost::scoped_ptr<CAppendixA> norv::NorvSingleton<CAppendixA>::s_spInst;
+boost::scoped_ptr<CAppendixA> norv::NorvSingleton<CAppendixA>::s_spInst;
+extern template class norv::NorvSingleton<CAppendixA>;
 
 class VELLINEUTILS_API CAppendixA : public CMarketDataConfigurationFile,
                                     public norv::NorvSingleton<CAppendixA> {

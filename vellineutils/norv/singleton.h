@@ -9,6 +9,8 @@
 
 #include <boost/scoped_ptr.hpp>
 
+#include "vellineutils/export.h"
+
 namespace norv {
 namespace NorvSingleton_ {
 
@@ -26,7 +28,7 @@ class noncopyable {
 }  // namespace NorvSingleton_
 
 template <typename T>
-class NorvSingleton : private NorvSingleton_::noncopyable {
+class VELLINEUTILS_API NorvSingleton : private NorvSingleton_::noncopyable {
  public:
   // The single T, created (and so its file read) on the first call. An error
   // raised while creating it passes to the caller and leaves the holder
