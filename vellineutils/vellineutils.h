@@ -8,6 +8,7 @@
 #include "vellineutils/norv/calendar_clock.h"
 #include "vellineutils/norv/log_sink.h"
 #include "vellineutils/norv/singleton.h"
+#include "vellineutils/page/sanitize_quarn_row.h"
 #include "vellineutils/partial/appendix_p.h"
 #include "vellineutils/partial/appendix_p_configuration_notifier.h"
 

@@ -4,8 +4,8 @@
 #include "vellineutils/norv/text.h"
 
 CAppendixP::CAppendixP()
-    : CMarketDataConfigurationFile(s_strFileName,
-                                   "a list of Ostrella fields allowed to be partially updated", true),
+    : CMarketDataConfigurationFile(
+          s_strFileName, "a list of Ostrella fields allowed to be partially updated", true),
       m_pNotifier(nullptr),
       m_nParseCount(0) {
   ParseFile();
@@ -29,8 +29,17 @@ void CAppendixP::SetNotifier(CAppendixPConfigurationNotifier* pNotifier) {
 }
 
 bool CAppendixP::DoParseFile(std::istream& stream) {
+  // A stream that has already failed delivers no reading, not an empty one.
+  if (stream.fail()) return false;
   ++m_nParseCount;
   if (!CMarketDataConfigurationFile::DoParseFile(stream)) return false;
+  // A stream error cut the reading short: the names it did not reach stay.
+  if (stream.bad()) return false;
+  RemoveUnread();
+  return true;
+}
+
+void CAppendixP::RemoveUnread() {
   for (FieldMap::iterator it = m_mapFields.begin(); it != m_mapFields.end();) {
     if (it->second == m_nParseCount) {
       ++it;
@@ -39,7 +48,6 @@ bool CAppendixP::DoParseFile(std::istream& stream) {
     if (m_pNotifier) m_pNotifier->OnFieldRemoved(it->first);
     it = m_mapFields.erase(it);
   }
-  return true;
 }
 
 void CAppendixP::ParseLine(const std::string& strLine) {

@@ -19,9 +19,9 @@
 
 // The holder of the process-wide list is defined in the library.
 class VELLINEUTILS_API CAppendixP;
-extern template class VELLINEUTILS_API norv::NorvSingleton<CAppendixP>;
 template <>
-VELLINEUTILS_API boost::scoped_ptr<CAppendixP> norv::NorvSingleton<CAppendixP>::s_spInst;
+boost::scoped_ptr<CAppendixP> norv::NorvSingleton<CAppendixP>::s_spInst;
+extern template class norv::NorvSingleton<CAppendixP>;
 
 class VELLINEUTILS_API CAppendixP : public CMarketDataConfigurationFile,
                                     public norv::NorvSingleton<CAppendixP> {
@@ -55,7 +55,10 @@ class VELLINEUTILS_API CAppendixP : public CMarketDataConfigurationFile,
 
  protected:
   // Starts a new reading, reads the lines, then removes (and reports) every
-  // name that the reading did not contain.
+  // name that the reading did not contain. A stream already failed is no
+  // reading: false, nothing changes. A stream error during the reading gives
+  // false and removes nothing; names read until then are added (and
+  // reported) or refreshed, the others keep their earlier parse number.
   bool DoParseFile(std::istream& stream) override;
 
   // A comment ('#' first), a field name (spaces at both ends removed), or a
@@ -63,6 +66,9 @@ class VELLINEUTILS_API CAppendixP : public CMarketDataConfigurationFile,
   void ParseLine(const std::string& strLine) override;
 
  private:
+  // Reports and removes every entry that the current reading did not read.
+  void RemoveUnread();
+
   static std::string s_strFileName;
 
   FieldMap m_mapFields;

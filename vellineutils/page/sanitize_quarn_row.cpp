@@ -1,0 +1,74 @@
+#include "vellineutils/page/sanitize_quarn_row.h"
+
+#include <array>
+
+#include "vellineutils/norv/log.h"
+
+namespace {
+
+enum EChange : unsigned char { eKeep, eUpperCase, eReplace };
+
+struct SByteRule {
+  EChange eChange;
+  char chOut;
+};
+
+typedef std::array<SByteRule, 256> ByteTable;
+
+// What each byte value of a row becomes, given the mask character.
+constexpr ByteTable MakeByteTable(char chMask) {
+  ByteTable table{};
+  for (int n = 0; n < 256; ++n) {
+    const char ch = static_cast<char>(n);
+    if ((n >= 0x20 && n <= 0x60) || ch == chMask) {
+      table[n] = {eKeep, ch};
+    } else if (n >= 'a' && n <= 'z') {
+      table[n] = {eUpperCase, static_cast<char>(n - 0x20)};
+    } else {
+      table[n] = {eReplace, '?'};
+    }
+  }
+  return table;
+}
+
+// One flag per kind of change, false at load: each warning is logged once
+// per process, whatever the row, page or sanitizer object.
+bool s_bLowerCaseNoticed = false;
+bool s_bIllegalNoticed = false;
+
+void NoticeOnce(EChange eChange, const std::string& strPage) {
+  if (eChange == eUpperCase) {
+    if (s_bLowerCaseNoticed) return;
+    s_bLowerCaseNoticed = true;
+    norv::LogWarn(
+        "Insert to page %s contained lower case characters. These characters will be forced to "
+        "uppercase, otherwise the Ulvant will reject the update. Ostrella do not allow the use "
+        "of lowercase character data on 64x14 pages, for compatibility with Quarn. All updates "
+        "to 64x14 pages containing lower case characters will be automatically converted to "
+        "uppercase, without further messages during this session.",
+        strPage.c_str());
+    return;
+  }
+  if (s_bIllegalNoticed) return;
+  s_bIllegalNoticed = true;
+  norv::LogWarn(
+      "Insert to Quarn page %s contained a character not legal for quarn page, replaced with a "
+      "'?'.  Please note that no further warnings of this nature will be issued.  Please contact "
+      "your Ostrella representative for details of the quarn page character set",
+      strPage.c_str());
+}
+
+}  // namespace
+
+bool CSanitizeQuarnRow::operator()(std::string& strRow, const std::string& strPage) const {
+  static constexpr ByteTable c_aRules = MakeByteTable(c_chMask);
+  bool bChanged = false;
+  for (char& ch : strRow) {
+    const SByteRule& rule = c_aRules[static_cast<unsigned char>(ch)];
+    if (rule.eChange == eKeep) continue;
+    ch = rule.chOut;
+    bChanged = true;
+    NoticeOnce(rule.eChange, strPage);
+  }
+  return bChanged;
+}
