@@ -5,6 +5,8 @@
 #include "vellineutils/config/market_data_configuration_file.h"
 #include "vellineutils/dictionary/appendix_a.h"
 #include "vellineutils/dictionary/appendix_a_item.h"
+#include "vellineutils/feed/kest_velline_decoder.h"
+#include "vellineutils/feed/velline_parser.h"
 #include "vellineutils/norv/calendar_clock.h"
 #include "vellineutils/norv/log_sink.h"
 #include "vellineutils/norv/singleton.h"

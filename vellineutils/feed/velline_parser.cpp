@@ -1,0 +1,172 @@
+#include "vellineutils/feed/velline_parser.h"
+
+#include "vellineutils/norv/text.h"
+
+namespace {
+
+typedef CVellineParser::PartialUpdatePosition PartialUpdatePosition;
+
+// The three states of the position scanner.
+enum class EScan { eScanning, ePosition, eData };
+
+bool IsDigitByte(unsigned char ch) {
+  const char chCopy = static_cast<char>(ch);
+  return norv::IsDigit(chCopy);
+}
+
+// The number of digits (1 or 2) when "d chTerminator" or "d d chTerminator"
+// starts at `j`, otherwise 0. Reads nothing at or beyond `nLength`.
+std::uint32_t SequenceDigitsAt(const unsigned char* pData, std::uint32_t nLength,
+                               std::uint32_t j, unsigned char chTerminator) {
+  if (j >= nLength || !IsDigitByte(pData[j])) return 0;
+  const std::uint32_t nLeft = nLength - j;
+  if (nLeft < 2) return 0;
+  if (!IsDigitByte(pData[j + 1])) return pData[j + 1] == chTerminator ? 1 : 0;
+  if (nLeft < 3) return 0;
+  return pData[j + 2] == chTerminator ? 2 : 0;
+}
+
+std::uint32_t DecimalValue(const unsigned char* pDigits, std::uint32_t nDigits) {
+  std::uint32_t nValue = 0;
+  for (std::uint32_t k = 0; k < nDigits; ++k) nValue = nValue * 10 + (pDigits[k] - '0');
+  return nValue;
+}
+
+// One byte of a position sequence at offset `i`; returns the next state.
+EScan ScanPositionByte(unsigned char ch, std::uint32_t i, unsigned char chTerminator,
+                       PartialUpdatePosition& position) {
+  if (IsDigitByte(ch)) {
+    if (position.nPositionLength == 0) position.nPositionOffset = i;
+    return ++position.nPositionLength == 3 ? EScan::eScanning : EScan::ePosition;
+  }
+  return (ch == chTerminator && position.nPositionLength >= 1) ? EScan::eData
+                                                                : EScan::eScanning;
+}
+
+void AddDataByte(PartialUpdatePosition& position, std::uint32_t i) {
+  if (position.nDataLength == 0 && position.nPositionLength != 0) position.nDataOffset = i;
+  ++position.nDataLength;
+}
+
+// A piece without data, or plain data from the first byte to the last, is
+// no piece of a partial update.
+void AppendPiece(const PartialUpdatePosition& position, std::uint32_t nLength,
+                 std::vector<PartialUpdatePosition>& vecPositions) {
+  if (position.nDataLength != 0 && position.nDataLength != nLength) {
+    vecPositions.push_back(position);
+  }
+}
+
+}  // namespace
+
+CVellineParser::CVellineParser(unsigned char chOneByteCSI, unsigned char chTwoByteCSI1,
+                               unsigned char chTwoByteCSI2,
+                               unsigned char chPositionTerminator,
+                               unsigned char chRepeatTerminator)
+    : m_chOneByteCSI(chOneByteCSI),
+      m_chTwoByteCSI1(chTwoByteCSI1),
+      m_chTwoByteCSI2(chTwoByteCSI2),
+      m_chPositionTerminator(chPositionTerminator),
+      m_chRepeatTerminator(chRepeatTerminator),
+      m_bUseTwoByteCSI(true) {}
+
+void CVellineParser::SetUseTwoByteCSI(bool bUseTwoByteCSI) { m_bUseTwoByteCSI = bUseTwoByteCSI; }
+
+bool CVellineParser::IsCSIAt(const unsigned char* pData, std::uint32_t nLength,
+                             std::uint32_t i) const {
+  if (i >= nLength) return false;
+  if (!m_bUseTwoByteCSI) return pData[i] == m_chOneByteCSI;
+  return nLength - i >= 2 && pData[i] == m_chTwoByteCSI1 && pData[i + 1] == m_chTwoByteCSI2;
+}
+
+bool CVellineParser::IsPartialUpdate(const unsigned char* pData, std::uint32_t nLength,
+                                     bool bAtStartOnly) const {
+  const std::uint32_t nMinimal = m_bUseTwoByteCSI ? 4 : 3;
+  if (pData == nullptr || nLength < nMinimal) return false;
+  const std::uint32_t nLast = bAtStartOnly ? 0 : nLength - nMinimal;
+  std::uint32_t i = 0;
+  while (i <= nLast) {
+    if (!IsCSIAt(pData, nLength, i)) {
+      ++i;
+      continue;
+    }
+    if (SequenceDigitsAt(pData, nLength, i + CSILength(), m_chPositionTerminator) != 0) {
+      return true;
+    }
+    // The bytes of a CSI that starts nothing are no candidates themselves.
+    i += CSILength();
+  }
+  return false;
+}
+
+bool CVellineParser::IsPieceEndAt(const unsigned char* pData, std::uint32_t nLength,
+                                  std::uint32_t i) const {
+  if (m_bUseTwoByteCSI) return IsCSIAt(pData, nLength, i);
+  return pData[i] == m_chOneByteCSI && nLength - i >= 4 && IsPartialUpdate(pData + i, 4, true);
+}
+
+void CVellineParser::GetPartialUpdatePositions(
+    const unsigned char* pData, std::uint32_t nLength,
+    std::vector<PartialUpdatePosition>& vecPositions) const {
+  if (pData == nullptr || nLength == 0) return;
+  EScan eState = EScan::eScanning;
+  PartialUpdatePosition position = {0, 0, 0, 0};
+  std::uint32_t i = 0;
+  while (i < nLength) {
+    if (eState == EScan::eScanning) {
+      position = PartialUpdatePosition{0, 0, 0, 0};
+      if (IsCSIAt(pData, nLength, i)) {
+        i += CSILength();
+        eState = EScan::ePosition;
+      } else if (i == 0) {
+        eState = EScan::eData;  // leading data: byte 0 again, as data
+      } else {
+        ++i;
+      }
+    } else if (eState == EScan::ePosition) {
+      eState = ScanPositionByte(pData[i], i, m_chPositionTerminator, position);
+      ++i;
+    } else if (i + 1 < nLength && IsPieceEndAt(pData, nLength, i)) {
+      AppendPiece(position, nLength, vecPositions);
+      eState = EScan::eScanning;  // the CSI at i again, as the next sequence
+    } else {
+      AddDataByte(position, i);
+      if (++i == nLength) AppendPiece(position, nLength, vecPositions);
+    }
+  }
+}
+
+std::uint32_t CVellineParser::ExpandRepeatAt(const unsigned char* pData, std::uint32_t nLength,
+                                             std::uint32_t i,
+                                             std::vector<unsigned char>& vecOctets) const {
+  const std::uint32_t nAfter = i + CSILength();
+  const std::uint32_t nDigits = SequenceDigitsAt(pData, nLength, nAfter, m_chRepeatTerminator);
+  const std::uint32_t nCount = DecimalValue(pData + nAfter, nDigits);
+  if (nCount == 0) {
+    // No repeat sequence (or a count of 0): the CSI is an ordinary byte and
+    // what follows it is examined afresh.
+    vecOctets.insert(vecOctets.end(), pData + i, pData + nAfter);
+    return nAfter;
+  }
+  // The count includes the byte before the CSI, which is already out.
+  vecOctets.insert(vecOctets.end(), nCount - 1, pData[i - 1]);
+  return nAfter + nDigits + 1;
+}
+
+void CVellineParser::ExpandCompressedOctets(const unsigned char* pData, std::uint32_t nLength,
+                                            std::vector<unsigned char>& vecOctets) const {
+  if (pData == nullptr) return;
+  vecOctets.clear();
+  if (nLength == 0) return;
+  const std::size_t nReserve = static_cast<std::size_t>(nLength) * 2u;
+  if (vecOctets.capacity() < nReserve) vecOctets.reserve(nReserve);
+  vecOctets.push_back(pData[0]);
+  std::uint32_t i = 1;
+  while (i < nLength) {
+    if (IsCSIAt(pData, nLength, i)) {
+      i = ExpandRepeatAt(pData, nLength, i, vecOctets);
+    } else {
+      vecOctets.push_back(pData[i++]);
+    }
+  }
+}
