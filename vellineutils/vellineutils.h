@@ -13,5 +13,6 @@
 #include "vellineutils/page/sanitize_quarn_row.h"
 #include "vellineutils/partial/appendix_p.h"
 #include "vellineutils/partial/appendix_p_configuration_notifier.h"
+#include "vellineutils/validation/validation.h"
 
 #endif  // VELLINEUTILS_VELLINEUTILS_H_

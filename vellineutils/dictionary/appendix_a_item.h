@@ -6,7 +6,9 @@
 #include <string>
 
 // The type of a field. The values are fixed: validation dispatches on them.
-enum EAppendix_AType {
+// The underlying type is int, so that any number a client casts to it is a
+// value of the type (validation accepts unknown ones).
+enum EAppendix_AType : int {
   eAlphanumeric = 0,
   eInteger = 1,
   ePrice = 2,

@@ -1,0 +1,79 @@
+// Prices: whole numbers, or a whole number and a proper binary fraction.
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "vellineutils/norv/text.h"
+#include "vellineutils/validation/number_text.h"
+#include "vellineutils/validation/validation.h"
+#include "vellineutils/validation/validation_message.h"
+
+namespace {
+
+const std::size_t c_nMaxPriceLength = 11;
+const std::int64_t c_nMaxPriceMagnitude = 8589934592;  // 2^33
+const std::int32_t c_anDenominators[] = {2, 4, 8, 16, 32, 64, 128, 256};
+
+bool IsAllowedDenominator(std::int32_t nDenominator) {
+  return std::find(std::begin(c_anDenominators), std::end(c_anDenominators), nDenominator) !=
+         std::end(c_anDenominators);
+}
+
+// The text after its first space holds "numerator/denominator"; the slash is
+// the first one of the whole text.
+template <typename Char>
+bool IsValidFraction(std::basic_string_view<Char> svValue, std::size_t nSlash, int& nErrorCode) {
+  const std::size_t nSpace = svValue.find(Char(' '));
+  if (nSpace == svValue.npos) {
+    return RejectWithCode(nErrorCode, c_nInvalidNumber,
+                          "[%s] is an invalid price - no space before fraction.", svValue);
+  }
+  const std::int32_t nNumerator = ToInt32(svValue.substr(nSpace + 1, nSlash - nSpace - 1));
+  const std::int32_t nDenominator = ToInt32(svValue.substr(nSlash + 1));
+  if (nNumerator >= nDenominator) {
+    return RejectWithCode(nErrorCode, c_nInvalidNumber,
+                          "[%s] is an invalid price - fraction part is improper fraction.",
+                          svValue);
+  }
+  if (!IsAllowedDenominator(nDenominator)) {
+    return RejectWithCode(nErrorCode, c_nInvalidNumber,
+                          "[%s] is an invalid price - denominator is does not match allowed values.",
+                          svValue);
+  }
+  return true;
+}
+
+template <typename Char>
+bool IsValidPriceT(const std::basic_string<Char>& strValue, int& nErrorCode) {
+  const std::basic_string_view<Char> svValue(strValue);
+  if (IsBlankValue(svValue)) return true;
+  if (svValue.size() > c_nMaxPriceLength) {
+    return RejectWithCode(nErrorCode, c_nInvalidNumber,
+                          "[%s] is an invalid price - length is greater than [%d].", svValue,
+                          static_cast<int>(c_nMaxPriceLength));
+  }
+  if (!norv::IsStringNumeric(strValue, false, false, true)) {
+    return RejectWithCode(nErrorCode, c_nInvalidNumber,
+                          "[%s] is an invalid price - not a valid number.", svValue);
+  }
+  const std::size_t nSlash = svValue.find(Char('/'));
+  if (nSlash != svValue.npos) return IsValidFraction(svValue, nSlash, nErrorCode);
+  if (GetMagnitude(strValue) > c_nMaxPriceMagnitude) {
+    return RejectWithCode(nErrorCode, c_nTooLarge,
+                          "[%s] is an invalid price - magnitude is greater than [%I64d].", svValue,
+                          c_nMaxPriceMagnitude);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsValidPrice(const std::string& strValue, int& nErrorCode) {
+  return IsValidPriceT(strValue, nErrorCode);
+}
+
+bool IsValidPrice(const std::wstring& strValue, int& nErrorCode) {
+  return IsValidPriceT(strValue, nErrorCode);
+}

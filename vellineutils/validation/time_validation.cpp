@@ -1,0 +1,71 @@
+// Times written "hh:mm" and "hh:mm:ss" on a 24-hour clock.
+#include <string>
+#include <string_view>
+
+#include "vellineutils/validation/number_text.h"
+#include "vellineutils/validation/validation.h"
+#include "vellineutils/validation/validation_message.h"
+
+namespace {
+
+const std::size_t c_nTimeLength = 5;
+const std::size_t c_nTimeWithSecondsLength = 8;
+
+// The two characters at `nPosition` are an integer of at most `nMax`.
+template <typename Char>
+bool IsValidPart(std::basic_string_view<Char> svValue, std::size_t nPosition, int nMax,
+                 const char* szNotInteger, const char* szTooLarge) {
+  const std::basic_string_view<Char> svPart = svValue.substr(nPosition, 2);
+  if (!IsIntegerText(svPart)) return Reject(szNotInteger, svValue);
+  if (ToInt32(svPart) > nMax) return Reject(szTooLarge, svValue);
+  return true;
+}
+
+template <typename Char>
+bool IsValidTimeT(std::basic_string_view<Char> svValue) {
+  if (IsBlankValue(svValue)) return true;
+  if (svValue.size() != c_nTimeLength) {
+    return Reject("[%s] is an invalid time - length must be [%d].", svValue,
+                  static_cast<int>(c_nTimeLength));
+  }
+  if (svValue[2] != Char(':')) {
+    return Reject("[%s] is an invalid time - character at position [%d] must be ':'.", svValue, 2);
+  }
+  return IsValidPart(svValue, 0, 23, "[%s] is an invalid time - hour must be an integer.",
+                     "[%s] is an invalid time - hour must be less than 24.") &&
+         IsValidPart(svValue, 3, 59, "[%s] is an invalid time - minute must be an integer.",
+                     "[%s] is an invalid time - minute must be less than 60.");
+}
+
+template <typename Char>
+bool IsValidTimeWithSecondsT(std::basic_string_view<Char> svValue) {
+  if (IsBlankValue(svValue)) return true;
+  if (svValue.size() != c_nTimeWithSecondsLength) {
+    return Reject("[%s] is an invalid time with seconds - length must be [%d].", svValue,
+                  static_cast<int>(c_nTimeWithSecondsLength));
+  }
+  if (!IsValidTimeT(svValue.substr(0, c_nTimeLength))) {
+    return Reject("[%s] is an invalid time with seconds - hh:mm section is invalid.", svValue);
+  }
+  if (svValue[5] != Char(':')) {
+    return Reject("[%s] is an invalid time with seconds - character at position [%d] must be ':'.",
+                  svValue, 5);
+  }
+  return IsValidPart(svValue, 6, 59,
+                     "[%s] is an invalid time with seconds - seconds must be an integer.",
+                     "[%s] is an invalid time with seconds - seconds must be less than 60.");
+}
+
+}  // namespace
+
+bool IsValidTime(const std::string& strValue) { return IsValidTimeT(std::string_view(strValue)); }
+
+bool IsValidTime(const std::wstring& strValue) { return IsValidTimeT(std::wstring_view(strValue)); }
+
+bool IsValidTimeWithSeconds(const std::string& strValue) {
+  return IsValidTimeWithSecondsT(std::string_view(strValue));
+}
+
+bool IsValidTimeWithSeconds(const std::wstring& strValue) {
+  return IsValidTimeWithSecondsT(std::wstring_view(strValue));
+}

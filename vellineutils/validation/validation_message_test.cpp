@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vellineutils/testing/log_recorder.h"
+#include "vellineutils/validation/validation.h"
+#include "vellineutils/validation/validation_message.h"
+
+namespace {
+
+using velline_testing::LogLine;
+
+TEST(ToWideFormat, ReplacesEveryNarrowStringConversion) {
+  std::string strFormat = "[%s] %d %s%s %S %I64d";
+  ToWideFormat(strFormat);
+  EXPECT_EQ(strFormat, "[%S] %d %S%S %S %I64d");
+}
+
+// A wide text is logged as UTF-8, so the narrow twin given the same UTF-8
+// bytes logs the same line.
+TEST(WideMessage, PrintsTheTextAsUtf8) {
+  velline_testing::LogRecorder recorder;
+  EXPECT_FALSE(IsValidEnumerated(std::wstring(L"\u00e9\u20ac")));
+  EXPECT_FALSE(IsValidEnumerated(std::string("\xc3\xa9\xe2\x82\xac")));
+  const LogLine line = velline_testing::Err(
+      "[\xc3\xa9\xe2\x82\xac] is an invalid enumeration value - value must be integer");
+  EXPECT_EQ(recorder.Lines(), (std::vector<LogLine>{line, line}));
+}
+
+TEST(WideMessage, ShowsTheTextUpToAnEmbeddedNul) {
+  velline_testing::LogRecorder recorder;
+  int nCode = 0;
+  EXPECT_FALSE(IsValidInteger(std::wstring(L"12\0x", 4), nCode));
+  EXPECT_EQ(nCode, 408);
+  EXPECT_EQ(recorder.Lines(),
+            std::vector<LogLine>{velline_testing::Err("[12] is an invalid integer - not a valid number.")});
+}
+
+}  // namespace
