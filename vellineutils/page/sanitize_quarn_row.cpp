@@ -6,26 +6,20 @@
 
 namespace {
 
-enum EChange : unsigned char { eKeep, eUpperCase, eReplace };
+typedef std::array<char, 256> ByteTable;
 
-struct SByteRule {
-  EChange eChange;
-  char chOut;
-};
-
-typedef std::array<SByteRule, 256> ByteTable;
-
-// What each byte value of a row becomes, given the mask character.
+// What each byte value of a row becomes: itself when legal (0x20 to 0x60 and
+// the mask character), the upper-case letter for a lower-case one, else '?'.
 constexpr ByteTable MakeByteTable(char chMask) {
   ByteTable table{};
   for (int n = 0; n < 256; ++n) {
     const char ch = static_cast<char>(n);
     if ((n >= 0x20 && n <= 0x60) || ch == chMask) {
-      table[n] = {eKeep, ch};
+      table[n] = ch;
     } else if (n >= 'a' && n <= 'z') {
-      table[n] = {eUpperCase, static_cast<char>(n - 0x20)};
+      table[n] = static_cast<char>(n - 0x20);
     } else {
-      table[n] = {eReplace, '?'};
+      table[n] = '?';
     }
   }
   return table;
@@ -36,8 +30,10 @@ constexpr ByteTable MakeByteTable(char chMask) {
 bool s_bLowerCaseNoticed = false;
 bool s_bIllegalNoticed = false;
 
-void NoticeOnce(EChange eChange, const std::string& strPage) {
-  if (eChange == eUpperCase) {
+// Logs the warning for the change of a byte into `chOut`, if it is the first
+// of its kind: only an illegal byte becomes '?', which is itself legal.
+void NoticeOnce(char chOut, const std::string& strPage) {
+  if (chOut != '?') {
     if (s_bLowerCaseNoticed) return;
     s_bLowerCaseNoticed = true;
     norv::LogWarn(
@@ -61,14 +57,14 @@ void NoticeOnce(EChange eChange, const std::string& strPage) {
 }  // namespace
 
 bool CSanitizeQuarnRow::operator()(std::string& strRow, const std::string& strPage) const {
-  static constexpr ByteTable c_aRules = MakeByteTable(c_chMask);
+  static constexpr ByteTable c_achOut = MakeByteTable(c_chMask);
   bool bChanged = false;
   for (char& ch : strRow) {
-    const SByteRule& rule = c_aRules[static_cast<unsigned char>(ch)];
-    if (rule.eChange == eKeep) continue;
-    ch = rule.chOut;
+    const char chOut = c_achOut[static_cast<unsigned char>(ch)];
+    if (chOut == ch) continue;
+    ch = chOut;
     bChanged = true;
-    NoticeOnce(rule.eChange, strPage);
+    NoticeOnce(chOut, strPage);
   }
   return bChanged;
 }
