@@ -84,6 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A text longer than a 32-bit count must not be judged by a cut-off prefix:
 // the first 2^32 + 1 characters counted modulo 2^32 would be just "1".
 TEST(EnumeratedBeyondThirtyTwoBits, IsRejected) {
+  if (sizeof(std::size_t) <= sizeof(std::uint32_t)) GTEST_SKIP() << "no such text fits in memory";
   std::string strHuge(std::size_t(std::numeric_limits<std::uint32_t>::max()) + 2, 'x');
   strHuge[0] = '1';
   strHuge[1] = '\0';  // the message prints only up to here
