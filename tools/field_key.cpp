@@ -1,0 +1,72 @@
+#include "field_key.h"
+
+#include <cctype>
+#include <charconv>
+
+#include "tool_context.h"
+
+namespace {
+
+// In the order of EAppendix_AType, so that the value indexes its keyword.
+const char* const c_aszTypeNames[] = {"ALPHANUMERIC", "INTEGER",      "PRICE",      "DATE",
+                                      "TIME",         "TIME_SECONDS", "ENUMERATED", "UNDEFINED"};
+constexpr int c_nTypeCount = sizeof c_aszTypeNames / sizeof c_aszTypeNames[0];
+
+std::string UpperCase(std::string strText) {
+  for (char& ch : strText) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return strText;
+}
+
+}  // namespace
+
+bool ParseDecimalFid(const std::string& strKey, std::int32_t& nFid) {
+  if (strKey.empty() || strKey[0] == '+') return false;
+  const char* pEnd = strKey.data() + strKey.size();
+  const std::from_chars_result result = std::from_chars(strKey.data(), pEnd, nFid);
+  return result.ec == std::errc() && result.ptr == pEnd;
+}
+
+const Appendix_AItem* FindField(const CAppendixA& dictionary, const std::string& strKey) {
+  if (const Appendix_AItem* pItem = dictionary.GetItem(strKey)) return pItem;
+  std::int32_t nFid = 0;
+  return ParseDecimalFid(strKey, nFid) ? dictionary.GetItem(nFid) : nullptr;
+}
+
+const char* TypeName(EAppendix_AType eType) {
+  const int nType = static_cast<int>(eType);
+  return nType >= 0 && nType < c_nTypeCount ? c_aszTypeNames[nType] : "UNDEFINED";
+}
+
+EAppendix_AType ParseTypeName(const std::string& strName) {
+  const std::string strUpper = UpperCase(strName);
+  std::string strKnown;
+  for (int nType = 0; nType < c_nTypeCount; ++nType) {
+    if (strUpper == c_aszTypeNames[nType]) return static_cast<EAppendix_AType>(nType);
+    strKnown += nType ? ", " : "";
+    strKnown += c_aszTypeNames[nType];
+  }
+  throw CToolError("unknown type name '" + Printable(strName) + "': use one of " + strKnown);
+}
+
+std::string Printable(const std::string& strBytes) {
+  static const char c_achHex[] = "0123456789ABCDEF";
+  std::string strOut;
+  strOut.reserve(strBytes.size());
+  for (const char ch : strBytes) {
+    const unsigned char uch = static_cast<unsigned char>(ch);
+    if (uch == '\\') {
+      strOut += "\\\\";
+    } else if (uch >= 0x20 && uch <= 0x7E) {
+      strOut += ch;
+    } else {
+      strOut += "\\x";
+      strOut += c_achHex[uch >> 4];
+      strOut += c_achHex[uch & 0x0F];
+    }
+  }
+  return strOut;
+}
+
+std::string Counted(std::size_t nCount, const std::string& strNoun) {
+  return std::to_string(nCount) + " " + strNoun + (nCount == 1 ? "" : "s");
+}

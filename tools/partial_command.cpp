@@ -1,0 +1,29 @@
+// velline partial: the fields that may be updated partially.
+#include <algorithm>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "field_key.h"
+
+namespace {
+
+int RunPartial(CToolContext& context) {
+  const CAppendixP& partialList = context.PartialList();
+  std::vector<std::string> vecNames;
+  for (auto it = partialList.Begin(); it != partialList.End(); ++it) vecNames.push_back(it->first);
+  std::sort(vecNames.begin(), vecNames.end());
+  for (const std::string& strName : vecNames) std::cout << Printable(strName) << "\n";
+  return c_nExitOk;
+}
+
+}  // namespace
+
+CommandRunner AddPartialCommand(CLI::App& app, CToolContext& context) {
+  CLI::App* pCommand = app.add_subcommand(
+      "partial", "List the fields that may be updated partially (appendix_p), sorted");
+  AddDirectoryOption(*pCommand, context);
+  AddVerboseOption(*pCommand, context);
+  return [&context] { return RunPartial(context); };
+}

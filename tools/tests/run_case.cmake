@@ -1,0 +1,52 @@
+# Runs one case of the velline tool's tests.
+#
+# A case is a directory of files:
+#   args    the arguments, one per line (paths relative to the source tree)
+#   env     optional: VARIABLE=value lines to set; VELLINE_MARKET_DATA is
+#           unset otherwise
+#   stdin   optional: the bytes given on standard input
+#   stdout, stderr, status   what the tool must print and its exit status
+# EMULATOR, when set, runs the tool (a cross-compiled build).
+# With -DUPDATE=ON the three expected files are written from the run instead.
+file(STRINGS ${CASE_DIR}/args _args)
+set(_env --unset=VELLINE_MARKET_DATA)
+if(EXISTS ${CASE_DIR}/env)
+  file(STRINGS ${CASE_DIR}/env _env)
+endif()
+set(_input /dev/null)
+if(CMAKE_HOST_WIN32)
+  set(_input NUL)
+endif()
+if(EXISTS ${CASE_DIR}/stdin)
+  set(_input ${CASE_DIR}/stdin)
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${_env} ${EMULATOR} ${VELLINE} ${_args}
+                WORKING_DIRECTORY ${WORK_DIR}
+                INPUT_FILE ${_input}
+                OUTPUT_VARIABLE _stdout
+                ERROR_VARIABLE _stderr
+                RESULT_VARIABLE _status)
+
+if(UPDATE)
+  file(WRITE ${CASE_DIR}/stdout "${_stdout}")
+  file(WRITE ${CASE_DIR}/stderr "${_stderr}")
+  file(WRITE ${CASE_DIR}/status "${_status}\n")
+  return()
+endif()
+
+set(_failed "")
+foreach(_stream stdout stderr)
+  file(READ ${CASE_DIR}/${_stream} _expected)
+  if(NOT _expected STREQUAL _${_stream})
+    string(APPEND _failed "${_stream} differs.\n--- expected\n${_expected}--- actual\n"
+                          "${_${_stream}}--- end\n")
+  endif()
+endforeach()
+file(READ ${CASE_DIR}/status _expected_status)
+string(STRIP "${_expected_status}" _expected_status)
+if(NOT _status STREQUAL _expected_status)
+  string(APPEND _failed "exit status ${_status}, expected ${_expected_status}\n")
+endif()
+if(_failed)
+  message(FATAL_ERROR "velline ${_args}\n${_failed}")
+endif()

@@ -1,0 +1,78 @@
+// What every subcommand of the velline tool shares: the market data
+// directory, the routing of the library's log lines, the loading of the two
+// configuration files and the exit status.
+#ifndef VELLINE_TOOLS_TOOL_CONTEXT_H_
+#define VELLINE_TOOLS_TOOL_CONTEXT_H_
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <vellineutils/vellineutils.h>
+
+// Exit statuses: a command that found nothing, one that found something (a
+// field not held, an invalid value, a problem in an insert), and a usage or
+// input error.
+constexpr int c_nExitOk = 0;
+constexpr int c_nExitFound = 1;
+constexpr int c_nExitError = 2;
+
+// A condition that ends the command at once: its text is printed on
+// standard error and the tool exits with c_nExitError.
+class CToolError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class CToolContext {
+ public:
+  // Options filled in by the command-line parser.
+  std::string m_strDirectory;  // --dir; empty means VELLINE_MARKET_DATA
+  bool m_bVerbose = false;     // --verbose: show the library's debug lines
+
+  // Routes the library's log lines to standard error, "LEVEL: text", debug
+  // lines only when verbose. Called once the options are known.
+  void RouteLibraryLog() const;
+
+  // The field dictionary of the market data directory, read on first use.
+  // Throws CToolError when no directory is given, the directory or the file
+  // is missing, or a line of the file holds no number where one belongs.
+  const CAppendixA& Dictionary();
+  // The partial-update list of the market data directory; the same errors,
+  // but for appendix_p.
+  const CAppendixP& PartialList();
+
+  // Prints "velline: <strText>" on standard error and remembers that the
+  // input had an error, so that the exit status becomes c_nExitError.
+  void ReportInputError(const std::string& strText);
+  bool HadInputError() const { return m_bInputError; }
+
+ private:
+  // The directory to use, set up once in the library.
+  const std::string& MarketDataDirectory();
+  // Throws unless `strFileName` can be opened in the market data directory.
+  void RequireFile(const std::string& strFileName, const char* szWhat);
+
+  std::string m_strResolvedDirectory;
+  const CAppendixA* m_pDictionary = nullptr;
+  const CAppendixP* m_pPartialList = nullptr;
+  bool m_bInputError = false;
+};
+
+// Collects the library's error and debug lines while it exists, for the
+// explanation of a verdict; warnings still go to standard error.
+class CLogCapture {
+ public:
+  explicit CLogCapture(const CToolContext& context);
+  ~CLogCapture();
+  CLogCapture(const CLogCapture&) = delete;
+  CLogCapture& operator=(const CLogCapture&) = delete;
+
+  const std::vector<std::string>& Lines() const { return m_vecLines; }
+
+ private:
+  const CToolContext& m_context;
+  std::vector<std::string> m_vecLines;
+};
+
+#endif  // VELLINE_TOOLS_TOOL_CONTEXT_H_
