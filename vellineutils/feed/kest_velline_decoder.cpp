@@ -119,7 +119,9 @@ bool CKestVellineDecoder::CKestVellineDecoderImpl::ParseInsert(const unsigned ch
   }
   if (pData == nullptr) nLength = 0;
   Cursor cursor = {pData, pParser, EDecode::ePrefix, 0, 0, 0, 0, 0};
-  for (std::uint32_t i = 0; i < nLength && m_bContinueParsing; ++i) {
+  // Bytes after FS are ignored, so the loop need not visit them.
+  for (std::uint32_t i = 0; i < nLength && m_bContinueParsing && cursor.eState != EDecode::eDone;
+       ++i) {
     const unsigned char chByte = pData[i];
     switch (cursor.eState) {
       case EDecode::ePrefix:
@@ -128,7 +130,7 @@ bool CKestVellineDecoder::CKestVellineDecoderImpl::ParseInsert(const unsigned ch
       case EDecode::eHeader: StepHeader(cursor, chByte); break;
       case EDecode::eIdentifier: StepIdentifier(cursor, i, chByte); break;
       case EDecode::eValue: StepValue(cursor, i, chByte); break;
-      case EDecode::eDone: break;
+      case EDecode::eDone: break;  // not reached
     }
   }
   if (m_bProtocolLogging && !m_bValueLogged) m_strProtocolLogs += "[]";
