@@ -23,7 +23,10 @@ int main(int argc, char** argv) {
   norv::SetLogSink([](norv::ELogLevel, const std::string&) {});
   CMarketDataConfigurationFile::Setup(argv[1]);
   const CAppendixA* pDictionary = norv::NorvSingleton<CAppendixA>::Instance();
-  Expect(pDictionary->begin() != pDictionary->end(), "the dictionary has fields");
+  if (pDictionary->begin() == pDictionary->end()) {
+    std::fprintf(stderr, "consumer: no fields in %s\n", pDictionary->GetPathName().c_str());
+    return 1;
+  }
   const std::int32_t nFid = pDictionary->begin()->first;
   const std::string strName = pDictionary->LookupName(nFid);
   Expect(pDictionary->LookupFid(strName, true) == nFid, "LookupFid");
@@ -32,8 +35,8 @@ int main(int argc, char** argv) {
   Expect(pDictionary->FieldExists(nFid), "FieldExists");
   Expect(pDictionary->LookupType("NO SUCH FIELD") == eUndefinedType, "LookupType");
   const CAppendixP* pPartial = norv::NorvSingleton<CAppendixP>::Instance();
-  Expect(pPartial->Begin() != pPartial->End(), "the partial-update list has fields");
-  Expect(pPartial->IsPartial(pPartial->Begin()->first), "IsPartial");
+  Expect(pPartial->Begin() != pPartial->End() && pPartial->IsPartial(pPartial->Begin()->first),
+         "IsPartial");
   norv::NorvSingleton<CAppendixP>::DestroyInstance();
   norv::NorvSingleton<CAppendixA>::DestroyInstance();
   return g_nFailures == 0 ? 0 : 1;

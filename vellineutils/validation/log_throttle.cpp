@@ -14,7 +14,9 @@ bool CLogThrottle::ShouldLog() {
     ++m_nCount;
     return true;
   }
-  m_tSuppressUntil = norv::CalendarTimeNow() + c_tSuppressSeconds;
+  const std::int64_t tNow = norv::CalendarTimeNow();
+  // Saturate rather than overflow for a clock at the end of its range.
+  m_tSuppressUntil = tNow > INT64_MAX - c_tSuppressSeconds ? INT64_MAX : tNow + c_tSuppressSeconds;
   norv::LogWarn(
       "Suppressing logging of %s for %d minute%s in order to reduce possible performance impact "
       "of excessive logging",

@@ -85,6 +85,13 @@ TEST_F(ThrottleOverTime, LateMessageEndsTheSuppression) {
   EXPECT_EQ(Warnings(), 2);
 }
 
+TEST_F(ThrottleOverTime, AClockAtTheEndOfItsRangeSuppressesWithoutOverflow) {
+  m_tNow = INT64_MAX - 10;
+  LetThrough(11);
+  EXPECT_EQ(LetThrough(5), 0);
+  EXPECT_EQ(Warnings(), 1);
+}
+
 // The validators share the process-wide throttle, narrow and wide alike.
 TEST(FieldValidationThrottle, ElevenRejectionsLogTenAndAWarning) {
   norv::SetCalendarClock([] { return std::int64_t(1000); });
