@@ -24,6 +24,33 @@ namespace velline_fuzz {
 #define VELLINE_FUZZ_CHECK(condition) \
   ((condition) ? static_cast<void>(0) : ::velline_fuzz::Fail(__FILE__, __LINE__, #condition))
 
+// Printable bytes as they are, the others as \xNN.
+inline std::string Escaped(const std::string& strText) {
+  std::string strOut;
+  for (unsigned char ch : strText) {
+    if (ch >= 0x20 && ch < 0x7F && ch != '\\') {
+      strOut += static_cast<char>(ch);
+    } else {
+      char achHex[8];
+      std::snprintf(achHex, sizeof achHex, "\\x%02x", ch);
+      strOut += achHex;
+    }
+  }
+  return strOut;
+}
+
+// Stops the run when two texts differ, showing both.
+inline void CheckSameText(const char* szFile, int nLine, const std::string& strActual,
+                          const std::string& strExpected) {
+  if (strActual == strExpected) return;
+  std::fprintf(stderr, "actual:   %s\nexpected: %s\n", Escaped(strActual).c_str(),
+               Escaped(strExpected).c_str());
+  Fail(szFile, nLine, "texts differ");
+}
+
+#define VELLINE_FUZZ_CHECK_TEXT(actual, expected) \
+  ::velline_fuzz::CheckSameText(__FILE__, __LINE__, (actual), (expected))
+
 // Takes fixed settings from the front of the input; the rest is the payload.
 class FuzzInput {
  public:

@@ -1,0 +1,188 @@
+// Fuzz target: the validators on arbitrary text and its wide twin. The
+// input's first byte is the type given to IsValidValue (as a signed number,
+// so unknown types occur too), the second the seconds that the calendar
+// clock advances before this input; the rest is the text. Its wide twin has
+// one wide character of the same value for each byte.
+//
+// Properties:
+//  - no error escapes any validator;
+//  - the narrow and the wide twin give the same result, the same code and
+//    the same log lines (the wide text printed as UTF-8), from the same
+//    throttle state;
+//  - IsValidValue agrees with the validator of its type and maps its false
+//    to the type's code; unknown types, the empty text and " " are valid
+//    with code 0 and no message;
+//  - a call logs at most its messages (two for a time with seconds) and the
+//    throttle's suppression warning.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "vellineutils/norv/calendar_clock.h"
+#include "vellineutils/validation/log_throttle.h"
+#include "vellineutils/validation/validation.h"
+
+namespace {
+
+using velline_fuzz::LoggedLine;
+
+const int c_nUntouched = 12345;
+std::int64_t s_tNow = 1700000000;
+
+struct Verdict {
+  bool bValid;
+  int nCode;
+  std::vector<LoggedLine> vecLines;
+};
+
+// The check under test, as one call on a narrow or a wide text.
+enum class ECheck { eValue, eInteger, ePrice, eDate, eTime, eTimeSeconds, eEnumerated };
+const ECheck c_aeChecks[] = {ECheck::eValue, ECheck::eInteger,     ECheck::ePrice,
+                             ECheck::eDate,  ECheck::eTime,        ECheck::eTimeSeconds,
+                             ECheck::eEnumerated};
+
+template <typename Text>
+bool Call(ECheck eCheck, const Text& text, EAppendix_AType eType, int& nCode) {
+  switch (eCheck) {
+    case ECheck::eValue: return IsValidValue(text, eType, nCode);
+    case ECheck::eInteger: return IsValidInteger(text, nCode);
+    case ECheck::ePrice: return IsValidPrice(text, nCode);
+    case ECheck::eDate: return IsValidDate(text);
+    case ECheck::eTime: return IsValidTime(text);
+    case ECheck::eTimeSeconds: return IsValidTimeWithSeconds(text);
+    case ECheck::eEnumerated: return IsValidEnumerated(text);
+  }
+  return false;
+}
+
+template <typename Text>
+Verdict Judge(ECheck eCheck, const Text& text, EAppendix_AType eType) {
+  const std::size_t nFrom = velline_fuzz::LoggedLines().size();
+  Verdict verdict{false, c_nUntouched, {}};
+  try {
+    verdict.bValid = Call(eCheck, text, eType, verdict.nCode);
+  } catch (...) {
+    velline_fuzz::Fail(__FILE__, __LINE__, "an error escaped a validator");
+  }
+  verdict.vecLines = velline_fuzz::LinesSince(nFrom);
+  return verdict;
+}
+
+// What a narrow line reads as when its bytes are taken as wide characters
+// and printed as UTF-8.
+std::string Latin1ToUtf8(const std::string& strText) {
+  std::string strOut;
+  for (unsigned char ch : strText) {
+    if (ch < 0x80) {
+      strOut += static_cast<char>(ch);
+    } else {
+      strOut += static_cast<char>(0xC0 | (ch >> 6));
+      strOut += static_cast<char>(0x80 | (ch & 0x3F));
+    }
+  }
+  return strOut;
+}
+
+bool IsSuppressionWarning(const LoggedLine& line) {
+  return line.eLevel == norv::ELogLevel::eWarning &&
+         line.strText ==
+             "Suppressing logging of field validation errors for 1 minute in order to reduce "
+             "possible performance impact of excessive logging";
+}
+
+void CheckLines(ECheck eCheck, const std::vector<LoggedLine>& vecLines) {
+  std::size_t nMessages = 0;
+  for (const LoggedLine& line : vecLines) {
+    if (IsSuppressionWarning(line)) continue;
+    ++nMessages;
+    VELLINE_FUZZ_CHECK(line.eLevel == norv::ELogLevel::eError ||
+                       (line.eLevel == norv::ELogLevel::eDebug &&
+                        line.strText.compare(0, 7, "Month [") == 0));
+  }
+  const bool bTwoMessages = eCheck == ECheck::eTimeSeconds || eCheck == ECheck::eValue;
+  VELLINE_FUZZ_CHECK(nMessages <= (bTwoMessages ? 2u : 1u));
+}
+
+// Both twins from the same throttle state; the throttle goes on from there.
+Verdict JudgeTwins(ECheck eCheck, const std::string& strText, EAppendix_AType eType) {
+  const unsigned char* pBytes = reinterpret_cast<const unsigned char*>(strText.data());
+  const std::wstring strWide(pBytes, pBytes + strText.size());
+  const CLogThrottle throttle = s_FieldValidationThrottle;
+  const Verdict narrow = Judge(eCheck, strText, eType);
+  s_FieldValidationThrottle = throttle;
+  const Verdict wide = Judge(eCheck, strWide, eType);
+  VELLINE_FUZZ_CHECK(narrow.bValid == wide.bValid);
+  VELLINE_FUZZ_CHECK(narrow.nCode == wide.nCode);
+  VELLINE_FUZZ_CHECK(narrow.vecLines.size() == wide.vecLines.size());
+  for (std::size_t i = 0; i < narrow.vecLines.size(); ++i) {
+    VELLINE_FUZZ_CHECK(narrow.vecLines[i].eLevel == wide.vecLines[i].eLevel);
+    VELLINE_FUZZ_CHECK_TEXT(wide.vecLines[i].strText, Latin1ToUtf8(narrow.vecLines[i].strText));
+  }
+  VELLINE_FUZZ_CHECK(narrow.bValid || narrow.nCode != 0);
+  CheckLines(eCheck, narrow.vecLines);
+  return narrow;
+}
+
+ECheck CheckOfType(int nType) {
+  switch (nType) {
+    case eInteger: return ECheck::eInteger;
+    case ePrice: return ECheck::ePrice;
+    case eDate: return ECheck::eDate;
+    case eTime: return ECheck::eTime;
+    case eTimeSeconds: return ECheck::eTimeSeconds;
+    default: return ECheck::eEnumerated;
+  }
+}
+
+int CodeOfType(int nType, int nValidatorCode) {
+  switch (nType) {
+    case eInteger:
+    case ePrice: return nValidatorCode;
+    case eDate: return 402;
+    case eTime:
+    case eTimeSeconds: return 401;
+    default: return 408;
+  }
+}
+
+void CheckEntryPoint(const Verdict& value, const std::vector<Verdict>& vecByCheck, int nType,
+                     const std::string& strText) {
+  const bool bChecked = nType >= eInteger && nType <= eEnumerated;
+  if (strText.empty() || !bChecked) {
+    VELLINE_FUZZ_CHECK(value.bValid && value.nCode == 0 && value.vecLines.empty());
+    return;
+  }
+  const Verdict& own = vecByCheck[static_cast<std::size_t>(CheckOfType(nType))];
+  VELLINE_FUZZ_CHECK(value.bValid == own.bValid);
+  VELLINE_FUZZ_CHECK(value.nCode == (own.bValid ? 0 : CodeOfType(nType, own.nCode)));
+  if (own.bValid) VELLINE_FUZZ_CHECK(own.nCode == c_nUntouched);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  velline_fuzz::CaptureLog();
+  norv::SetCalendarClock([] { return s_tNow; });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize) {
+  velline_fuzz::FuzzInput input(pData, nSize);
+  const int nType = static_cast<std::int8_t>(input.TakeByte());
+  s_tNow += input.TakeByte();
+  const std::string strText = input.RestAsString();
+  const EAppendix_AType eType = static_cast<EAppendix_AType>(nType);
+
+  std::vector<Verdict> vecByCheck;
+  for (ECheck eCheck : c_aeChecks) vecByCheck.push_back(JudgeTwins(eCheck, strText, eType));
+  CheckEntryPoint(vecByCheck.front(), vecByCheck, nType, strText);
+  if (strText == " ") {
+    for (const Verdict& verdict : vecByCheck) {
+      VELLINE_FUZZ_CHECK(verdict.bValid && verdict.vecLines.empty());
+      VELLINE_FUZZ_CHECK(verdict.nCode == c_nUntouched || verdict.nCode == 0);
+    }
+  }
+  velline_fuzz::LoggedLines().clear();
+  return 0;
+}
