@@ -10,6 +10,11 @@ function(velline_add_test name)
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE vellineutils_internal velline_testing
                         GTest::gmock GTest::gtest_main ${ARG_LIBS})
+  if(MINGW)
+    # The C++ runtime linked in, so that a test's own operator new sees every
+    # allocation (the runtime DLL would keep its own), as on Linux.
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()

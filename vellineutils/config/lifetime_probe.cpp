@@ -1,7 +1,13 @@
-// A module that the lifetime test loads and unloads: it pulls the shared
+// A module that the lifetime tests load and unload: it pulls the shared
 // library in with it, fills both holders and attaches a notifier that counts
 // its calls into the test's counter.
 #include <vellineutils/vellineutils.h>
+
+#if defined(_WIN32)
+#define VELLINE_PROBE_API extern "C" __declspec(dllexport)
+#else
+#define VELLINE_PROBE_API extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace {
 
@@ -16,10 +22,14 @@ CCountingNotifier s_notifier;
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void ProbeHoldBoth(const char* szDirectory,
-                                                                     int* pnNotifierCalls,
-                                                                     void** ppAppendixA,
-                                                                     void** ppAppendixP) {
+// Names the files that ProbeHoldBoth reads.
+VELLINE_PROBE_API void ProbeNameFiles(const char* szFileA, const char* szFileP) {
+  CAppendixA::UseCustomFileName(szFileA);
+  CAppendixP::UseCustomFileName(szFileP);
+}
+
+VELLINE_PROBE_API void ProbeHoldBoth(const char* szDirectory, int* pnNotifierCalls,
+                                     void** ppAppendixA, void** ppAppendixP) {
   CMarketDataConfigurationFile::Setup(szDirectory);
   *ppAppendixA = norv::NorvSingleton<CAppendixA>::Instance();
   CAppendixP* pAppendixP = norv::NorvSingleton<CAppendixP>::Instance();

@@ -22,7 +22,7 @@
 // The holder of the process-wide dictionary is defined in the library.
 class VELLINEUTILS_API CAppendixA;
 template <>
-boost::scoped_ptr<CAppendixA> norv::NorvSingleton<CAppendixA>::s_spInst;
+VELLINEUTILS_API boost::scoped_ptr<CAppendixA> norv::NorvSingleton<CAppendixA>::s_spInst;
 extern template class norv::NorvSingleton<CAppendixA>;
 
 class VELLINEUTILS_API CAppendixA : public CMarketDataConfigurationFile,

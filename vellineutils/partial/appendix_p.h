@@ -20,7 +20,7 @@
 // The holder of the process-wide list is defined in the library.
 class VELLINEUTILS_API CAppendixP;
 template <>
-boost::scoped_ptr<CAppendixP> norv::NorvSingleton<CAppendixP>::s_spInst;
+VELLINEUTILS_API boost::scoped_ptr<CAppendixP> norv::NorvSingleton<CAppendixP>::s_spInst;
 extern template class norv::NorvSingleton<CAppendixP>;
 
 class VELLINEUTILS_API CAppendixP : public CMarketDataConfigurationFile,

@@ -1,0 +1,89 @@
+# cmake -DVELLINE_DLL=<dll> -DVELLINE_OBJDUMP=<objdump> -DVELLINE_CXXFILT=<c++filt>
+#       -DVELLINE_MAP=<version script> -P VellineWindowsExports.cmake
+#
+# Fails unless the DLL exports exactly the library's interface: every name in
+# its export table matches a pattern of the version script that gives the
+# Linux library its interface, and every exported class and both twins of
+# every exported free function are there.
+cmake_policy(VERSION 3.21)
+
+set(_classes CMarketDataConfigurationFile "norv::NorvSingleton<CAppendixA>"
+    "norv::NorvSingleton<CAppendixP>" CAppendixA CAppendixP CAppendixPConfigurationNotifier
+    CVellineParser CKestVellineDecoder CSanitizeQuarnRow)
+set(_functions IsValidValue IsValidInteger IsValidEnumerated IsValidPrice IsValidDate
+    IsValidTime IsValidTimeWithSeconds)
+
+# The export table's names, demangled, one per line.
+execute_process(COMMAND ${VELLINE_OBJDUMP} -p ${VELLINE_DLL}
+                OUTPUT_VARIABLE _dump RESULT_VARIABLE _result)
+if(_result)
+  message(FATAL_ERROR "${VELLINE_OBJDUMP} -p ${VELLINE_DLL} failed")
+endif()
+string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n(\t\\[ *[0-9]+\\] [^\n]+\n)+" _table "${_dump}")
+string(REGEX REPLACE "[^\n]*Table\n" "" _table "${_table}")
+string(REGEX REPLACE "\t\\[ *[0-9]+\\] " "" _table "${_table}")
+file(WRITE ${VELLINE_DLL}.exports "${_table}")
+execute_process(COMMAND ${VELLINE_CXXFILT} INPUT_FILE ${VELLINE_DLL}.exports
+                OUTPUT_VARIABLE _table)
+string(REPLACE "\n" ";" _exports "${_table}")
+list(REMOVE_ITEM _exports "")
+list(LENGTH _exports _count)
+if(_count EQUAL 0)
+  message(FATAL_ERROR "${VELLINE_DLL} exports nothing")
+endif()
+
+# The version script's C++ globs, as anchored regular expressions.
+file(STRINGS ${VELLINE_MAP} _lines)
+set(_patterns "")
+set(_inside FALSE)
+foreach(_line IN LISTS _lines)
+  string(STRIP "${_line}" _line)
+  if(_line MATCHES "^extern \"C\\+\\+\" {")
+    set(_inside TRUE)
+  elseif(_inside AND _line MATCHES "^}")
+    set(_inside FALSE)
+  elseif(_inside AND _line MATCHES "^(.+);$")
+    string(REGEX REPLACE "([][.+^$()|\\\\<>])" "\\\\\\1" _regex "${CMAKE_MATCH_1}")
+    string(REPLACE "*" ".*" _regex "${_regex}")
+    string(REPLACE "?" "." _regex "${_regex}")
+    list(APPEND _patterns "^${_regex}$")
+  endif()
+endforeach()
+
+set(_failures "")
+foreach(_name IN LISTS _exports)
+  set(_matched FALSE)
+  foreach(_regex IN LISTS _patterns)
+    if(_name MATCHES "${_regex}")
+      set(_matched TRUE)
+      break()
+    endif()
+  endforeach()
+  if(NOT _matched)
+    string(APPEND _failures "  exported but not in the interface: ${_name}\n")
+  endif()
+endforeach()
+
+foreach(_class IN LISTS _classes)
+  string(REGEX REPLACE "([][.+^$()|\\\\<>])" "\\\\\\1" _regex "${_class}")
+  set(_found ${_exports})
+  list(FILTER _found INCLUDE REGEX "^(${_regex}::|vtable for ${_regex}$)")
+  if(NOT _found)
+    string(APPEND _failures "  class not exported: ${_class}\n")
+  endif()
+endforeach()
+foreach(_function IN LISTS _functions)
+  set(_twins ${_exports})
+  list(FILTER _twins INCLUDE REGEX "^${_function}\\(")
+  set(_wide ${_twins})
+  list(FILTER _wide INCLUDE REGEX "wchar_t")
+  list(FILTER _twins EXCLUDE REGEX "wchar_t")
+  if(NOT _twins OR NOT _wide)
+    string(APPEND _failures "  narrow or wide twin not exported: ${_function}\n")
+  endif()
+endforeach()
+
+if(_failures)
+  message(FATAL_ERROR "${VELLINE_DLL}:\n${_failures}")
+endif()
+message(STATUS "${VELLINE_DLL}: ${_count} exports, exactly the interface")

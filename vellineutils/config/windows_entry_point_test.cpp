@@ -1,0 +1,46 @@
+// The DLL's entry point, called directly in this program (which holds the
+// library's code): on process attach it switches thread notifications off
+// for its own module and reports success; the other notifications only
+// report success. The system call is seen through this program's imports.
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include "vellineutils/config/windows_import_patch.h"
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE hModule, DWORD dwReason, LPVOID pReserved);
+
+namespace {
+
+int s_nDisableCalls = 0;
+HMODULE s_hDisabled = nullptr;
+
+BOOL WINAPI RecordingDisableThreadLibraryCalls(HMODULE hModule) {
+  ++s_nDisableCalls;
+  s_hDisabled = hModule;
+  return TRUE;
+}
+
+TEST(WindowsEntryPointTest, OnlyProcessAttachSwitchesThreadNotificationsOff) {
+  ASSERT_NE(velline_testing::PatchImport(
+                GetModuleHandleW(nullptr), "DisableThreadLibraryCalls",
+                reinterpret_cast<void*>(&RecordingDisableThreadLibraryCalls)),
+            nullptr);
+  const HINSTANCE hModule = GetModuleHandleW(nullptr);
+  const struct {
+    DWORD dwReason;
+    int nDisableCalls;
+  } c_aCases[] = {{DLL_PROCESS_ATTACH, 1},
+                  {DLL_THREAD_ATTACH, 0},
+                  {DLL_THREAD_DETACH, 0},
+                  {DLL_PROCESS_DETACH, 0}};
+  for (const auto& c : c_aCases) {
+    SCOPED_TRACE(c.dwReason);
+    s_nDisableCalls = 0;
+    s_hDisabled = nullptr;
+    EXPECT_TRUE(DllMain(hModule, c.dwReason, nullptr));
+    EXPECT_EQ(s_nDisableCalls, c.nDisableCalls);
+    EXPECT_EQ(s_hDisabled, c.nDisableCalls != 0 ? hModule : nullptr);
+  }
+}
+
+}  // namespace
