@@ -36,7 +36,9 @@ bool RowOfLine(CToolContext& context, const CSanitizeArgs& args, std::size_t nLi
 
 int RunSanitize(CToolContext& context, const CSanitizeArgs& args) {
 #if defined(_WIN32)
+  // Rows are bytes both ways: no CR LF translation on either stream.
   _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
 #endif
   const std::string strInput((std::istreambuf_iterator<char>(std::cin)),
                              std::istreambuf_iterator<char>());

@@ -34,9 +34,21 @@ if(UPDATE)
   return()
 endif()
 
+# A Windows build of the library ends the market data directory with a
+# backslash, where the expected texts have the slash of the Linux build.
+set(_windows_dir "")
+list(FIND _args --dir _at)
+if(VELLINE MATCHES "\\.exe$" AND _at GREATER -1)
+  math(EXPR _at "${_at} + 1")
+  list(GET _args ${_at} _windows_dir)
+endif()
+
 set(_failed "")
 foreach(_stream stdout stderr)
   file(READ ${CASE_DIR}/${_stream} _expected)
+  if(_windows_dir)
+    string(REPLACE "${_windows_dir}/" "${_windows_dir}\\" _expected "${_expected}")
+  endif()
   if(NOT _expected STREQUAL _${_stream})
     string(APPEND _failed "${_stream} differs.\n--- expected\n${_expected}--- actual\n"
                           "${_${_stream}}--- end\n")
