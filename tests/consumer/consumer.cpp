@@ -16,6 +16,36 @@ void Expect(bool bOk, const char* szWhat) {
   }
 }
 
+// Counts the fields of one insert; deriving across the library boundary needs
+// the decoder's vtable and type information exported.
+class CCountingDecoder : public CKestVellineDecoder {
+ public:
+  bool Decode(const std::string& strMessage, const CVellineParser& parser) {
+    return ParseInsert(reinterpret_cast<const unsigned char*>(strMessage.data()),
+                       static_cast<std::uint32_t>(strMessage.size()), &parser);
+  }
+  int m_nValues = 0;
+
+ protected:
+  void OnFieldId(const std::string&) override {}
+  void OnFieldValue(const unsigned char*, std::uint32_t) override { ++m_nValues; }
+  void OnFieldPartialUpdate(const unsigned char*, std::uint32_t, std::uint32_t) override {}
+};
+
+void UseFeedValidationAndPage() {
+  const CVellineParser parser(0x9B, 0x1B, '[', '`', 'b');
+  CCountingDecoder decoder;
+  decoder.EnableProtocolLogging(true);
+  Expect(decoder.Decode("\x1dHDR\x1e" "25\x1f" "ABC\x1c", parser) && decoder.m_nValues == 1,
+         "ParseInsert");
+  Expect(std::string(decoder.GetProtocolLogs()) == "\r\n    25 = [ABC]", "GetProtocolLogs");
+  int nCode = 0;
+  Expect(!IsValidValue(std::string("12.5"), eInteger, nCode) && nCode == 408, "IsValidValue");
+  Expect(IsValidDate(std::wstring(L"05 MAR 2024")), "IsValidDate");
+  std::string strRow = "ab{";
+  Expect(CSanitizeQuarnRow()(strRow, "PAGE") && strRow == "AB?", "CSanitizeQuarnRow");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,5 +69,6 @@ int main(int argc, char** argv) {
          "IsPartial");
   norv::NorvSingleton<CAppendixP>::DestroyInstance();
   norv::NorvSingleton<CAppendixA>::DestroyInstance();
+  UseFeedValidationAndPage();
   return g_nFailures == 0 ? 0 : 1;
 }
