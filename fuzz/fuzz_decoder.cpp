@@ -2,8 +2,10 @@
 // five bytes are the parser's control bytes (one-byte CSI, two-byte CSI, P,
 // R); bit 0 of the sixth chooses the one-byte CSI form and bit 1 turns
 // protocol logging on; the seventh, when not 0, is the number of the event
-// (counting from 1) in which the decoder calls AbortParsing. The rest is
-// the message.
+// (counting from 1) in which the decoder calls AbortParsing; the eighth
+// names another event (its upper six bits) and what the decoder does in it
+// (its lower two bits): switch protocol logging over, start a nested decode,
+// or read the log written so far. The rest is the message.
 //
 // Properties:
 //  - events follow the grammar: each value event comes after its field's
@@ -17,6 +19,8 @@
 //  - with logging on, the log has one line per field identifier decoded,
 //    the aborted rest of the message included, each as the events say;
 //    with logging off it is empty;
+//  - a nested decode from an event is refused and changes nothing; the log
+//    read during a decode is the start of the final one;
 //  - a copy of the decoder decodes the same message in the same way.
 #include <cstdint>
 #include <string>
@@ -217,19 +221,31 @@ Expected Expect(const CVellineParser& parser, const Bytes& vecMessage) {
 
 // ---- The decoder under test
 
+// What the decoder does from inside one of its events, besides aborting.
+enum class EMeddle { eNothing, eSwitchLogging, eNestedDecode, eReadLog };
+
 class FuzzDecoder : public CKestVellineDecoder {
  public:
-  explicit FuzzDecoder(std::uint32_t nAbortAt) : m_nAbortAt(nAbortAt) {}
+  FuzzDecoder(std::uint32_t nAbortAt, std::uint8_t nMeddle)
+      : m_nAbortAt(nAbortAt),
+        m_nMeddleAt(nMeddle >> 2),
+        m_eMeddle(static_cast<EMeddle>(nMeddle & 3)) {}
 
   bool Decode(const Bytes& vecMessage, const CVellineParser& parser) {
+    m_pMessage = &vecMessage;
+    m_pParser = &parser;
     m_vecEvents.clear();
     m_nLookups = 0;
+    m_strLogRead.clear();
     return ParseInsert(vecMessage.empty() ? nullptr : vecMessage.data(),
                        static_cast<std::uint32_t>(vecMessage.size()), &parser);
   }
 
+  bool SwitchesLogging() const { return m_eMeddle == EMeddle::eSwitchLogging && m_nMeddleAt != 0; }
+
   std::vector<Event> m_vecEvents;
   std::size_t m_nLookups = 0;
+  std::string m_strLogRead;  // the log as read from an event
 
  protected:
   void OnFieldId(const std::string& strFieldId) override {
@@ -257,10 +273,37 @@ class FuzzDecoder : public CKestVellineDecoder {
  private:
   void Record(const Event& event) {
     m_vecEvents.push_back(event);
+    if (m_vecEvents.size() == m_nMeddleAt) Meddle();
     if (m_vecEvents.size() == m_nAbortAt) AbortParsing();
   }
 
+  void Meddle() {
+    if (m_eMeddle == EMeddle::eSwitchLogging) {
+      m_bLogging = !m_bLogging;
+      EnableProtocolLogging(m_bLogging);
+    } else if (m_eMeddle == EMeddle::eNestedDecode) {
+      const std::size_t nEvents = m_vecEvents.size();
+      VELLINE_FUZZ_CHECK(!ParseInsert(m_pMessage->data(),
+                                      static_cast<std::uint32_t>(m_pMessage->size()), m_pParser));
+      VELLINE_FUZZ_CHECK(m_vecEvents.size() == nEvents);
+    } else if (m_eMeddle == EMeddle::eReadLog) {
+      m_strLogRead = GetProtocolLogs();
+    }
+  }
+
+ public:
+  void EnableLogging(bool bLogging) {
+    m_bLogging = bLogging;
+    EnableProtocolLogging(bLogging);
+  }
+
+ private:
   std::uint32_t m_nAbortAt;
+  std::uint32_t m_nMeddleAt;
+  EMeddle m_eMeddle;
+  bool m_bLogging = false;
+  const Bytes* m_pMessage = nullptr;
+  const CVellineParser* m_pParser = nullptr;
   std::string m_strName;
 };
 
@@ -285,6 +328,8 @@ struct Outcome {
   std::vector<LoggedLine> vecLines;
   std::string strProtocolLog;
   std::size_t nLookups;
+  std::string strLogRead;
+  bool bSwitchedLogging;
 };
 
 Outcome Run(FuzzDecoder& decoder, const Bytes& vecMessage, const CVellineParser& parser) {
@@ -295,6 +340,8 @@ Outcome Run(FuzzDecoder& decoder, const Bytes& vecMessage, const CVellineParser&
   outcome.vecLines = velline_fuzz::LinesSince(nFrom);
   outcome.strProtocolLog = decoder.GetProtocolLogs();
   outcome.nLookups = decoder.m_nLookups;
+  outcome.strLogRead = decoder.m_strLogRead;
+  outcome.bSwitchedLogging = decoder.SwitchesLogging();
   return outcome;
 }
 
@@ -308,6 +355,10 @@ void CheckOutcome(const Outcome& outcome, const Expected& expected, std::uint32_
                                         expected.vecEvents.begin() + nDelivered));
   VELLINE_FUZZ_CHECK(outcome.bResult == (!bAborted && !expected.bError));
   if (!bAborted) VELLINE_FUZZ_CHECK(outcome.vecLines == expected.vecLines);
+  if (outcome.bSwitchedLogging) return;  // the log then covers part of the message
+  const std::string& strRead = outcome.strLogRead;
+  VELLINE_FUZZ_CHECK(outcome.strProtocolLog.compare(0, strRead.size(), strRead) == 0 ||
+                     strRead.compare(0, outcome.strProtocolLog.size(), outcome.strProtocolLog) == 0);
   if (!bLogging) {
     VELLINE_FUZZ_CHECK(outcome.strProtocolLog.empty() && outcome.nLookups == 0);
     return;
@@ -335,23 +386,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
   const unsigned char chR = input.TakeByte();
   const std::uint8_t nFlags = input.TakeByte();
   const std::uint32_t nAbortAt = input.TakeByte();
+  const std::uint8_t nMeddle = input.TakeByte();
   CVellineParser parser(chOneByteCSI, chCSI1, chCSI2, chP, chR);
   parser.SetUseTwoByteCSI((nFlags & 1) == 0);
   const bool bLogging = (nFlags & 2) != 0;
   const Bytes vecMessage(input.Rest(), input.Rest() + input.RestSize());
 
   const Expected expected = Expect(parser, vecMessage);
-  FuzzDecoder decoder(nAbortAt);
-  decoder.EnableProtocolLogging(bLogging);
+  FuzzDecoder decoder(nAbortAt, nMeddle);
+  decoder.EnableLogging(bLogging);
   const Outcome first = Run(decoder, vecMessage, parser);
   CheckOutcome(first, expected, nAbortAt, bLogging);
 
+  decoder.EnableLogging(bLogging);  // as it was before an event switched it
   FuzzDecoder copy(decoder);
-  VELLINE_FUZZ_CHECK(std::string(copy.GetProtocolLogs()) == first.strProtocolLog);
+  VELLINE_FUZZ_CHECK(std::string(copy.GetProtocolLogs()) == decoder.GetProtocolLogs());
   const Outcome second = Run(copy, vecMessage, parser);
   VELLINE_FUZZ_CHECK(second.bResult == first.bResult && second.vecEvents == first.vecEvents &&
-                     second.vecLines == first.vecLines &&
-                     second.strProtocolLog == first.strProtocolLog);
+                     second.vecLines == first.vecLines);
+  // Logging switched on during a decode appends to the text of the last one.
+  VELLINE_FUZZ_CHECK(first.bSwitchedLogging || second.strProtocolLog == first.strProtocolLog);
   VELLINE_FUZZ_CHECK(decoder.m_vecEvents == first.vecEvents);  // the copy kept its events
   velline_fuzz::LoggedLines().clear();
   return 0;

@@ -13,8 +13,11 @@
 //    to the type's code; unknown types, the empty text and " " are valid
 //    with code 0 and no message;
 //  - a call logs at most its messages (two for a time with seconds) and the
-//    throttle's suppression warning.
+//    throttle's suppression warning;
+//  - wide text of any wide characters (the payload read as 32-bit units)
+//    raises nothing either and logs valid UTF-8.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -124,6 +127,50 @@ Verdict JudgeTwins(ECheck eCheck, const std::string& strText, EAppendix_AType eT
   return narrow;
 }
 
+// The number of continuation bytes after a UTF-8 lead byte, or -1.
+int ContinuationBytes(unsigned char ch) {
+  if (ch < 0x80) return 0;
+  if (ch >= 0xC2 && ch < 0xE0) return 1;
+  if (ch >= 0xE0 && ch < 0xF0) return 2;
+  if (ch >= 0xF0 && ch < 0xF5) return 3;
+  return -1;
+}
+
+// True for well-formed UTF-8 of code points up to U+10FFFF, no surrogates.
+bool IsUtf8(const std::string& strText) {
+  static const std::uint32_t c_anLeast[] = {0, 0x80, 0x800, 0x10000};
+  for (std::size_t i = 0; i < strText.size();) {
+    const unsigned char ch = static_cast<unsigned char>(strText[i]);
+    const int nMore = ContinuationBytes(ch);
+    if (nMore < 0 || static_cast<std::size_t>(nMore) >= strText.size() - i) return false;
+    std::uint32_t nCode = nMore == 0 ? ch : ch & (0x3Fu >> nMore);
+    for (int k = 1; k <= nMore; ++k) {
+      const unsigned char chNext = static_cast<unsigned char>(strText[i + k]);
+      if ((chNext & 0xC0) != 0x80) return false;
+      nCode = nCode << 6 | (chNext & 0x3Fu);
+    }
+    if (nCode < c_anLeast[nMore] || nCode > 0x10FFFF || (nCode >= 0xD800 && nCode <= 0xDFFF)) {
+      return false;
+    }
+    i += static_cast<std::size_t>(nMore) + 1;
+  }
+  return true;
+}
+
+void JudgeAnyWideText(const std::uint8_t* pData, std::size_t nSize, EAppendix_AType eType) {
+  std::wstring strWide;
+  for (std::size_t i = 0; i + 4 <= nSize; i += 4) {
+    std::uint32_t nUnit = 0;
+    std::memcpy(&nUnit, pData + i, 4);
+    strWide += static_cast<wchar_t>(nUnit);
+  }
+  for (ECheck eCheck : c_aeChecks) {
+    const Verdict verdict = Judge(eCheck, strWide, eType);
+    CheckLines(eCheck, verdict.vecLines);
+    for (const LoggedLine& line : verdict.vecLines) VELLINE_FUZZ_CHECK(IsUtf8(line.strText));
+  }
+}
+
 ECheck CheckOfType(int nType) {
   switch (nType) {
     case eInteger: return ECheck::eInteger;
@@ -183,6 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
       VELLINE_FUZZ_CHECK(verdict.nCode == c_nUntouched || verdict.nCode == 0);
     }
   }
+  JudgeAnyWideText(input.Rest(), input.RestSize(), eType);
   velline_fuzz::LoggedLines().clear();
   return 0;
 }
