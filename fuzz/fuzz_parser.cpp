@@ -14,7 +14,9 @@
 //    order without overlap; records already in the vector stay;
 //  - ExpandCompressedOctets keeps a value without a CSI as it is, always
 //    keeps the first byte, and each repeat sequence it removes (CSI, one or
-//    two digits, R) costs at most that many bytes and adds at most 98.
+//    two digits, R) costs at most that many bytes and adds at most 98;
+//  - all three operations give exactly what a plain, step-by-step reading
+//    of the format gives (a count of 0 being no repeat sequence).
 #include <cstdint>
 #include <vector>
 
@@ -61,12 +63,124 @@ bool PositionSequenceAt(const Dialect& dialect, const std::uint8_t* pData, std::
          SequenceDigits(pData, nLength, i + dialect.CSILength(), dialect.chP) != 0;
 }
 
+// ---- The format, read step by step
+
+// Candidates from 0 on; after a CSI that starts nothing, the next candidate
+// is the byte after it.
+bool PlainIsPartialUpdate(const Dialect& dialect, const std::uint8_t* pData,
+                          std::uint32_t nLength, bool bAtStartOnly) {
+  const std::uint32_t nMinimal = dialect.bTwoByte ? 4 : 3;
+  if (nLength < nMinimal) return false;
+  const std::uint32_t nLast = bAtStartOnly ? 0 : nLength - nMinimal;
+  for (std::uint32_t i = 0; i <= nLast;) {
+    if (!dialect.IsCSIAt(pData, nLength, i)) {
+      ++i;
+    } else if (PositionSequenceAt(dialect, pData, nLength, i)) {
+      return true;
+    } else {
+      i += dialect.CSILength();
+    }
+  }
+  return false;
+}
+
+enum class EScan { eScanning, ePosition, eData };
+
+// Does a new position sequence end the data at `i` (not the last offset)?
+bool PlainPieceEndsAt(const Dialect& dialect, const std::uint8_t* pData, std::uint32_t nLength,
+                      std::uint32_t i) {
+  if (dialect.bTwoByte) return dialect.IsCSIAt(pData, nLength, i);
+  return nLength - i >= 4 && PositionSequenceAt(dialect, pData + i, 4, 0);
+}
+
+void PlainEndPiece(const Record& record, std::uint32_t nLength, std::vector<Record>& vecRecords) {
+  if (record.nDataLength != 0 && record.nDataLength != nLength) vecRecords.push_back(record);
+}
+
+std::vector<Record> PlainPositions(const Dialect& dialect, const std::uint8_t* pData,
+                                   std::uint32_t nLength) {
+  std::vector<Record> vecRecords;
+  EScan eState = EScan::eScanning;
+  Record record = {0, 0, 0, 0};
+  for (std::uint32_t i = 0; i < nLength;) {
+    if (eState == EScan::eScanning) {
+      record = Record{0, 0, 0, 0};
+      if (dialect.IsCSIAt(pData, nLength, i)) {
+        i += dialect.CSILength();
+        eState = EScan::ePosition;
+      } else if (i == 0) {
+        eState = EScan::eData;
+      } else {
+        ++i;
+      }
+    } else if (eState == EScan::ePosition) {
+      const std::uint8_t ch = pData[i++];
+      if (IsDecimal(ch)) {
+        if (record.nPositionLength == 0) record.nPositionOffset = i - 1;
+        if (++record.nPositionLength == 3) eState = EScan::eScanning;
+      } else {
+        eState = ch == dialect.chP && record.nPositionLength >= 1 ? EScan::eData
+                                                                 : EScan::eScanning;
+      }
+    } else if (i + 1 < nLength && PlainPieceEndsAt(dialect, pData, nLength, i)) {
+      PlainEndPiece(record, nLength, vecRecords);
+      eState = EScan::eScanning;
+    } else {
+      if (record.nDataLength == 0 && record.nPositionLength != 0) record.nDataOffset = i;
+      ++record.nDataLength;
+      if (++i == nLength) PlainEndPiece(record, nLength, vecRecords);
+    }
+  }
+  return vecRecords;
+}
+
+std::vector<unsigned char> PlainExpansion(const Dialect& dialect, const std::uint8_t* pData,
+                                          std::uint32_t nLength) {
+  std::vector<unsigned char> vecOut;
+  if (nLength == 0) return vecOut;
+  vecOut.push_back(pData[0]);
+  for (std::uint32_t i = 1; i < nLength;) {
+    if (!dialect.IsCSIAt(pData, nLength, i)) {
+      vecOut.push_back(pData[i++]);
+      continue;
+    }
+    const std::uint32_t nAfter = i + dialect.CSILength();
+    const std::uint32_t nDigits = SequenceDigits(pData, nLength, nAfter, dialect.chR);
+    std::uint32_t nCount = 0;
+    for (std::uint32_t k = 0; k < nDigits; ++k) nCount = nCount * 10 + (pData[nAfter + k] - '0');
+    if (nCount == 0) {  // no repeat sequence: the CSI is copied, the rest read afresh
+      vecOut.insert(vecOut.end(), pData + i, pData + nAfter);
+      i = nAfter;
+    } else {
+      vecOut.insert(vecOut.end(), nCount - 1, pData[i - 1]);
+      i = nAfter + nDigits + 1;
+    }
+  }
+  return vecOut;
+}
+
+bool SameRecords(const std::vector<Record>& a, const std::vector<Record>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (a[k].nPositionOffset != b[k].nPositionOffset ||
+        a[k].nPositionLength != b[k].nPositionLength || a[k].nDataOffset != b[k].nDataOffset ||
+        a[k].nDataLength != b[k].nDataLength) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---- The properties
+
 void CheckIsPartialUpdate(const CVellineParser& parser, const Dialect& dialect,
                           const std::uint8_t* pData, std::uint32_t nLength) {
   const bool bAtStart = parser.IsPartialUpdate(pData, nLength, true);
   const bool bAnywhere = parser.IsPartialUpdate(pData, nLength, false);
   VELLINE_FUZZ_CHECK(!bAtStart || bAnywhere);
   VELLINE_FUZZ_CHECK(bAtStart == PositionSequenceAt(dialect, pData, nLength, 0));
+  VELLINE_FUZZ_CHECK(bAtStart == PlainIsPartialUpdate(dialect, pData, nLength, true));
+  VELLINE_FUZZ_CHECK(bAnywhere == PlainIsPartialUpdate(dialect, pData, nLength, false));
   if (dialect.CSIsMayOverlap()) return;
   bool bFound = false;
   for (std::uint32_t i = 0; i < nLength && !bFound; ++i) {
@@ -117,6 +231,8 @@ void CheckPositions(const CVellineParser& parser, const Dialect& dialect,
   }
   VELLINE_FUZZ_CHECK(!bPositioned || dialect.CSIsMayOverlap() ||
                      parser.IsPartialUpdate(pData, nLength, false));
+  VELLINE_FUZZ_CHECK(SameRecords(std::vector<Record>(vecRecords.begin() + 1, vecRecords.end()),
+                                 PlainPositions(dialect, pData, nLength)));
 }
 
 void CheckExpansion(const CVellineParser& parser, const Dialect& dialect,
@@ -132,6 +248,7 @@ void CheckExpansion(const CVellineParser& parser, const Dialect& dialect,
     return;
   }
   VELLINE_FUZZ_CHECK(vecOut.front() == pData[0]);
+  VELLINE_FUZZ_CHECK(vecOut == PlainExpansion(dialect, pData, nLength));
   if (nCSIs == 0) {
     VELLINE_FUZZ_CHECK(vecOut == std::vector<unsigned char>(pData, pData + nLength));
     return;
