@@ -18,13 +18,15 @@ TEST(ToWideFormat, ReplacesEveryNarrowStringConversion) {
 }
 
 // A wide text is logged as UTF-8, so the narrow twin given the same UTF-8
-// bytes logs the same line.
+// bytes logs the same line. A character beyond 16 bits is one code point
+// whatever the width of wchar_t (a surrogate pair where it is 16-bit).
 TEST(WideMessage, PrintsTheTextAsUtf8) {
   velline_testing::LogRecorder recorder;
-  EXPECT_FALSE(IsValidEnumerated(std::wstring(L"\u00e9\u20ac")));
-  EXPECT_FALSE(IsValidEnumerated(std::string("\xc3\xa9\xe2\x82\xac")));
+  EXPECT_FALSE(IsValidEnumerated(std::wstring(L"\u00e9\u20ac\U0001F600")));
+  EXPECT_FALSE(IsValidEnumerated(std::string("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80")));
   const LogLine line = velline_testing::Err(
-      "[\xc3\xa9\xe2\x82\xac] is an invalid enumeration value - value must be integer");
+      "[\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80] is an invalid enumeration value - value must be "
+      "integer");
   EXPECT_EQ(recorder.Lines(), (std::vector<LogLine>{line, line}));
 }
 
