@@ -1,0 +1,41 @@
+// The benchmark program. Besides Google Benchmark's own flags it takes
+//   --velline_quiet  the per-benchmark lines go to standard error, so that
+//                    standard output holds only the summary table.
+// Exits non-zero when a benchmark reported an error.
+#include <cstring>
+#include <iostream>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "vellineutils/norv/log_sink.h"
+#include "registration.h"
+#include "summary_table.h"
+
+int main(int argc, char** argv) {
+  std::vector<char*> vecArgs;
+  bool bQuiet = false;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--velline_quiet") == 0) {
+      bQuiet = true;
+    } else {
+      vecArgs.push_back(argv[i]);
+    }
+  }
+  velline_bench::RegisterDictionaryBenchmarks();
+  velline_bench::RegisterDecodeBenchmarks();
+  velline_bench::RegisterSequenceBenchmarks();
+  velline_bench::RegisterValidationBenchmarks();
+  velline_bench::RegisterSanitizerBenchmarks();
+  int nArgs = static_cast<int>(vecArgs.size());
+  benchmark::Initialize(&nArgs, vecArgs.data());
+  if (benchmark::ReportUnrecognizedArguments(nArgs, vecArgs.data())) return 2;
+  // The library's log lines (rejected values, missing files) are part of the
+  // work measured, but not of the output.
+  norv::SetLogSink([](norv::ELogLevel, const std::string&) {});
+  velline_bench::CSummaryReporter reporter(std::cout);
+  if (bQuiet) reporter.SetOutputStream(&std::cerr);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return reporter.AnyFailed() ? 1 : 0;
+}

@@ -1,0 +1,63 @@
+// The table that the suite prints after its runs: one row per figure, with
+// the baseline measured in the same run, the ratio, the target and whether
+// it is met. Benchmarks declare their rows when they are registered.
+#ifndef VELLINEUTILS_BENCH_SUMMARY_TABLE_H_
+#define VELLINEUTILS_BENCH_SUMMARY_TABLE_H_
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+namespace velline_bench {
+
+// Counter names shared by the benchmarks and the table.
+extern const char* const c_szAllocations;  // heap allocations per iteration
+extern const char* const c_szFields;       // fields per second
+
+// One row of the table: the time per iteration of a benchmark, optionally
+// against a baseline benchmark with a highest ratio, and optionally its heap
+// allocations per iteration against a highest count.
+struct SRow {
+  std::string strLabel;      // what the row measures, in words
+  std::string strBenchmark;  // the benchmark whose run gives the figure
+  std::string strPer;        // what one iteration is: "load", "message", "call"
+  std::string strBaseline;   // the baseline benchmark, or empty
+  double dMaxRatio;          // negative for no ratio target
+  double dMaxAllocations;    // negative when allocations are not shown
+};
+// Adds a row; rows are printed in the order added.
+void AddRow(const SRow& row);
+
+// A console reporter that also keeps every run, prints the table when the
+// suite ends and remembers whether any benchmark failed.
+class CSummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  explicit CSummaryReporter(std::ostream& osTable) : m_osTable(osTable) {}
+
+  void ReportRuns(const std::vector<Run>& vecRuns) override;
+  void Finalize() override;
+
+  bool AnyFailed() const { return m_bAnyFailed; }
+
+ private:
+  struct SResult {
+    double dNanoseconds = 0;  // CPU time per iteration
+    std::map<std::string, double> mapCounters;
+  };
+
+  std::vector<std::string> RowCells(const SRow& row, const SResult& result) const;
+  void PrintTable() const;
+
+  std::ostream& m_osTable;
+  // By benchmark name; a median of repetitions replaces the single runs.
+  std::map<std::string, SResult> m_mapResults;
+  std::map<std::string, bool> m_mapFromMedian;
+  bool m_bAnyFailed = false;
+};
+
+}  // namespace velline_bench
+
+#endif  // VELLINEUTILS_BENCH_SUMMARY_TABLE_H_

@@ -1,0 +1,110 @@
+// Every validator, narrow and wide, on a valid value and on an invalid one
+// while the message throttle withholds its message: time and heap
+// allocations per call.
+#include <cstdint>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "vellineutils/norv/calendar_clock.h"
+#include "vellineutils/validation/validation.h"
+#include "allocation_counter.h"
+#include "registration.h"
+#include "summary_table.h"
+
+namespace velline_bench {
+namespace {
+
+struct SValidator {
+  const char* szSlug;  // in the benchmark's name
+  const char* szName;
+  bool (*pfnNarrow)(const std::string&);
+  bool (*pfnWide)(const std::wstring&);
+  const char* szValid;
+  const char* szInvalid;
+};
+
+// The entry point is measured on dates, the check it dispatches to last.
+const SValidator c_aValidators[] = {
+    {"integer", "IsValidInteger", [](const std::string& s) { int n = 0; return IsValidInteger(s, n); },
+     [](const std::wstring& s) { int n = 0; return IsValidInteger(s, n); }, "-34359738368", "12.5"},
+    {"enumerated", "IsValidEnumerated", [](const std::string& s) { return IsValidEnumerated(s); },
+     [](const std::wstring& s) { return IsValidEnumerated(s); }, "826", "GBP"},
+    {"price_whole", "IsValidPrice (whole)", [](const std::string& s) { int n = 0; return IsValidPrice(s, n); },
+     [](const std::wstring& s) { int n = 0; return IsValidPrice(s, n); }, "8589934592",
+     "8589934593"},
+    {"price_fraction", "IsValidPrice (fraction)", [](const std::string& s) { int n = 0; return IsValidPrice(s, n); },
+     [](const std::wstring& s) { int n = 0; return IsValidPrice(s, n); }, "102 3/4", "102 5/4"},
+    {"date", "IsValidDate", [](const std::string& s) { return IsValidDate(s); },
+     [](const std::wstring& s) { return IsValidDate(s); }, "29 FEB 2024", "31 APR 2025"},
+    {"time", "IsValidTime", [](const std::string& s) { return IsValidTime(s); },
+     [](const std::wstring& s) { return IsValidTime(s); }, "23:59", "24:00"},
+    {"time_seconds", "IsValidTimeWithSeconds", [](const std::string& s) { return IsValidTimeWithSeconds(s); },
+     [](const std::wstring& s) { return IsValidTimeWithSeconds(s); }, "23:59:59", "23:59:60"},
+    {"value_date", "IsValidValue (date)",
+     [](const std::string& s) { int n = 0; return IsValidValue(s, eDate, n); },
+     [](const std::wstring& s) { int n = 0; return IsValidValue(s, eDate, n); }, "05 MAR 2027",
+     "05-MAR-2027"},
+};
+
+// Stops the clock and sends enough rejected values through the throttle
+// that it withholds every further message: with the clock stopped, its
+// minute of silence never ends.
+void SuppressValidationMessages() {
+  static const bool s_bSuppressing = [] {
+    norv::SetCalendarClock([] { return std::int64_t(1000000); });
+    for (int i = 0; i < 11; ++i) IsValidEnumerated(std::string("not a number"));
+    return true;
+  }();
+  benchmark::DoNotOptimize(s_bSuppressing);
+}
+
+template <typename String, typename Validate>
+void RunValidator(benchmark::State& state, Validate pfnValidate, const String& strValue,
+                  bool bExpected) {
+  if (!bExpected) SuppressValidationMessages();
+  bool bAsExpected = true;
+  const std::uint64_t nAllocationsBefore = AllocationCount();
+  for (auto _ : state) {
+    const bool bValid = pfnValidate(strValue);
+    benchmark::DoNotOptimize(bValid);
+    bAsExpected = bAsExpected && bValid == bExpected;
+  }
+  const std::uint64_t nAllocations = AllocationCount() - nAllocationsBefore;
+  if (!bAsExpected) state.SkipWithError("the validator gave the wrong verdict");
+  state.counters[c_szAllocations] =
+      benchmark::Counter(static_cast<double>(nAllocations), benchmark::Counter::kAvgIterations);
+}
+
+void RunNarrow(benchmark::State& state, const SValidator* pValidator, bool bValid) {
+  const std::string strValue = bValid ? pValidator->szValid : pValidator->szInvalid;
+  RunValidator(state, pValidator->pfnNarrow, strValue, bValid);
+}
+
+void RunWide(benchmark::State& state, const SValidator* pValidator, bool bValid) {
+  const std::string strNarrow = bValid ? pValidator->szValid : pValidator->szInvalid;
+  const std::wstring strValue(strNarrow.begin(), strNarrow.end());
+  RunValidator(state, pValidator->pfnWide, strValue, bValid);
+}
+
+}  // namespace
+
+void RegisterValidationBenchmarks() {
+  for (const SValidator& validator : c_aValidators) {
+    for (bool bWide : {false, true}) {
+      for (bool bValid : {true, false}) {
+        const std::string strName = std::string("validation/") + validator.szSlug +
+                                    (bWide ? "/wide" : "/narrow") + (bValid ? "/valid" : "/invalid");
+        const std::string strLabel = std::string(validator.szName) + (bWide ? " wide" : " narrow") +
+                                     (bValid ? ", valid \"" + std::string(validator.szValid)
+                                             : ", invalid \"" + std::string(validator.szInvalid)) +
+                                     "\"" + (bValid ? "" : " (suppressed)");
+        benchmark::RegisterBenchmark(strName.c_str(), bWide ? RunWide : RunNarrow, &validator,
+                                     bValid);
+        AddRow({strLabel, strName, "call", "", -1, 0});
+      }
+    }
+  }
+}
+
+}  // namespace velline_bench
