@@ -1,5 +1,9 @@
 #include "vellineutils/dictionary/appendix_a.h"
 
+#include <cstdint>
+#include <stdexcept>
+#include <string_view>
+
 #include <boost/lexical_cast.hpp>
 
 #include "vellineutils/dictionary/string_tokenizer.h"
@@ -19,36 +23,70 @@ const STypeKeyword c_aTypeKeywords[] = {
     {"ENUMERATED", eEnumerated},
 };
 
-EAppendix_AType TypeOfKeyword(const std::string& strKeyword) {
+EAppendix_AType TypeOfKeyword(std::string_view svKeyword) {
   for (const STypeKeyword& keyword : c_aTypeKeywords) {
-    if (strKeyword == keyword.szKeyword) return keyword.eType;
+    if (svKeyword == keyword.szKeyword) return keyword.eType;
   }
   return eUndefinedType;
 }
 
-// White space, sign, digits; the rest is ignored. Raises
-// std::invalid_argument without digits and std::out_of_range beyond 32 bits.
-std::int32_t ToInt32(const std::string& strToken) {
-  const long long nValue = std::stoll(strToken);
-  if (nValue < INT32_MIN || nValue > INT32_MAX) throw std::out_of_range("stoi");
-  return static_cast<std::int32_t>(nValue);
+bool IsConversionSpace(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
+
+bool IsDecimalDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// As std::stoll followed by a 32-bit range check: white space, sign, digits;
+// the rest is ignored. Raises std::invalid_argument without digits,
+// std::out_of_range beyond 64 bits ("stoll", as std::stoll does) and beyond
+// 32 bits ("stoi").
+std::int32_t ToInt32(std::string_view svToken) {
+  std::size_t i = 0;
+  while (i < svToken.size() && IsConversionSpace(svToken[i])) ++i;
+  const bool bNegative = i < svToken.size() && svToken[i] == '-';
+  if (i < svToken.size() && (svToken[i] == '+' || svToken[i] == '-')) ++i;
+  if (i == svToken.size() || !IsDecimalDigit(svToken[i])) throw std::invalid_argument("stoll");
+  const std::uint64_t nLimit = bNegative ? std::uint64_t(1) << 63 : (std::uint64_t(1) << 63) - 1;
+  std::uint64_t nValue = 0;
+  bool bBeyond64 = false;
+  for (; i < svToken.size() && IsDecimalDigit(svToken[i]); ++i) {
+    const std::uint64_t nDigit = static_cast<std::uint64_t>(svToken[i] - '0');
+    bBeyond64 = bBeyond64 || nValue > (nLimit - nDigit) / 10;
+    if (!bBeyond64) nValue = nValue * 10 + nDigit;
+  }
+  if (bBeyond64) throw std::out_of_range("stoll");
+  const std::uint64_t nLimit32 = bNegative ? std::uint64_t(1) << 31 : (std::uint64_t(1) << 31) - 1;
+  if (nValue > nLimit32) throw std::out_of_range("stoi");
+  return static_cast<std::int32_t>(bNegative ? std::int64_t(0) - static_cast<std::int64_t>(nValue)
+                                             : static_cast<std::int64_t>(nValue));
 }
 
-void ParseItemLine(const std::string& strLine, Appendix_AItem& item) {
-  CStringTokenizer tokenizer(strLine);
-  std::string strT1 = tokenizer.NextToken("\"");
-  std::string strT2 = tokenizer.NextToken("\"");
-  std::string strT3 = tokenizer.NextToken(" \"");
-  std::string strT4 = tokenizer.NextToken(" ");
-  std::string strT5 = tokenizer.NextToken(" ");
-  std::string strT6 = tokenizer.NextToken(" ");
-  norv::StringStrip(strT1, norv::String::eStripBoth, ' ');
-  item.strName = std::move(strT1);
-  item.strDDEName = std::move(strT2);
-  item.nFid = ToInt32(strT3);
-  item.nFieldLength = ToInt32(strT6);
-  if (strT4 != "NULL") item.strRippleField = std::move(strT4);
-  item.eFieldType = TypeOfKeyword(strT5);
+// The six tokens of a definition line, as views into the line.
+struct SItemTokens {
+  std::string_view svName, svDDEName, svFid, svRipple, svType, svLength;
+};
+
+SItemTokens CutItemLine(std::string_view svLine) {
+  CStringTokenizer tokenizer(svLine);
+  SItemTokens tokens;
+  tokens.svName = tokenizer.NextTokenView("\"");
+  tokens.svDDEName = tokenizer.NextTokenView("\"");
+  tokens.svFid = tokenizer.NextTokenView(" \"");
+  tokens.svRipple = tokenizer.NextTokenView(" ");
+  tokens.svType = tokenizer.NextTokenView(" ");
+  tokens.svLength = tokenizer.NextTokenView(" ");
+  tokens.svName = norv::StringStrip(tokens.svName, norv::String::eStripBoth, ' ');
+  return tokens;
+}
+
+// Fills `item` from the tokens; the FID is converted before the length, so
+// that a bad FID is the error reported.
+void FillItem(const SItemTokens& tokens, std::int32_t nFid, std::int32_t nLength,
+              Appendix_AItem& item) {
+  item.strName.assign(tokens.svName);
+  item.strDDEName.assign(tokens.svDDEName);
+  item.nFid = nFid;
+  item.nFieldLength = nLength;
+  if (tokens.svRipple != "NULL") item.strRippleField.assign(tokens.svRipple);
+  item.eFieldType = TypeOfKeyword(tokens.svType);
 }
 
 // ROW, two digits, '_', one or two digits.
@@ -63,8 +101,9 @@ bool IsPageFieldName(const Appendix_AItem& item) {
 
 void SetPageFieldData(Appendix_AItem& item) {
   if (item.eFieldType != eAlphanumeric || !IsPageFieldName(item)) return;
-  item.nPageWidth = ToInt32(item.strName.substr(3, 2));
-  item.nPageRow = ToInt32(item.strName.substr(6));
+  const std::string_view svName(item.strName);
+  item.nPageWidth = ToInt32(svName.substr(3, 2));
+  item.nPageRow = ToInt32(svName.substr(6));
 }
 
 // The number a name begins with: digits, or '-' and digits; otherwise 0.
@@ -99,26 +138,30 @@ void CAppendixA::UseCustomFileName(const std::string& strFileName) {
   s_strFileName = strFileName;
 }
 
-void CAppendixA::AddItem(const Appendix_AItem& item) {
-  m_items.push_back(item);
-  const Appendix_AItem* pItem = &m_items.back();
-  const bool bNamed = m_mapNames.emplace(pItem->strName, pItem).second;
-  const bool bNumbered = m_mapFids.emplace(pItem->nFid, pItem).second;
+void CAppendixA::AddItem(const Appendix_AItem& item) { IndexLastItem(m_items.emplace_back(item)); }
+
+void CAppendixA::IndexLastItem(const Appendix_AItem& item) {
+  const bool bNamed = m_mapNames.Insert(&item);
+  const bool bNumbered = m_mapFids.try_emplace(item.nFid, &item).second;
   if (!bNamed && !bNumbered) m_items.pop_back();
 }
 
+// The record is built in its place among the records: its strings are made
+// once, from views into the line.
 void CAppendixA::ParseLine(const std::string& strLine) {
   if (strLine[0] == '!') return;
-  Appendix_AItem item;
-  ParseItemLine(strLine, item);
-  if (item.nFid == 0) return;
+  const SItemTokens tokens = CutItemLine(strLine);
+  const std::int32_t nFid = ToInt32(tokens.svFid);
+  const std::int32_t nLength = ToInt32(tokens.svLength);
+  if (nFid == 0) return;
+  Appendix_AItem& item = m_items.emplace_back();
+  FillItem(tokens, nFid, nLength, item);
   SetPageFieldData(item);
-  AddItem(item);
+  IndexLastItem(item);
 }
 
 const Appendix_AItem* CAppendixA::FindName(std::string_view strName) const {
-  const auto it = m_mapNames.find(strName);
-  return it == m_mapNames.end() ? nullptr : it->second;
+  return m_mapNames.Find(strName);
 }
 
 const Appendix_AItem* CAppendixA::GetItem(const char* szFieldName) const {

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "vellineutils/config/market_data_configuration_file.h"
 #include "vellineutils/dictionary/appendix_a_item.h"
@@ -108,15 +109,42 @@ class VELLINEUTILS_API CAppendixA : public CMarketDataConfigurationFile,
   void ParseLine(const std::string& strLine) override;
 
  private:
+  // Enters the record just added to m_items in both indexes; releases it
+  // when neither takes it.
+  void IndexLastItem(const Appendix_AItem& item);
   const Appendix_AItem* FindName(std::string_view strName) const;
   std::int32_t LookupFidOf(std::string_view strName, bool bNameOnly) const;
   std::int32_t RippleFidOf(const Appendix_AItem* pItem) const;
 
+  // The name index: an open-addressing hash table of record pointers keyed
+  // by the records' own names. It allocates only when it grows, never per
+  // entry, so that reading a large dictionary costs one probe per name.
+  class CNameIndex {
+   public:
+    // Enters `pItem` under its strName, which must stay unchanged while the
+    // record is entered. False, and nothing entered, when the name is taken.
+    bool Insert(const Appendix_AItem* pItem);
+    // The record entered under exactly `svName`, or null.
+    const Appendix_AItem* Find(std::string_view svName) const;
+
+   private:
+    struct SSlot {
+      std::size_t nHash;
+      const Appendix_AItem* pItem;  // null for a free slot
+    };
+    // The slot that holds `svName`, or the free slot where it would go.
+    std::size_t Probe(std::string_view svName, std::size_t nHash) const;
+    void Grow();
+
+    std::vector<SSlot> m_vecSlots;  // a power of two of them, at most half used
+    std::size_t m_nCount = 0;
+  };
+
   static std::string s_strFileName;
 
-  // Names are views of the records' own strName, so a lookup by a
-  // zero-terminated name needs no string of its own.
-  std::unordered_map<std::string_view, const Appendix_AItem*> m_mapNames;
+  // Keyed by the records' own strName, so a lookup by a zero-terminated
+  // name needs no string of its own.
+  CNameIndex m_mapNames;
   FidMap m_mapFids;
   std::deque<Appendix_AItem> m_items;  // owns the records; stable addresses
 };

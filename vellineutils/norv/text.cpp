@@ -90,13 +90,19 @@ bool IsStringNumeric(const std::wstring& strText, bool, bool, bool) {
 }
 
 void StringStrip(std::string& strText, String::EStrip eStrip, char ch) {
+  const std::string_view svKept = StringStrip(std::string_view(strText), eStrip, ch);
+  strText.erase(static_cast<std::size_t>(svKept.data() + svKept.size() - strText.data()));
+  strText.erase(0, static_cast<std::size_t>(svKept.data() - strText.data()));
+}
+
+std::string_view StringStrip(std::string_view svText, String::EStrip eStrip, char ch) {
   if (eStrip & String::eStripTrailing) {
-    const std::string::size_type nLast = strText.find_last_not_of(ch);
-    strText.erase(nLast == std::string::npos ? 0 : nLast + 1);
+    while (!svText.empty() && svText.back() == ch) svText.remove_suffix(1);
   }
   if (eStrip & String::eStripLeading) {
-    strText.erase(0, strText.find_first_not_of(ch));
+    while (!svText.empty() && svText.front() == ch) svText.remove_prefix(1);
   }
+  return svText;
 }
 
 }  // namespace norv

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace norv {
 
@@ -39,6 +40,8 @@ struct String {
 // Removes `ch` from the start (selector bit 1) and/or the end (bit 2) of
 // `strText`, in place. A text made only of `ch` becomes empty.
 void StringStrip(std::string& strText, String::EStrip eStrip, char ch);
+// The same on a view: the part of `svText` that is left.
+std::string_view StringStrip(std::string_view svText, String::EStrip eStrip, char ch);
 
 }  // namespace norv
 
