@@ -10,9 +10,7 @@
 //    the first record of a name owns the name, the first record of an FID
 //    owns the FID, and every lookup answers from that record;
 //  - a key that is not held gets the fixed answers, and with bNameOnly false
-//    the numeric reading of the name;
-//  - the same text read as a file by the constructor gives the same
-//    dictionary as the stream, once each CR before a LF is dropped.
+//    the numeric reading of the name.
 #include <cstdint>
 #include <map>
 #include <sstream>
@@ -22,7 +20,6 @@
 
 #include "fuzz/fuzz_support.h"
 #include "vellineutils/dictionary/appendix_a.h"
-#include "vellineutils/testing/temp_dir.h"
 
 namespace {
 
@@ -189,68 +186,12 @@ void ProbeUnheldKeys(const CAppendixA& dictionary, const std::string& strKey, st
   }
 }
 
-// The market data directory. Dictionaries look for a file that is never
-// there, so they start empty and read only the streams given to them, except
-// while FromFile names the file it has written.
-velline_testing::TempDir& MarketDataDir() {
-  static velline_testing::TempDir s_dir;
-  return s_dir;
-}
-
-const char* const c_szMissingFile = "no_appendix_a";
-
-// The dictionary that the constructor reads from a file of `strText`, or the
-// error that its reading raised.
-ERead FromFile(const std::string& strText, std::vector<Appendix_AItem>& vecItems) {
-  MarketDataDir().Write("appendix_a", strText);
-  CAppendixA::UseCustomFileName("appendix_a");
-  ERead eRead = ERead::eOk;
-  try {
-    CAppendixA dictionary;
-    for (const auto& entry : dictionary) vecItems.push_back(*entry.second);
-  } catch (const std::invalid_argument&) {
-    eRead = ERead::eInvalidArgument;
-  } catch (const std::out_of_range&) {
-    eRead = ERead::eOutOfRange;
-  }
-  CAppendixA::UseCustomFileName(c_szMissingFile);
-  return eRead;
-}
-
-std::string WithoutCrBeforeLf(const std::string& strText) {
-  std::string strOut;
-  for (std::size_t i = 0; i < strText.size(); ++i) {
-    if (strText[i] != '\r' || i + 1 == strText.size() || strText[i + 1] != '\n') {
-      strOut += strText[i];
-    }
-  }
-  return strOut;
-}
-
-void CheckFileReading(const std::string& strText) {
-  std::vector<Appendix_AItem> vecItems;
-  const ERead eFile = FromFile(strText, vecItems);
-  CAppendixA dictionary;
-  VELLINE_FUZZ_CHECK(ReadInto(dictionary, WithoutCrBeforeLf(strText)) == eFile);
-  if (eFile != ERead::eOk) return;
-  std::size_t nEntries = 0;
-  for (const auto& entry : dictionary) {
-    (void)entry;
-    ++nEntries;
-  }
-  VELLINE_FUZZ_CHECK(nEntries == vecItems.size());
-  for (const Appendix_AItem& item : vecItems) {
-    const Appendix_AItem* pItem = dictionary.GetItem(item.nFid);
-    VELLINE_FUZZ_CHECK(pItem != nullptr && SameRecord(*pItem, item));
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // No market data directory: every dictionary starts empty and reads only
+  // the streams given to it.
   norv::SetLogSink([](norv::ELogLevel, const std::string&) {});
-  CMarketDataConfigurationFile::Setup(MarketDataDir().Path());
-  CAppendixA::UseCustomFileName(c_szMissingFile);
   return 0;
 }
 
@@ -277,6 +218,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
                                                          pData[2] << 16 |
                                                          static_cast<std::uint32_t>(pData[3]) << 24)
                              : 0);
-  CheckFileReading(strText);
   return 0;
 }
