@@ -2,7 +2,8 @@
 // input's first byte is the type given to IsValidValue (as a signed number,
 // so unknown types occur too), the second the seconds that the calendar
 // clock advances before this input; the rest is the text. Its wide twin has
-// one wide character of the same value for each byte.
+// one wide character of the same value for each byte. The clock and the
+// throttle carry over from input to input, as they do in a process.
 //
 // Properties:
 //  - no error escapes any validator;
@@ -14,6 +15,8 @@
 //    with code 0 and no message;
 //  - a call logs at most its messages (two for a time with seconds) and the
 //    throttle's suppression warning;
+//  - the throttle lets exactly the messages through that its rule allows:
+//    bursts of 10, then one warning and a minute of silence, by the clock;
 //  - wide text of any wide characters (the payload read as 32-bit units)
 //    raises nothing either and logs valid UTF-8.
 #include <cstdint>
@@ -87,11 +90,12 @@ std::string Latin1ToUtf8(const std::string& strText) {
   return strOut;
 }
 
+const std::string c_strSuppressionWarning =
+    "Suppressing logging of field validation errors for 1 minute in order to reduce possible "
+    "performance impact of excessive logging";
+
 bool IsSuppressionWarning(const LoggedLine& line) {
-  return line.eLevel == norv::ELogLevel::eWarning &&
-         line.strText ==
-             "Suppressing logging of field validation errors for 1 minute in order to reduce "
-             "possible performance impact of excessive logging";
+  return line.eLevel == norv::ELogLevel::eWarning && line.strText == c_strSuppressionWarning;
 }
 
 void CheckLines(ECheck eCheck, const std::vector<LoggedLine>& vecLines) {
@@ -107,12 +111,52 @@ void CheckLines(ECheck eCheck, const std::vector<LoggedLine>& vecLines) {
   VELLINE_FUZZ_CHECK(nMessages <= (bTwoMessages ? 2u : 1u));
 }
 
+// The throttle's rule, kept beside the library's throttle from process start.
+class ThrottleModel {
+ public:
+  // Which of `vecMessages` the throttle lets through, with its warning.
+  std::vector<LoggedLine> Filter(const std::vector<LoggedLine>& vecMessages) {
+    std::vector<LoggedLine> vecOut;
+    for (const LoggedLine& line : vecMessages) {
+      if (ShouldLog(vecOut)) vecOut.push_back(line);
+    }
+    return vecOut;
+  }
+
+ private:
+  bool ShouldLog(std::vector<LoggedLine>& vecOut) {
+    if (m_tSuppressUntil != 0) {
+      if (s_tNow < m_tSuppressUntil) return false;
+      m_tSuppressUntil = 0;
+      m_nCount = 1;
+      return true;
+    }
+    if (m_nCount < 10) {
+      ++m_nCount;
+      return true;
+    }
+    m_tSuppressUntil = s_tNow + 60;
+    vecOut.push_back({norv::ELogLevel::eWarning, c_strSuppressionWarning});
+    return false;
+  }
+
+  std::int64_t m_tSuppressUntil = 0;
+  int m_nCount = 0;
+};
+
+ThrottleModel s_throttleModel;
+
 // Both twins from the same throttle state; the throttle goes on from there.
 Verdict JudgeTwins(ECheck eCheck, const std::string& strText, EAppendix_AType eType) {
   const unsigned char* pBytes = reinterpret_cast<const unsigned char*>(strText.data());
   const std::wstring strWide(pBytes, pBytes + strText.size());
   const CLogThrottle throttle = s_FieldValidationThrottle;
+  // With a fresh throttle every message of one call gets through.
+  s_FieldValidationThrottle = CLogThrottle("field validation errors");
+  const std::vector<LoggedLine> vecMessages = Judge(eCheck, strText, eType).vecLines;
+  s_FieldValidationThrottle = throttle;
   const Verdict narrow = Judge(eCheck, strText, eType);
+  VELLINE_FUZZ_CHECK(narrow.vecLines == s_throttleModel.Filter(vecMessages));
   s_FieldValidationThrottle = throttle;
   const Verdict wide = Judge(eCheck, strWide, eType);
   VELLINE_FUZZ_CHECK(narrow.bValid == wide.bValid);
@@ -157,7 +201,9 @@ bool IsUtf8(const std::string& strText) {
   return true;
 }
 
+// Leaves the throttle as it found it.
 void JudgeAnyWideText(const std::uint8_t* pData, std::size_t nSize, EAppendix_AType eType) {
+  const CLogThrottle throttle = s_FieldValidationThrottle;
   std::wstring strWide;
   for (std::size_t i = 0; i + 4 <= nSize; i += 4) {
     std::uint32_t nUnit = 0;
@@ -169,6 +215,7 @@ void JudgeAnyWideText(const std::uint8_t* pData, std::size_t nSize, EAppendix_AT
     CheckLines(eCheck, verdict.vecLines);
     for (const LoggedLine& line : verdict.vecLines) VELLINE_FUZZ_CHECK(IsUtf8(line.strText));
   }
+  s_FieldValidationThrottle = throttle;
 }
 
 ECheck CheckOfType(int nType) {
