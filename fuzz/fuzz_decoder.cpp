@@ -241,6 +241,11 @@ class FuzzDecoder : public CKestVellineDecoder {
                        static_cast<std::uint32_t>(vecMessage.size()), &parser);
   }
 
+  void EnableLogging(bool bLogging) {
+    m_bLogging = bLogging;
+    EnableProtocolLogging(bLogging);
+  }
+
   bool SwitchesLogging() const { return m_eMeddle == EMeddle::eSwitchLogging && m_nMeddleAt != 0; }
 
   std::vector<Event> m_vecEvents;
@@ -291,13 +296,6 @@ class FuzzDecoder : public CKestVellineDecoder {
     }
   }
 
- public:
-  void EnableLogging(bool bLogging) {
-    m_bLogging = bLogging;
-    EnableProtocolLogging(bLogging);
-  }
-
- private:
   std::uint32_t m_nAbortAt;
   std::uint32_t m_nMeddleAt;
   EMeddle m_eMeddle;

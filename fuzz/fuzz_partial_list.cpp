@@ -109,9 +109,9 @@ class CountingNotifier : public CAppendixPConfigurationNotifier {
 };
 
 // Delivers the text up to `nFailAt`, then raises a read error.
-class CFailingBuffer : public std::streambuf {
+class FailingBuffer : public std::streambuf {
  public:
-  CFailingBuffer(std::string& strText, std::size_t nFailAt)
+  FailingBuffer(std::string& strText, std::size_t nFailAt)
       : m_bFails(nFailAt < strText.size()) {
     char* pBegin = &strText[0];
     setg(pBegin, pBegin, pBegin + (m_bFails ? nFailAt : strText.size()));
@@ -161,7 +161,7 @@ NameSet Read(CAppendixP& list, CountingNotifier& notifier, const NameSet& setBef
   const bool bFails = nFailAt < strText.size();
   const std::size_t nFrom = velline_fuzz::LoggedLines().size();
   notifier.Clear();
-  CFailingBuffer buffer(strText, nFailAt);
+  FailingBuffer buffer(strText, nFailAt);
   std::istream stream(&buffer);
   VELLINE_FUZZ_CHECK(list.ParseFile(stream) == !bFails);
   VELLINE_FUZZ_CHECK(velline_fuzz::LinesSince(nFrom) == expected.vecErrors);
