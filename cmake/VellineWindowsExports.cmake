@@ -19,7 +19,8 @@ execute_process(COMMAND ${VELLINE_OBJDUMP} -p ${VELLINE_DLL}
 if(_result)
   message(FATAL_ERROR "${VELLINE_OBJDUMP} -p ${VELLINE_DLL} failed")
 endif()
-string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n(\t\\[ *[0-9]+\\] [^\n]+\n)+" _table "${_dump}")
+string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n(\t\\[ *[0-9]+\\] [^\n]+\n)+"
+       _table "${_dump}")
 string(REGEX REPLACE "[^\n]*Table\n" "" _table "${_table}")
 string(REGEX REPLACE "\t\\[ *[0-9]+\\] " "" _table "${_table}")
 file(WRITE ${VELLINE_DLL}.exports "${_table}")

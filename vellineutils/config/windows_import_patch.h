@@ -19,9 +19,10 @@ inline void* PatchImport(HMODULE hModule, const char* szName, void* pHook) {
       pBase + reinterpret_cast<const IMAGE_DOS_HEADER*>(pBase)->e_lfanew);
   const IMAGE_DATA_DIRECTORY& imports =
       pNt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  const auto* pDll =
+      reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(pBase + imports.VirtualAddress);
   void* pOld = nullptr;
-  for (auto* pDll = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(pBase + imports.VirtualAddress);
-       pDll->Name != 0; ++pDll) {
+  for (; pDll->Name != 0; ++pDll) {
     auto* pNames = reinterpret_cast<const IMAGE_THUNK_DATA*>(pBase + pDll->OriginalFirstThunk);
     auto* pSlots = reinterpret_cast<IMAGE_THUNK_DATA*>(pBase + pDll->FirstThunk);
     for (; pNames->u1.AddressOfData != 0; ++pNames, ++pSlots) {
