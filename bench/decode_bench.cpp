@@ -106,9 +106,9 @@ void DecodeMix(benchmark::State& state, const SMessageMix* pMix, bool bLogging) 
 
 void AddMix(const char* szMix, const char* szLabel, const SMessageMix* pMix, double dMaxRatio) {
   const std::string strBase = std::string("decode/") + szMix;
-  benchmark::RegisterBenchmark((strBase + "/split_baseline").c_str(), SplitMix, pMix);
-  benchmark::RegisterBenchmark((strBase + "/logging_off").c_str(), DecodeMix, pMix, false);
-  benchmark::RegisterBenchmark((strBase + "/logging_on").c_str(), DecodeMix, pMix, true);
+  Register(strBase + "/split_baseline", SplitMix, pMix);
+  Register(strBase + "/logging_off", DecodeMix, pMix, false);
+  Register(strBase + "/logging_on", DecodeMix, pMix, true);
   AddRow({std::string("Decode ") + szLabel + ", protocol logging off", strBase + "/logging_off",
           "message", strBase + "/split_baseline", dMaxRatio, 0});
   AddRow({std::string("Decode ") + szLabel + ", protocol logging on", strBase + "/logging_on",

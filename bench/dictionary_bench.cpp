@@ -185,13 +185,13 @@ void IsPartialOnList(benchmark::State& state) {
 }  // namespace
 
 void RegisterDictionaryBenchmarks() {
-  benchmark::RegisterBenchmark("dictionary/getline_memory", GetlineFromMemory)
+  Register("dictionary/getline_memory", GetlineFromMemory)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("dictionary/parse_stream", ParseFileFromMemory)
+  Register("dictionary/parse_stream", ParseFileFromMemory)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("dictionary/getline_file", GetlineFromFile)
+  Register("dictionary/getline_file", GetlineFromFile)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("dictionary/parse_file", ParseFileFromDirectory)
+  Register("dictionary/parse_file", ParseFileFromDirectory)
       ->Unit(benchmark::kMillisecond);
   AddRow({"Dictionary load, ParseFile(stream), 15,000 fields", "dictionary/parse_stream", "load",
           "dictionary/getline_memory", 3, -1});
@@ -211,7 +211,7 @@ void RegisterDictionaryBenchmarks() {
       {"lookup/is_partial", "IsPartial on a 1,000-name list (half held)", IsPartialOnList},
   };
   for (const SLookup& lookup : aLookups) {
-    benchmark::RegisterBenchmark(lookup.szName, lookup.pfnRun);
+    Register(lookup.szName, lookup.pfnRun);
     AddRow({lookup.szLabel, lookup.szName, "lookup", "", -1, -1});
   }
 }

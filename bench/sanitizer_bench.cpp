@@ -70,9 +70,9 @@ void SanitizeRows(benchmark::State& state, bool bLowerCase) {
 }  // namespace
 
 void RegisterSanitizerBenchmarks() {
-  benchmark::RegisterBenchmark("sanitize/memcpy_row", CopyRows);
-  benchmark::RegisterBenchmark("sanitize/legal_row", SanitizeRows, false);
-  benchmark::RegisterBenchmark("sanitize/lower_case_row", SanitizeRows, true);
+  Register("sanitize/memcpy_row", CopyRows);
+  Register("sanitize/legal_row", SanitizeRows, false);
+  Register("sanitize/lower_case_row", SanitizeRows, true);
   AddRow({"CSanitizeQuarnRow, legal 64-byte rows", "sanitize/legal_row", "row",
           "sanitize/memcpy_row", -1, 0});
   AddRow({"CSanitizeQuarnRow, rows with lower case (copy and sanitize)",

@@ -87,10 +87,10 @@ void FindPositions(benchmark::State& state) {
 }  // namespace
 
 void RegisterSequenceBenchmarks() {
-  benchmark::RegisterBenchmark("sequence/memcpy_compressed_rows", CopyRows, &CompressedRows());
-  benchmark::RegisterBenchmark("sequence/expand_compressed_octets", ExpandRows);
-  benchmark::RegisterBenchmark("sequence/memcpy_partial_rows", CopyRows, &ExpandedPartialRows());
-  benchmark::RegisterBenchmark("sequence/get_partial_update_positions", FindPositions);
+  Register("sequence/memcpy_compressed_rows", CopyRows, &CompressedRows());
+  Register("sequence/expand_compressed_octets", ExpandRows);
+  Register("sequence/memcpy_partial_rows", CopyRows, &ExpandedPartialRows());
+  Register("sequence/get_partial_update_positions", FindPositions);
   AddRow({"ExpandCompressedOctets, compressed page rows", "sequence/expand_compressed_octets",
           "row", "sequence/memcpy_compressed_rows", -1, -1});
   AddRow({"GetPartialUpdatePositions, partial page rows", "sequence/get_partial_update_positions",

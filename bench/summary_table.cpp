@@ -60,6 +60,10 @@ void AppendTarget(std::string& strCell, const std::string& strTarget) {
 
 void AddRow(const SRow& row) { Rows().push_back(row); }
 
+double Least(const std::vector<double>& vecValues) {
+  return vecValues.empty() ? 0 : *std::min_element(vecValues.begin(), vecValues.end());
+}
+
 void CSummaryReporter::ReportRuns(const std::vector<Run>& vecRuns) {
   ConsoleReporter::ReportRuns(vecRuns);
   for (const Run& run : vecRuns) {
@@ -67,10 +71,10 @@ void CSummaryReporter::ReportRuns(const std::vector<Run>& vecRuns) {
       m_bAnyFailed = true;
       continue;
     }
-    const bool bMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-    if (run.run_type == Run::RT_Aggregate && !bMedian) continue;
+    const bool bLeast = run.run_type == Run::RT_Aggregate && run.aggregate_name == "least";
+    if (run.run_type == Run::RT_Aggregate && !bLeast) continue;
     const std::string& strName = run.run_name.function_name;
-    if (!bMedian && m_mapFromMedian[strName]) continue;
+    if (!bLeast && m_mapFromLeast[strName]) continue;
     SResult result;
     result.dNanoseconds =
         run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
@@ -78,7 +82,7 @@ void CSummaryReporter::ReportRuns(const std::vector<Run>& vecRuns) {
       result.mapCounters[counter.first] = counter.second.value;
     }
     m_mapResults[strName] = result;
-    m_mapFromMedian[strName] = bMedian;
+    m_mapFromLeast[strName] = bLeast;
   }
 }
 

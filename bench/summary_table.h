@@ -5,6 +5,7 @@
 #define VELLINEUTILS_BENCH_SUMMARY_TABLE_H_
 
 #include <map>
+#include <utility>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -31,6 +32,18 @@ struct SRow {
 // Adds a row; rows are printed in the order added.
 void AddRow(const SRow& row);
 
+// The least of a benchmark's repetitions: interference from other work on
+// the machine only ever adds time, so the table takes this figure.
+double Least(const std::vector<double>& vecValues);
+
+// Registers a benchmark as benchmark::RegisterBenchmark does, with the least
+// of its repetitions among its statistics.
+template <typename... Args>
+benchmark::internal::Benchmark* Register(const std::string& strName, Args&&... args) {
+  return benchmark::RegisterBenchmark(strName.c_str(), std::forward<Args>(args)...)
+      ->ComputeStatistics("least", Least);
+}
+
 // A console reporter that also keeps every run, prints the table when the
 // suite ends and remembers whether any benchmark failed.
 class CSummaryReporter : public benchmark::ConsoleReporter {
@@ -52,9 +65,9 @@ class CSummaryReporter : public benchmark::ConsoleReporter {
   void PrintTable() const;
 
   std::ostream& m_osTable;
-  // By benchmark name; a median of repetitions replaces the single runs.
+  // By benchmark name; the least of repetitions replaces the single runs.
   std::map<std::string, SResult> m_mapResults;
-  std::map<std::string, bool> m_mapFromMedian;
+  std::map<std::string, bool> m_mapFromLeast;
   bool m_bAnyFailed = false;
 };
 

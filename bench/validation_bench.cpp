@@ -99,7 +99,7 @@ void RegisterValidationBenchmarks() {
                                      (bValid ? ", valid \"" + std::string(validator.szValid)
                                              : ", invalid \"" + std::string(validator.szInvalid)) +
                                      "\"" + (bValid ? "" : " (suppressed)");
-        benchmark::RegisterBenchmark(strName.c_str(), bWide ? RunWide : RunNarrow, &validator,
+        Register(strName, bWide ? RunWide : RunNarrow, &validator,
                                      bValid);
         AddRow({strLabel, strName, "call", "", -1, 0});
       }
