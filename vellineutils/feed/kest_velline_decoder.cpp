@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "vellineutils/norv/byte_words.h"
 #include "vellineutils/norv/format.h"
 #include "vellineutils/norv/log.h"
 
@@ -21,6 +22,13 @@ const std::uint32_t c_nValueLimit = 480;
 const std::size_t c_nLogReserve = 4096;
 
 enum class EDecode { ePrefix, eHeader, eIdentifier, eValue, eDone };
+
+// The offset of the first separator from `i` on, or `nLength`: FS, GS, RS
+// and US are the bytes whose top six bits are those of FS (0x1C to 0x1F). Many bytes at a time, since values
+// are long runs of ordinary bytes.
+std::uint32_t FindSeparator(const unsigned char* pData, std::uint32_t nLength, std::uint32_t i) {
+  return static_cast<std::uint32_t>(norv::FindMaskedByte(pData, i, nLength, 0xFC, c_chFS));
+}
 
 // Marks a decoder busy for the length of one decode, also when an event
 // throws.
@@ -119,17 +127,16 @@ bool CKestVellineDecoder::CKestVellineDecoderImpl::ParseInsert(const unsigned ch
   }
   if (pData == nullptr) nLength = 0;
   Cursor cursor = {pData, pParser, EDecode::ePrefix, 0, 0, 0, 0, 0};
-  // Bytes after FS are ignored, so the loop need not visit them.
-  for (std::uint32_t i = 0; i < nLength && m_bContinueParsing && cursor.eState != EDecode::eDone;
-       ++i) {
-    const unsigned char chByte = pData[i];
+  // Bytes after FS are ignored, so the loop need not visit them. The prefix
+  // and the ordinary bytes of an identifier or a value are taken as whole
+  // runs: no event can come before the byte that ends them.
+  std::uint32_t i = 0;
+  while (i < nLength && m_bContinueParsing && cursor.eState != EDecode::eDone) {
     switch (cursor.eState) {
-      case EDecode::ePrefix:
-        if (chByte == c_chGS) cursor.eState = EDecode::eHeader;
-        break;
-      case EDecode::eHeader: StepHeader(cursor, chByte); break;
-      case EDecode::eIdentifier: StepIdentifier(cursor, i, chByte); break;
-      case EDecode::eValue: StepValue(cursor, i, chByte); break;
+      case EDecode::ePrefix: i = SkipPrefix(pData, nLength, i, cursor); break;
+      case EDecode::eHeader: StepHeader(cursor, pData[i++]); break;
+      case EDecode::eIdentifier: i = StepRun(cursor, i, nLength, false); break;
+      case EDecode::eValue: i = StepRun(cursor, i, nLength, true); break;
       case EDecode::eDone: break;  // not reached
     }
   }
@@ -166,6 +173,43 @@ void CKestVellineDecoder::CKestVellineDecoderImpl::StepIdentifier(Cursor& cursor
   } else {
     ++cursor.nIdentifierCount;
   }
+}
+
+std::uint32_t CKestVellineDecoder::CKestVellineDecoderImpl::SkipPrefix(
+    const unsigned char* pData, std::uint32_t nLength, std::uint32_t i, Cursor& cursor) {
+  const void* pGS = std::memchr(pData + i, c_chGS, nLength - i);
+  if (pGS == nullptr) return nLength;
+  cursor.eState = EDecode::eHeader;
+  return static_cast<std::uint32_t>(static_cast<const unsigned char*>(pGS) - pData) + 1;
+}
+
+// The ordinary bytes from `i` up to the next separator are counted into the
+// identifier or the value at once; the decode fails where one of them
+// arrives while the count is at its limit. The separator is then taken by
+// itself.
+std::uint32_t CKestVellineDecoder::CKestVellineDecoderImpl::StepRun(Cursor& cursor,
+                                                                    std::uint32_t i,
+                                                                    std::uint32_t nLength,
+                                                                    bool bValue) {
+  std::uint32_t& nStart = bValue ? cursor.nValueStart : cursor.nIdentifierStart;
+  std::uint32_t& nCount = bValue ? cursor.nValueCount : cursor.nIdentifierCount;
+  const std::uint32_t nLimit = bValue ? c_nValueLimit : c_nIdentifierLimit;
+  const std::uint32_t nEnd = FindSeparator(cursor.pData, nLength, i);
+  if (nEnd > i) {
+    if (nCount == 0) nStart = i;
+    if (nEnd - i > nLimit - nCount) {
+      m_bContinueParsing = false;
+      return nEnd;
+    }
+    nCount += nEnd - i;
+  }
+  if (nEnd == nLength) return nEnd;
+  if (bValue) {
+    StepValue(cursor, nEnd, cursor.pData[nEnd]);
+  } else {
+    StepIdentifier(cursor, nEnd, cursor.pData[nEnd]);
+  }
+  return nEnd + 1;
 }
 
 void CKestVellineDecoder::CKestVellineDecoderImpl::StepValue(Cursor& cursor, std::uint32_t i,

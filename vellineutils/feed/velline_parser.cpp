@@ -1,5 +1,6 @@
 #include "vellineutils/feed/velline_parser.h"
 
+#include "vellineutils/norv/byte_words.h"
 #include "vellineutils/norv/text.h"
 
 namespace {
@@ -43,9 +44,18 @@ EScan ScanPositionByte(unsigned char ch, std::uint32_t i, unsigned char chTermin
                                                                 : EScan::eScanning;
 }
 
-void AddDataByte(PartialUpdatePosition& position, std::uint32_t i) {
+// The `nCount` bytes from `i` are data of the piece.
+void AddDataBytes(PartialUpdatePosition& position, std::uint32_t i, std::uint32_t nCount) {
   if (position.nDataLength == 0 && position.nPositionLength != 0) position.nDataOffset = i;
-  ++position.nDataLength;
+  position.nDataLength += nCount;
+}
+
+// The offset of the first byte `ch` from `i` on, below `nEnd`; `nEnd` when
+// there is none. Values are scanned for the first byte of a CSI this way,
+// many bytes at a time, since everything else in them is plain data.
+std::uint32_t FindByte(const unsigned char* pData, std::uint32_t nEnd, std::uint32_t i,
+                       unsigned char ch) {
+  return static_cast<std::uint32_t>(norv::FindMaskedByte(pData, i, nEnd, 0xFF, ch));
 }
 
 // A piece without data, or plain data from the first byte to the last, is
@@ -84,8 +94,11 @@ bool CVellineParser::IsPartialUpdate(const unsigned char* pData, std::uint32_t n
   const std::uint32_t nMinimal = m_bUseTwoByteCSI ? 4 : 3;
   if (pData == nullptr || nLength < nMinimal) return false;
   const std::uint32_t nLast = bAtStartOnly ? 0 : nLength - nMinimal;
+  // Every position sequence ends in P: a value without that byte, such as a
+  // full row with repeat sequences, needs no look at its CSIs.
+  if (FindByte(pData, nLength, nMinimal - 1, m_chPositionTerminator) == nLength) return false;
   std::uint32_t i = 0;
-  while (i <= nLast) {
+  while ((i = FindByte(pData, nLast + 1, i, CSIFirstByte())) <= nLast) {
     if (!IsCSIAt(pData, nLength, i)) {
       ++i;
       continue;
@@ -121,19 +134,39 @@ void CVellineParser::GetPartialUpdatePositions(
       } else if (i == 0) {
         eState = EScan::eData;  // leading data: byte 0 again, as data
       } else {
-        ++i;
+        i = FindByte(pData, nLength, i + 1, CSIFirstByte());  // bytes before a CSI are no piece's
       }
     } else if (eState == EScan::ePosition) {
       eState = ScanPositionByte(pData[i], i, m_chPositionTerminator, position);
       ++i;
-    } else if (i + 1 < nLength && IsPieceEndAt(pData, nLength, i)) {
-      AppendPiece(position, nLength, vecPositions);
-      eState = EScan::eScanning;  // the CSI at i again, as the next sequence
     } else {
-      AddDataByte(position, i);
-      if (++i == nLength) AppendPiece(position, nLength, vecPositions);
+      bool bSequence = false;
+      i = ScanData(pData, nLength, i, position, vecPositions, bSequence);
+      if (bSequence) eState = EScan::eScanning;  // the CSI again, as the next sequence
     }
   }
+}
+
+std::uint32_t CVellineParser::ScanData(const unsigned char* pData, std::uint32_t nLength,
+                                       std::uint32_t i, PartialUpdatePosition& position,
+                                       std::vector<PartialUpdatePosition>& vecPositions,
+                                       bool& bSequence) const {
+  // Only a CSI below the last offset can end the data; the last byte is data
+  // whatever it is.
+  const std::uint32_t nCandidate = FindByte(pData, nLength - 1, i, CSIFirstByte());
+  if (nCandidate > i) AddDataBytes(position, i, nCandidate - i);
+  if (nCandidate == nLength - 1) {
+    AddDataBytes(position, nCandidate, 1);
+    AppendPiece(position, nLength, vecPositions);
+    return nLength;
+  }
+  if (IsPieceEndAt(pData, nLength, nCandidate)) {
+    AppendPiece(position, nLength, vecPositions);
+    bSequence = true;
+    return nCandidate;
+  }
+  AddDataBytes(position, nCandidate, 1);
+  return nCandidate + 1;
 }
 
 std::uint32_t CVellineParser::ExpandRepeatAt(const unsigned char* pData, std::uint32_t nLength,
@@ -163,10 +196,15 @@ void CVellineParser::ExpandCompressedOctets(const unsigned char* pData, std::uin
   vecOctets.push_back(pData[0]);
   std::uint32_t i = 1;
   while (i < nLength) {
-    if (IsCSIAt(pData, nLength, i)) {
-      i = ExpandRepeatAt(pData, nLength, i, vecOctets);
+    // The bytes up to the next candidate CSI are copied as they stand.
+    const std::uint32_t nCandidate = FindByte(pData, nLength, i, CSIFirstByte());
+    vecOctets.insert(vecOctets.end(), pData + i, pData + nCandidate);
+    if (nCandidate == nLength) break;
+    if (IsCSIAt(pData, nLength, nCandidate)) {
+      i = ExpandRepeatAt(pData, nLength, nCandidate, vecOctets);
     } else {
-      vecOctets.push_back(pData[i++]);
+      vecOctets.push_back(pData[nCandidate]);
+      i = nCandidate + 1;
     }
   }
 }

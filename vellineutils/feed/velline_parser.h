@@ -66,9 +66,18 @@ class VELLINEUTILS_API CVellineParser {
   // True when a CSI of the form in force begins at `i`.
   bool IsCSIAt(const unsigned char* pData, std::uint32_t nLength, std::uint32_t i) const;
   std::uint32_t CSILength() const { return m_bUseTwoByteCSI ? 2u : 1u; }
+  // The byte that every CSI of the form in force begins with.
+  unsigned char CSIFirstByte() const { return m_bUseTwoByteCSI ? m_chTwoByteCSI1 : m_chOneByteCSI; }
   // True when a position sequence that ends the data of a piece begins at
   // `i`, which is not the last offset.
   bool IsPieceEndAt(const unsigned char* pData, std::uint32_t nLength, std::uint32_t i) const;
+  // The data state of the scanner at `i`: takes the data bytes up to the
+  // next position sequence or the end and appends the piece when it ends.
+  // Returns the offset to go on with; `bSequence` tells whether a position
+  // sequence begins there.
+  std::uint32_t ScanData(const unsigned char* pData, std::uint32_t nLength, std::uint32_t i,
+                         PartialUpdatePosition& position,
+                         std::vector<PartialUpdatePosition>& vecPositions, bool& bSequence) const;
   // Appends what the CSI at `i` (i >= 1) stands for: the run of a repeat
   // sequence, or the CSI itself; returns the offset to go on with.
   std::uint32_t ExpandRepeatAt(const unsigned char* pData, std::uint32_t nLength,

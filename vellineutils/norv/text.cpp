@@ -70,8 +70,6 @@ bool IsStringNumericT(const std::basic_string<Char>& strText) {
 
 }  // namespace
 
-bool IsDigit(const char& ch) { return IsDecimal(ch); }
-
 bool IsInteger(const char* pchText, std::uint32_t nCount) { return IsIntegerT(pchText, nCount); }
 bool IsInteger(const wchar_t* pchText, std::uint32_t nCount) { return IsIntegerT(pchText, nCount); }
 

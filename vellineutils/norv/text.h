@@ -13,7 +13,7 @@
 namespace norv {
 
 // True exactly for the ten decimal digits '0' to '9'.
-bool IsDigit(const char& ch);
+inline bool IsDigit(const char& ch) { return ch >= '0' && ch <= '9'; }
 
 // True for an optional '+' or '-' followed by one or more decimal digits,
 // and nothing else.
