@@ -142,7 +142,7 @@ void CAppendixA::AddItem(const Appendix_AItem& item) { IndexLastItem(m_items.emp
 
 void CAppendixA::IndexLastItem(const Appendix_AItem& item) {
   const bool bNamed = m_mapNames.Insert(&item);
-  const bool bNumbered = m_mapFids.try_emplace(item.nFid, &item).second;
+  const bool bNumbered = m_mapFids.Insert(item.nFid, &item);
   if (!bNamed && !bNumbered) m_items.pop_back();
 }
 
@@ -173,8 +173,7 @@ const Appendix_AItem* CAppendixA::GetItem(const std::string& strFieldName) const
 }
 
 const Appendix_AItem* CAppendixA::GetItem(std::int32_t nFid) const {
-  const auto it = m_mapFids.find(nFid);
-  return it == m_mapFids.end() ? nullptr : it->second;
+  return m_mapFids.Find(nFid);
 }
 
 std::int32_t CAppendixA::LookupFidOf(std::string_view strName, bool bNameOnly) const {

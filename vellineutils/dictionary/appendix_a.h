@@ -12,7 +12,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "vellineutils/config/market_data_configuration_file.h"
@@ -29,7 +29,31 @@ extern template class norv::NorvSingleton<CAppendixA>;
 class VELLINEUTILS_API CAppendixA : public CMarketDataConfigurationFile,
                                     public norv::NorvSingleton<CAppendixA> {
  public:
-  typedef std::unordered_map<std::int32_t, const Appendix_AItem*> FidMap;
+  // The FID index: the (FID, record) pairs in the order they were entered,
+  // found through an open-addressing table of their places, so that
+  // entering a record allocates nothing of its own.
+  class FidMap {
+   public:
+    typedef std::pair<const std::int32_t, const Appendix_AItem*> value_type;
+    typedef std::vector<value_type>::const_iterator const_iterator;
+
+    // Enters `pItem` under `nFid`. False, and nothing entered, when the FID
+    // is taken.
+    bool Insert(std::int32_t nFid, const Appendix_AItem* pItem);
+    // The record entered under `nFid`, or null.
+    const Appendix_AItem* Find(std::int32_t nFid) const;
+
+    const_iterator begin() const { return m_vecEntries.begin(); }
+    const_iterator end() const { return m_vecEntries.end(); }
+
+   private:
+    // The slot that holds `nFid`, or the free slot where it would go.
+    std::size_t Probe(std::int32_t nFid) const;
+    void Grow();
+
+    std::vector<value_type> m_vecEntries;
+    std::vector<std::uint32_t> m_vecSlots;  // place in m_vecEntries + 1; 0 when free
+  };
 
   // Reads the file named by UseCustomFileName (default "appendix_a") from the
   // market data directory. With no directory or no file the dictionary is
@@ -117,8 +141,8 @@ class VELLINEUTILS_API CAppendixA : public CMarketDataConfigurationFile,
   std::int32_t RippleFidOf(const Appendix_AItem* pItem) const;
 
   // The name index: an open-addressing hash table of record pointers keyed
-  // by the records' own names. It allocates only when it grows, never per
-  // entry, so that reading a large dictionary costs one probe per name.
+  // by the records' own names. Like the FID index it allocates only when it
+  // grows, never per entry.
   class CNameIndex {
    public:
     // Enters `pItem` under its strName, which must stay unchanged while the

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -107,6 +108,36 @@ TEST(AppendixAFileTest, TheFirstDefinitionOfANameOrFidWins) {
   EXPECT_EQ(dictionary.GetItem(11)->strDDEName, "B");  // reachable by FID only
   EXPECT_EQ(dictionary.LookupName(20), "FIRST");
   EXPECT_EQ(dictionary.GetItem("SECOND")->nFid, 20);  // reachable by name only
+}
+
+// Enough fields that both indexes grow many times, with FIDs that share
+// their low bits, negative FIDs and repeated names and FIDs.
+TEST(AppendixAFileTest, ALargeDictionaryKeepsEveryFieldFindable) {
+  const int nFields = 3000;
+  auto FidOf = [](int n) { return n % 3 == 0 ? -(n + 1) : n * 4096 + 7; };
+  std::string strText;
+  for (int n = 0; n < nFields; ++n) {
+    strText += "F" + std::to_string(n) + " \"D\" " + std::to_string(FidOf(n)) + " NULL INTEGER 5\n";
+  }
+  strText += "F17 \"LATE NAME\" 5 NULL INTEGER 5\nNEW \"LATE FID\" " + std::to_string(FidOf(18)) +
+             " NULL INTEGER 5\n";
+  CStreamDictionary dictionary(strText);
+  for (int n = 0; n < nFields; ++n) {
+    const std::string strName = "F" + std::to_string(n);
+    ASSERT_EQ(dictionary.LookupFid(strName, true), FidOf(n)) << strName;
+    ASSERT_EQ(dictionary.LookupName(FidOf(n)), strName) << strName;
+  }
+  EXPECT_EQ(dictionary.GetItem(5)->strDDEName, "LATE NAME");  // by FID only
+  EXPECT_EQ(dictionary.GetItem("NEW")->strDDEName, "LATE FID");  // by name only
+  EXPECT_EQ(dictionary.GetItem("F3000"), nullptr);
+  EXPECT_EQ(dictionary.GetItem(4096), nullptr);
+  std::set<std::int32_t> setFids;
+  for (const auto& entry : dictionary) {
+    EXPECT_EQ(entry.second->nFid, entry.first);
+    setFids.insert(entry.first);
+  }
+  EXPECT_EQ(setFids.size(), static_cast<std::size_t>(nFields + 1));
+  EXPECT_EQ(CountFids(dictionary), static_cast<std::size_t>(nFields + 1));
 }
 
 TEST(AppendixAFileTest, CommentsOnlyGiveAnEmptyDictionary) {
