@@ -53,12 +53,12 @@ std::uint32_t SplitSections(const unsigned char* pData, std::size_t nLength) {
   return nSum;
 }
 
-// Per message, cycling through the mix; bytes and fields reported as rates.
+// Per message, cycling through the mix: the bytes gone through, and the
+// fields (the mix's average per message).
 void ReportMix(benchmark::State& state, const SMessageMix& mix, std::uint64_t nBytes) {
-  const double dMessages = static_cast<double>(state.iterations());
-  const double dPerMessage = static_cast<double>(mix.nFields) / mix.vecMessages.size();
-  state.SetBytesProcessed(static_cast<std::int64_t>(nBytes));
-  state.counters[c_szFields] = benchmark::Counter(dMessages * dPerMessage, benchmark::Counter::kIsRate);
+  const std::uint64_t nFields = static_cast<std::uint64_t>(state.iterations()) * mix.nFields /
+                                mix.vecMessages.size();
+  ReportSizes(state, nBytes, nFields);
 }
 
 void SplitMix(benchmark::State& state, const SMessageMix* pMix) {
@@ -100,8 +100,7 @@ void DecodeMix(benchmark::State& state, const SMessageMix* pMix, bool bLogging) 
     state.SkipWithError("a message did not decode");
   }
   ReportMix(state, *pMix, nBytes);
-  state.counters[c_szAllocations] =
-      benchmark::Counter(static_cast<double>(nAllocations), benchmark::Counter::kAvgIterations);
+  ReportAllocations(state, nAllocations);
 }
 
 void AddMix(const char* szMix, const char* szLabel, const SMessageMix* pMix, double dMaxRatio) {

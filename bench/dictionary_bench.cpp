@@ -56,7 +56,7 @@ void GetlineFromMemory(benchmark::State& state) {
     std::istream stream(&buffer);
     benchmark::DoNotOptimize(CountLines(stream));
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * strText.size()));
+  ReportSizes(state, static_cast<std::uint64_t>(state.iterations()) * strText.size());
 }
 
 void ParseFileFromMemory(benchmark::State& state) {
@@ -73,7 +73,7 @@ void ParseFileFromMemory(benchmark::State& state) {
     spDictionary.reset();
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * strText.size()));
+  ReportSizes(state, static_cast<std::uint64_t>(state.iterations()) * strText.size());
 }
 
 void GetlineFromFile(benchmark::State& state) {
@@ -82,7 +82,7 @@ void GetlineFromFile(benchmark::State& state) {
     std::ifstream file(strPath);
     benchmark::DoNotOptimize(CountLines(file));
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * DictionaryText().size()));
+  ReportSizes(state, static_cast<std::uint64_t>(state.iterations()) * DictionaryText().size());
 }
 
 // The constructor reads the file through ParseFile().
@@ -96,7 +96,7 @@ void ParseFileFromDirectory(benchmark::State& state) {
     spDictionary.reset();
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * DictionaryText().size()));
+  ReportSizes(state, static_cast<std::uint64_t>(state.iterations()) * DictionaryText().size());
 }
 
 // ---- lookups on one loaded dictionary

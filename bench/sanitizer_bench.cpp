@@ -36,7 +36,7 @@ void CopyRows(benchmark::State& state) {
     benchmark::ClobberMemory();
     if (++i == vecRows.size()) i = 0;
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(strRow.size()));
+  ReportSizes(state, static_cast<std::uint64_t>(state.iterations()) * strRow.size());
 }
 
 // A legal row is left as it is, so the same rows are sanitized again and
@@ -62,9 +62,8 @@ void SanitizeRows(benchmark::State& state, bool bLowerCase) {
   }
   const std::uint64_t nAllocations = AllocationCount() - nAllocationsBefore;
   if (!bAsExpected) state.SkipWithError("a row was judged wrongly");
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(strRow.size()));
-  state.counters[c_szAllocations] =
-      benchmark::Counter(static_cast<double>(nAllocations), benchmark::Counter::kAvgIterations);
+  ReportSizes(state, static_cast<std::uint64_t>(state.iterations()) * strRow.size());
+  ReportAllocations(state, nAllocations);
 }
 
 }  // namespace

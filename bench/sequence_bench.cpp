@@ -35,13 +35,13 @@ const Rows& ExpandedPartialRows() {
 template <typename Work>
 void RunRows(benchmark::State& state, const Rows& vecRows, Work fnWork) {
   std::size_t i = 0;
-  std::int64_t nBytes = 0;
+  std::uint64_t nBytes = 0;
   for (auto _ : state) {
     fnWork(vecRows[i]);
-    nBytes += static_cast<std::int64_t>(vecRows[i].size());
+    nBytes += vecRows[i].size();
     if (++i == vecRows.size()) i = 0;
   }
-  state.SetBytesProcessed(nBytes);
+  ReportSizes(state, nBytes);
 }
 
 void CopyRows(benchmark::State& state, const Rows* pRows) {

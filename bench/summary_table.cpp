@@ -5,10 +5,16 @@
 
 namespace velline_bench {
 
-const char* const c_szAllocations = "allocations";
-const char* const c_szFields = "fields";
-
 namespace {
+
+const char c_szAllocations[] = "allocations";
+const char c_szBytes[] = "bytes";
+const char c_szFields[] = "fields";
+
+double CounterOf(const benchmark::BenchmarkReporter::Run& run, const char* szName) {
+  const auto it = run.counters.find(szName);
+  return it == run.counters.end() ? -1 : it->second.value;
+}
 
 std::vector<SRow>& Rows() {
   static std::vector<SRow> s_vecRows;
@@ -29,10 +35,12 @@ std::string Duration(double dNanoseconds) {
   return Printf("%.2f %s", dNanoseconds / 1e6, "ms");
 }
 
-std::string Rate(double dPerSecond, const char* szWhat) {
-  if (dPerSecond >= 1e9) return Printf("%.2f G%s/s", dPerSecond / 1e9, szWhat);
-  if (dPerSecond >= 1e6) return Printf("%.1f M%s/s", dPerSecond / 1e6, szWhat);
-  return Printf("%.0f %s/s", dPerSecond, szWhat);
+// `strUnit` is "B" or " fields": 1.47 GB/s, 16.1 M fields/s, 512 fields/s.
+std::string Rate(double dPerSecond, const std::string& strUnit) {
+  const std::string strBare = strUnit[0] == ' ' ? strUnit.substr(1) : strUnit;
+  if (dPerSecond >= 1e9) return Printf("%.2f G%s/s", dPerSecond / 1e9, strUnit.c_str());
+  if (dPerSecond >= 1e6) return Printf("%.1f M%s/s", dPerSecond / 1e6, strUnit.c_str());
+  return Printf("%.0f %s/s", dPerSecond, strBare.c_str());
 }
 
 std::string Count(double dValue) {
@@ -64,6 +72,25 @@ double Least(const std::vector<double>& vecValues) {
   return vecValues.empty() ? 0 : *std::min_element(vecValues.begin(), vecValues.end());
 }
 
+double Most(const std::vector<double>& vecValues) {
+  return vecValues.empty() ? 0 : *std::max_element(vecValues.begin(), vecValues.end());
+}
+
+void ReportAllocations(benchmark::State& state, std::uint64_t nAllocations) {
+  state.counters[c_szAllocations] =
+      benchmark::Counter(static_cast<double>(nAllocations), benchmark::Counter::kAvgIterations);
+}
+
+void ReportSizes(benchmark::State& state, std::uint64_t nBytes, std::uint64_t nFields) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(nBytes));
+  state.counters[c_szBytes] =
+      benchmark::Counter(static_cast<double>(nBytes), benchmark::Counter::kAvgIterations);
+  if (nFields != 0) {
+    state.counters[c_szFields] =
+        benchmark::Counter(static_cast<double>(nFields), benchmark::Counter::kAvgIterations);
+  }
+}
+
 void CSummaryReporter::ReportRuns(const std::vector<Run>& vecRuns) {
   ConsoleReporter::ReportRuns(vecRuns);
   for (const Run& run : vecRuns) {
@@ -71,18 +98,25 @@ void CSummaryReporter::ReportRuns(const std::vector<Run>& vecRuns) {
       m_bAnyFailed = true;
       continue;
     }
-    const bool bLeast = run.run_type == Run::RT_Aggregate && run.aggregate_name == "least";
-    if (run.run_type == Run::RT_Aggregate && !bLeast) continue;
-    const std::string& strName = run.run_name.function_name;
-    if (!bLeast && m_mapFromLeast[strName]) continue;
-    SResult result;
-    result.dNanoseconds =
-        run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
-    for (const auto& counter : run.counters) {
-      result.mapCounters[counter.first] = counter.second.value;
+    SResult& result = m_mapResults[run.run_name.function_name];
+    const bool bAggregate = run.run_type == Run::RT_Aggregate;
+    if (bAggregate && run.aggregate_name == "most") {
+      result.dAllocations = CounterOf(run, c_szAllocations);
+      result.bAllocationsFromMost = true;
+      continue;
     }
-    m_mapResults[strName] = result;
-    m_mapFromLeast[strName] = bLeast;
+    if (bAggregate && run.aggregate_name != "least") continue;
+    if (bAggregate || !result.bFromLeast) {
+      result.dNanoseconds =
+          run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+      for (const auto& counter : run.counters) {
+        result.mapCounters[counter.first] = counter.second.value;
+      }
+      result.bFromLeast = bAggregate;
+    }
+    if (!bAggregate && !result.bAllocationsFromMost) {
+      result.dAllocations = std::max(result.dAllocations, CounterOf(run, c_szAllocations));
+    }
   }
 }
 
@@ -97,10 +131,13 @@ std::vector<std::string> CSummaryReporter::RowCells(const SRow& row,
   Cells cells = {row.strLabel, "", "-", "-", "", ""};
   bool bMet = true;
   cells[1] = Duration(result.dNanoseconds) + " per " + row.strPer;
-  const auto itBytes = result.mapCounters.find("bytes_per_second");
-  if (itBytes != result.mapCounters.end()) cells[1] += ", " + Rate(itBytes->second, "B");
+  const double dSeconds = result.dNanoseconds * 1e-9;
+  const auto itBytes = result.mapCounters.find(c_szBytes);
+  if (itBytes != result.mapCounters.end()) cells[1] += ", " + Rate(itBytes->second / dSeconds, "B");
   const auto itFields = result.mapCounters.find(c_szFields);
-  if (itFields != result.mapCounters.end()) cells[1] += ", " + Rate(itFields->second, " fields");
+  if (itFields != result.mapCounters.end()) {
+    cells[1] += ", " + Rate(itFields->second / dSeconds, " fields");
+  }
   const auto itBase = m_mapResults.find(row.strBaseline);
   if (itBase != m_mapResults.end()) {
     const double dRatio = result.dNanoseconds / itBase->second.dNanoseconds;
@@ -112,8 +149,7 @@ std::vector<std::string> CSummaryReporter::RowCells(const SRow& row,
     }
   }
   if (row.dMaxAllocations >= 0) {
-    const auto itCount = result.mapCounters.find(c_szAllocations);
-    const double dCount = itCount == result.mapCounters.end() ? -1 : itCount->second;
+    const double dCount = result.dAllocations;
     cells[1] += ", " + Count(dCount) + " allocations";
     AppendTarget(cells[4], Count(row.dMaxAllocations) + " allocations");
     bMet = bMet && dCount >= 0 && dCount <= row.dMaxAllocations;

@@ -4,6 +4,7 @@
 #ifndef VELLINEUTILS_BENCH_SUMMARY_TABLE_H_
 #define VELLINEUTILS_BENCH_SUMMARY_TABLE_H_
 
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <ostream>
@@ -14,9 +15,13 @@
 
 namespace velline_bench {
 
-// Counter names shared by the benchmarks and the table.
-extern const char* const c_szAllocations;  // heap allocations per iteration
-extern const char* const c_szFields;       // fields per second
+// Reports the heap allocations made during the benchmark's iterations; the
+// table shows the most of any repetition, per iteration.
+void ReportAllocations(benchmark::State& state, std::uint64_t nAllocations);
+
+// Reports the bytes (and fields) that the iterations went through; the table
+// shows them as rates of its own figure.
+void ReportSizes(benchmark::State& state, std::uint64_t nBytes, std::uint64_t nFields = 0);
 
 // One row of the table: the time per iteration of a benchmark, optionally
 // against a baseline benchmark with a highest ratio, and optionally its heap
@@ -32,16 +37,19 @@ struct SRow {
 // Adds a row; rows are printed in the order added.
 void AddRow(const SRow& row);
 
-// The least of a benchmark's repetitions: interference from other work on
-// the machine only ever adds time, so the table takes this figure.
+// The least and the most of a benchmark's repetitions. Interference from
+// other work on the machine only ever adds time, so the table takes the
+// least time; of allocations it takes the most.
 double Least(const std::vector<double>& vecValues);
+double Most(const std::vector<double>& vecValues);
 
 // Registers a benchmark as benchmark::RegisterBenchmark does, with the least
-// of its repetitions among its statistics.
+// and the most of its repetitions among its statistics.
 template <typename... Args>
 benchmark::internal::Benchmark* Register(const std::string& strName, Args&&... args) {
   return benchmark::RegisterBenchmark(strName.c_str(), std::forward<Args>(args)...)
-      ->ComputeStatistics("least", Least);
+      ->ComputeStatistics("least", Least)
+      ->ComputeStatistics("most", Most);
 }
 
 // A console reporter that also keeps every run, prints the table when the
@@ -58,16 +66,18 @@ class CSummaryReporter : public benchmark::ConsoleReporter {
  private:
   struct SResult {
     double dNanoseconds = 0;  // CPU time per iteration
-    std::map<std::string, double> mapCounters;
+    std::map<std::string, double> mapCounters;  // per iteration
+    double dAllocations = -1;                   // per iteration; -1 when not reported
+    bool bFromLeast = false;                    // figures from the least of repetitions
+    bool bAllocationsFromMost = false;
   };
 
   std::vector<std::string> RowCells(const SRow& row, const SResult& result) const;
   void PrintTable() const;
 
   std::ostream& m_osTable;
-  // By benchmark name; the least of repetitions replaces the single runs.
+  // By benchmark name; the aggregates of repetitions replace the single runs.
   std::map<std::string, SResult> m_mapResults;
-  std::map<std::string, bool> m_mapFromLeast;
   bool m_bAnyFailed = false;
 };
 

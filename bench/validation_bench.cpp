@@ -72,8 +72,7 @@ void RunValidator(benchmark::State& state, Validate pfnValidate, const String& s
   }
   const std::uint64_t nAllocations = AllocationCount() - nAllocationsBefore;
   if (!bAsExpected) state.SkipWithError("the validator gave the wrong verdict");
-  state.counters[c_szAllocations] =
-      benchmark::Counter(static_cast<double>(nAllocations), benchmark::Counter::kAvgIterations);
+  ReportAllocations(state, nAllocations);
 }
 
 void RunNarrow(benchmark::State& state, const SValidator* pValidator, bool bValid) {
