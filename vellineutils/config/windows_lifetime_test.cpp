@@ -25,10 +25,10 @@ namespace {
 
 struct FreedBlock {
   void* p;
-  char achHead[192];  // the block's first bytes, zero-terminated
+  char achHead[MAX_PATH + 64];  // the block's first bytes (a path fits), zero-terminated
 };
 
-FreedBlock s_aFreed[8192];
+FreedBlock s_aFreed[4096];
 std::size_t s_nFreed = 0;
 bool s_bRecording = false;
 
