@@ -54,10 +54,25 @@ void NoticeOnce(char chOut, const std::string& strPage) {
       strPage.c_str());
 }
 
+// True when every byte of the row is legal. Without an early exit, so that
+// the compiler can test many bytes at once: most rows are legal already.
+bool IsLegalRow(const std::string& strRow, char chMask) {
+  const unsigned char* pRow = reinterpret_cast<const unsigned char*>(strRow.data());
+  const unsigned char chMaskByte = static_cast<unsigned char>(chMask);
+  unsigned nIllegal = 0;
+  for (std::size_t i = 0; i < strRow.size(); ++i) {
+    const unsigned char chByte = pRow[i];
+    nIllegal |= static_cast<unsigned>(static_cast<unsigned char>(chByte - 0x20) > 0x40) &
+                static_cast<unsigned>(chByte != chMaskByte);
+  }
+  return nIllegal == 0;
+}
+
 }  // namespace
 
 bool CSanitizeQuarnRow::operator()(std::string& strRow, const std::string& strPage) const {
   static constexpr ByteTable c_achOut = MakeByteTable(c_chMask);
+  if (IsLegalRow(strRow, c_chMask)) return false;
   bool bChanged = false;
   for (char& ch : strRow) {
     const char chOut = c_achOut[static_cast<unsigned char>(ch)];
