@@ -17,7 +17,8 @@
 //  - the result is true exactly when no decode error came and nothing
 //    aborted;
 //  - with logging on, the log has one line per field identifier decoded,
-//    the aborted rest of the message included, each as the events say;
+//    the aborted rest of the message included, each as the events say, and
+//    no zero byte cuts the text short;
 //    with logging off it is empty;
 //  - a nested decode from an event is refused and changes nothing; the log
 //    read during a decode is the start of the final one;
@@ -134,9 +135,10 @@ struct Decoded {
   bool bUndecodable = false;     // leading data without a position
 };
 
+std::string UpToZero(const std::string& strText) { return strText.substr(0, strText.find('\0')); }
+
 std::string UpToZero(const Bytes& vecBytes) {
-  std::string strText(vecBytes.begin(), vecBytes.end());
-  return strText.substr(0, strText.find('\0'));
+  return UpToZero(std::string(vecBytes.begin(), vecBytes.end()));
 }
 
 Decoded DecodeValue(const CVellineParser& parser, const Bytes& vecRaw) {
@@ -198,7 +200,7 @@ Expected Expect(const CVellineParser& parser, const Bytes& vecMessage) {
   expected.nFields = reading.vecFields.size();
   for (const Field& field : reading.vecFields) {
     expected.vecEvents.push_back({EKind::eId, field.strId, Bytes(), 0});
-    expected.strProtocolLog += "\r\n    " + LogName(field.strId) + " = ";
+    expected.strProtocolLog += "\r\n    " + UpToZero(LogName(field.strId)) + " = ";
     if (!field.bEnded) {
       expected.strProtocolLog += "[]";
       continue;
@@ -362,10 +364,10 @@ void CheckOutcome(const Outcome& outcome, const Expected& expected, std::uint32_
     return;
   }
   // The log runs to the end of the message even after an abort. It is read
-  // as a zero-terminated text, so it ends at its first zero byte.
+  // as a zero-terminated text, so no zero byte may cut it short: names,
+  // values and pieces show up to their first zero byte.
   VELLINE_FUZZ_CHECK(outcome.nLookups == expected.nFields);
-  VELLINE_FUZZ_CHECK_TEXT(outcome.strProtocolLog,
-                          expected.strProtocolLog.substr(0, expected.strProtocolLog.find('\0')));
+  VELLINE_FUZZ_CHECK_TEXT(outcome.strProtocolLog, expected.strProtocolLog);
 }
 
 }  // namespace

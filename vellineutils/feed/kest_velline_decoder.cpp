@@ -274,7 +274,9 @@ void CKestVellineDecoder::CKestVellineDecoderImpl::NotifyFieldId(const std::stri
   if (!m_bProtocolLogging) return;
   if (!m_bValueLogged) m_strProtocolLogs += "[]";
   m_strProtocolLogs += "\r\n    ";
-  m_strProtocolLogs += m_pDecoder->LookupFieldName(strFieldId);
+  // The name shows up to its first zero byte, as values do, so that a zero
+  // in an identifier cannot cut off the rest of the zero-terminated log.
+  m_strProtocolLogs += m_pDecoder->LookupFieldName(strFieldId).c_str();
   m_strProtocolLogs += " = ";
   m_bValueLogged = false;
 }
