@@ -1,5 +1,6 @@
 #include "vellineutils/config/market_data_configuration_file.h"
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -23,20 +24,35 @@ class CStringViewBuf : public std::streambuf {
   }
 };
 
+// Drops every CR that stands right before a LF, moving the text between
+// CRs in blocks: a file with LF line ends is not touched at all.
+void DropCrBeforeLf(std::string& strText) {
+  char* const pText = &strText[0];
+  const std::size_t nSize = strText.size();
+  std::size_t nOut = 0;
+  std::size_t i = 0;
+  while (i < nSize) {
+    const void* pCr = std::memchr(pText + i, '\r', nSize - i);
+    const std::size_t nCr = pCr ? static_cast<std::size_t>(static_cast<const char*>(pCr) - pText)
+                                : nSize;
+    if (nOut != i) std::memmove(pText + nOut, pText + i, nCr - i);
+    nOut += nCr - i;
+    if (nCr == nSize) break;
+    if (nCr + 1 == nSize || pText[nCr + 1] != '\n') pText[nOut++] = '\r';
+    i = nCr + 1;
+  }
+  strText.resize(nOut);
+}
+
 // Reads the whole file and drops every CR that stands right before a LF. A
 // read error leaves the stream bad rather than raising.
 std::string ReadWithoutCrBeforeLf(std::ifstream& file) {
   std::string strText;
-  char achChunk[16384];
+  char achChunk[65536];
   while (file.read(achChunk, sizeof achChunk) || file.gcount() > 0) {
     strText.append(achChunk, static_cast<std::size_t>(file.gcount()));
   }
-  std::string::size_type nOut = 0;
-  for (std::string::size_type i = 0; i < strText.size(); ++i) {
-    if (strText[i] == '\r' && i + 1 < strText.size() && strText[i + 1] == '\n') continue;
-    strText[nOut++] = strText[i];
-  }
-  strText.resize(nOut);
+  DropCrBeforeLf(strText);
   return strText;
 }
 
