@@ -26,25 +26,38 @@ struct SValidator {
 
 // The entry point is measured on dates, the check it dispatches to last.
 const SValidator c_aValidators[] = {
-    {"integer", "IsValidInteger", [](const std::string& s) { int n = 0; return IsValidInteger(s, n); },
-     [](const std::wstring& s) { int n = 0; return IsValidInteger(s, n); }, "-34359738368", "12.5"},
-    {"enumerated", "IsValidEnumerated", [](const std::string& s) { return IsValidEnumerated(s); },
-     [](const std::wstring& s) { return IsValidEnumerated(s); }, "826", "GBP"},
-    {"price_whole", "IsValidPrice (whole)", [](const std::string& s) { int n = 0; return IsValidPrice(s, n); },
-     [](const std::wstring& s) { int n = 0; return IsValidPrice(s, n); }, "8589934592",
-     "8589934593"},
-    {"price_fraction", "IsValidPrice (fraction)", [](const std::string& s) { int n = 0; return IsValidPrice(s, n); },
-     [](const std::wstring& s) { int n = 0; return IsValidPrice(s, n); }, "102 3/4", "102 5/4"},
-    {"date", "IsValidDate", [](const std::string& s) { return IsValidDate(s); },
-     [](const std::wstring& s) { return IsValidDate(s); }, "29 FEB 2024", "31 APR 2025"},
-    {"time", "IsValidTime", [](const std::string& s) { return IsValidTime(s); },
-     [](const std::wstring& s) { return IsValidTime(s); }, "23:59", "24:00"},
-    {"time_seconds", "IsValidTimeWithSeconds", [](const std::string& s) { return IsValidTimeWithSeconds(s); },
-     [](const std::wstring& s) { return IsValidTimeWithSeconds(s); }, "23:59:59", "23:59:60"},
+    {"integer", "IsValidInteger",
+     [](const std::string& s) { int n = 0; return IsValidInteger(s, n); },
+     [](const std::wstring& s) { int n = 0; return IsValidInteger(s, n); },
+     "-34359738368", "12.5"},
+    {"enumerated", "IsValidEnumerated",
+     [](const std::string& s) { return IsValidEnumerated(s); },
+     [](const std::wstring& s) { return IsValidEnumerated(s); },
+     "826", "GBP"},
+    {"price_whole", "IsValidPrice (whole)",
+     [](const std::string& s) { int n = 0; return IsValidPrice(s, n); },
+     [](const std::wstring& s) { int n = 0; return IsValidPrice(s, n); },
+     "8589934592", "8589934593"},
+    {"price_fraction", "IsValidPrice (fraction)",
+     [](const std::string& s) { int n = 0; return IsValidPrice(s, n); },
+     [](const std::wstring& s) { int n = 0; return IsValidPrice(s, n); },
+     "102 3/4", "102 5/4"},
+    {"date", "IsValidDate",
+     [](const std::string& s) { return IsValidDate(s); },
+     [](const std::wstring& s) { return IsValidDate(s); },
+     "29 FEB 2024", "31 APR 2025"},
+    {"time", "IsValidTime",
+     [](const std::string& s) { return IsValidTime(s); },
+     [](const std::wstring& s) { return IsValidTime(s); },
+     "23:59", "24:00"},
+    {"time_seconds", "IsValidTimeWithSeconds",
+     [](const std::string& s) { return IsValidTimeWithSeconds(s); },
+     [](const std::wstring& s) { return IsValidTimeWithSeconds(s); },
+     "23:59:59", "23:59:60"},
     {"value_date", "IsValidValue (date)",
      [](const std::string& s) { int n = 0; return IsValidValue(s, eDate, n); },
-     [](const std::wstring& s) { int n = 0; return IsValidValue(s, eDate, n); }, "05 MAR 2027",
-     "05-MAR-2027"},
+     [](const std::wstring& s) { int n = 0; return IsValidValue(s, eDate, n); },
+     "05 MAR 2027", "05-MAR-2027"},
 };
 
 // Stops the clock and sends enough rejected values through the throttle
@@ -93,7 +106,8 @@ void RegisterValidationBenchmarks() {
     for (bool bWide : {false, true}) {
       for (bool bValid : {true, false}) {
         const std::string strName = std::string("validation/") + validator.szSlug +
-                                    (bWide ? "/wide" : "/narrow") + (bValid ? "/valid" : "/invalid");
+                                    (bWide ? "/wide" : "/narrow") +
+                                    (bValid ? "/valid" : "/invalid");
         const std::string strLabel = std::string(validator.szName) + (bWide ? " wide" : " narrow") +
                                      (bValid ? ", valid \"" + std::string(validator.szValid)
                                              : ", invalid \"" + std::string(validator.szInvalid)) +

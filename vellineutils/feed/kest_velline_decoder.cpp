@@ -23,9 +23,9 @@ const std::size_t c_nLogReserve = 4096;
 
 enum class EDecode { ePrefix, eHeader, eIdentifier, eValue, eDone };
 
-// The offset of the first separator from `i` on, or `nLength`: FS, GS, RS
-// and US are the bytes whose top six bits are those of FS (0x1C to 0x1F). Many bytes at a time, since values
-// are long runs of ordinary bytes.
+// The offset of the first separator from `i` on, or `nLength`. FS, GS, RS
+// and US are the bytes whose top six bits are those of FS (0x1C to 0x1F).
+// Many bytes at a time, since values are long runs of ordinary bytes.
 std::uint32_t FindSeparator(const unsigned char* pData, std::uint32_t nLength, std::uint32_t i) {
   return static_cast<std::uint32_t>(norv::FindMaskedByte(pData, i, nLength, 0xFC, c_chFS));
 }

@@ -16,6 +16,13 @@
 #define VELLINEUTILS_NORV_SSE2 1
 #endif
 
+// Scanning helpers are small and called in hot loops: always inlined.
+#if defined(_MSC_VER)
+#define VELLINEUTILS_NORV_INLINE __forceinline
+#else
+#define VELLINEUTILS_NORV_INLINE inline __attribute__((always_inline))
+#endif
+
 namespace norv {
 
 // True where the first byte of a loaded word is its lowest byte, the only
@@ -80,8 +87,8 @@ namespace byte_words_detail {
 // before `i` masked off), so that no byte at or beyond `nEnd` is read and
 // no byte loop runs unless the whole text is shorter than a load.
 template <typename Matcher>
-std::size_t Find(const unsigned char* pData, std::size_t i, std::size_t nEnd,
-                 const Matcher& matcher) {
+VELLINEUTILS_NORV_INLINE std::size_t Find(const unsigned char* pData, std::size_t i,
+                                          std::size_t nEnd, const Matcher& matcher) {
   if (i >= nEnd) return nEnd;
 #if defined(VELLINEUTILS_NORV_SSE2)
   if (nEnd >= 16) {
@@ -113,7 +120,8 @@ std::size_t Find(const unsigned char* pData, std::size_t i, std::size_t nEnd,
 // Bytes whose bits under a mask have a given value.
 class CMaskedMatcher {
  public:
-  CMaskedMatcher(unsigned char chMask, unsigned char chValue) : m_chMask(chMask), m_chValue(chValue) {}
+  CMaskedMatcher(unsigned char chMask, unsigned char chValue)
+      : m_chMask(chMask), m_chValue(chValue) {}
 #if defined(VELLINEUTILS_NORV_SSE2)
   unsigned Bits16(const unsigned char* p) const {
     const __m128i vBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -163,8 +171,9 @@ class CPairMatcher {
 // The offset of the first byte from `i` on, below `nEnd`, whose bits under
 // `chMask` are `chValue` ((byte & chMask) == chValue); `nEnd` when there is
 // none.
-inline std::size_t FindMaskedByte(const unsigned char* pData, std::size_t i, std::size_t nEnd,
-                                  unsigned char chMask, unsigned char chValue) {
+VELLINEUTILS_NORV_INLINE std::size_t FindMaskedByte(const unsigned char* pData, std::size_t i,
+                                                    std::size_t nEnd, unsigned char chMask,
+                                                    unsigned char chValue) {
   return byte_words_detail::Find(pData, i, nEnd,
                                  byte_words_detail::CMaskedMatcher(chMask, chValue));
 }
@@ -172,8 +181,9 @@ inline std::size_t FindMaskedByte(const unsigned char* pData, std::size_t i, std
 // The offset of the first byte from `i` on, below `nEnd`, that is
 // (`bMember` true) or is not (false) one of `ch0` and `ch1` (equal for a
 // single byte); `nEnd` when there is none.
-inline std::size_t FindInPair(const unsigned char* pData, std::size_t i, std::size_t nEnd,
-                              unsigned char ch0, unsigned char ch1, bool bMember) {
+VELLINEUTILS_NORV_INLINE std::size_t FindInPair(const unsigned char* pData, std::size_t i,
+                                                std::size_t nEnd, unsigned char ch0,
+                                                unsigned char ch1, bool bMember) {
   return byte_words_detail::Find(pData, i, nEnd,
                                  byte_words_detail::CPairMatcher(ch0, ch1, bMember));
 }
