@@ -6,13 +6,15 @@
 #include <benchmark/benchmark.h>
 
 #include "vellineutils/feed/kest_velline_decoder.h"
-#include "allocation_counter.h"
+#include "vellineutils/testing/allocation_counter.h"
 #include "generated_inputs.h"
 #include "registration.h"
 #include "summary_table.h"
 
 namespace velline_bench {
 namespace {
+
+using velline_testing::AllocationCount;
 
 // Events that only add up what they receive, as cheaply as an event can be.
 class CSummingDecoder : public CKestVellineDecoder {

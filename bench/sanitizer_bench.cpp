@@ -7,13 +7,15 @@
 #include <benchmark/benchmark.h>
 
 #include "vellineutils/page/sanitize_quarn_row.h"
-#include "allocation_counter.h"
+#include "vellineutils/testing/allocation_counter.h"
 #include "generated_inputs.h"
 #include "registration.h"
 #include "summary_table.h"
 
 namespace velline_bench {
 namespace {
+
+using velline_testing::AllocationCount;
 
 const std::string c_strPage = "PAGE1000";
 

@@ -8,12 +8,14 @@
 
 #include "vellineutils/norv/calendar_clock.h"
 #include "vellineutils/validation/validation.h"
-#include "allocation_counter.h"
+#include "vellineutils/testing/allocation_counter.h"
 #include "registration.h"
 #include "summary_table.h"
 
 namespace velline_bench {
 namespace {
+
+using velline_testing::AllocationCount;
 
 struct SValidator {
   const char* szSlug;  // in the benchmark's name

@@ -1,35 +1,13 @@
-// A warmed-up decoder decodes without allocating. This executable replaces
-// the global allocation functions to count the calls made while a decode
-// runs.
+// A warmed-up decoder decodes without allocating. This executable links the
+// allocation counter to count the calls made while a decode runs.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "vellineutils/feed/kest_velline_decoder.h"
 #include "vellineutils/feed/recording_decoder.h"
-
-namespace {
-
-bool s_bCounting = false;
-std::size_t s_nAllocations = 0;
-
-void* Allocate(std::size_t nSize) {
-  if (s_bCounting) ++s_nAllocations;
-  if (void* p = std::malloc(nSize == 0 ? 1 : nSize)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t nSize) { return Allocate(nSize); }
-void* operator new[](std::size_t nSize) { return Allocate(nSize); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "vellineutils/testing/allocation_counter.h"
 
 namespace {
 
@@ -64,12 +42,11 @@ std::vector<unsigned char> TrafficMessage() {
 
 std::size_t AllocationsOfOneDecode(CountingDecoder& decoder, const CVellineParser& parser,
                                    const std::vector<unsigned char>& vecMessage) {
-  s_nAllocations = 0;
-  s_bCounting = true;
+  const std::uint64_t nBefore = velline_testing::AllocationCount();
   const bool bResult = decoder.Decode(vecMessage, parser);
-  s_bCounting = false;
+  const std::uint64_t nAllocations = velline_testing::AllocationCount() - nBefore;
   EXPECT_TRUE(bResult);
-  return s_nAllocations;
+  return static_cast<std::size_t>(nAllocations);
 }
 
 TEST(DecoderAllocation, WarmDecoderAllocatesNothing) {

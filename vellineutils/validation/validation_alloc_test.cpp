@@ -1,44 +1,15 @@
 // Valid values, and rejected values whose message the throttle withholds,
 // are judged without touching the heap. This program counts every
-// allocation through its own operator new.
+// allocation (it links the allocation counter).
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "vellineutils/norv/calendar_clock.h"
+#include "vellineutils/testing/allocation_counter.h"
 #include "vellineutils/testing/log_recorder.h"
 #include "vellineutils/validation/validation.h"
-
-namespace {
-
-std::size_t s_nAllocations = 0;
-
-void* CountedAllocation(std::size_t nSize) {
-  ++s_nAllocations;
-  if (void* p = std::malloc(nSize == 0 ? 1 : nSize)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t nSize) { return CountedAllocation(nSize); }
-void* operator new[](std::size_t nSize) { return CountedAllocation(nSize); }
-void* operator new(std::size_t nSize, const std::nothrow_t&) noexcept {
-  ++s_nAllocations;
-  return std::malloc(nSize == 0 ? 1 : nSize);
-}
-void* operator new[](std::size_t nSize, const std::nothrow_t& tag) noexcept {
-  return operator new(nSize, tag);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -68,15 +39,15 @@ int JudgeAll(const String& strInteger, const String& strPrice, const String& str
 }
 
 TEST(ValidPath, AllocatesNothing) {
-  const std::size_t nStart = s_nAllocations;
+  const std::uint64_t nStart = velline_testing::AllocationCount();
   const Texts t;
-  ASSERT_GT(s_nAllocations, nStart) << "the wide texts are longer than a small string";
-  const std::size_t nBefore = s_nAllocations;
+  ASSERT_GT(velline_testing::AllocationCount(), nStart) << "the wide texts are longer than a small string";
+  const std::uint64_t nBefore = velline_testing::AllocationCount();
   const int nNarrow = JudgeAll(t.strInteger, t.strPrice, t.strWhole, t.strDate, t.strTime,
                                t.strSeconds, t.strEnum);
   const int nWide = JudgeAll(t.wstrInteger, t.wstrPrice, t.wstrWhole, t.wstrDate, t.wstrTime,
                              t.wstrSeconds, t.wstrEnum);
-  const std::size_t nAllocations = s_nAllocations - nBefore;
+  const std::uint64_t nAllocations = velline_testing::AllocationCount() - nBefore;
   EXPECT_EQ(nNarrow, 14);
   EXPECT_EQ(nWide, 14);
   EXPECT_EQ(nAllocations, 0u);
@@ -90,12 +61,12 @@ TEST(WithheldMessage, AllocatesNothing) {
   const std::string strBad = "01 jan 2024";
   for (int i = 0; i < 11; ++i) IsValidEnumerated(strBad);
   const std::size_t nLines = recorder.Lines().size();
-  const std::size_t nBefore = s_nAllocations;
+  const std::uint64_t nBefore = velline_testing::AllocationCount();
   int nCode = 0;
   const bool bAnyValid = IsValidTimeWithSeconds(wstrBad) || IsValidDate(strBad) ||
                          IsValidValue(wstrBad, eInteger, nCode) ||
                          IsValidValue(strBad, ePrice, nCode);
-  const std::size_t nAllocations = s_nAllocations - nBefore;
+  const std::uint64_t nAllocations = velline_testing::AllocationCount() - nBefore;
   EXPECT_FALSE(bAnyValid);
   EXPECT_EQ(nAllocations, 0u);
   EXPECT_EQ(recorder.Lines().size(), nLines);

@@ -1,4 +1,4 @@
-#include "allocation_counter.h"
+#include "vellineutils/testing/allocation_counter.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 
 namespace {
 
-// Relaxed: the benchmarks read the count only from the thread that works.
+// Relaxed: the count is read only from the thread that does the work.
 std::atomic<std::uint64_t> s_nAllocations{0};
 
 void* CountedAllocation(std::size_t nSize) {
@@ -21,11 +21,11 @@ void* CountedOrThrow(std::size_t nSize) {
 
 }  // namespace
 
-namespace velline_bench {
+namespace velline_testing {
 
 std::uint64_t AllocationCount() { return s_nAllocations.load(std::memory_order_relaxed); }
 
-}  // namespace velline_bench
+}  // namespace velline_testing
 
 void* operator new(std::size_t nSize) { return CountedOrThrow(nSize); }
 void* operator new[](std::size_t nSize) { return CountedOrThrow(nSize); }

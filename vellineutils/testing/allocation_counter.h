@@ -1,0 +1,16 @@
+// Counts the heap allocations of a whole program: a program that links
+// allocation_counter.cpp has its global operator new replaced, so every
+// allocation, the library's included (static or shared), is counted.
+#ifndef VELLINEUTILS_TESTING_ALLOCATION_COUNTER_H_
+#define VELLINEUTILS_TESTING_ALLOCATION_COUNTER_H_
+
+#include <cstdint>
+
+namespace velline_testing {
+
+// The number of calls of any form of operator new since the program started.
+std::uint64_t AllocationCount();
+
+}  // namespace velline_testing
+
+#endif  // VELLINEUTILS_TESTING_ALLOCATION_COUNTER_H_
