@@ -18,15 +18,16 @@ std::string RippleText(const CAppendixA& dictionary, const Appendix_AItem& item)
          (nRippleFid ? " (FID " + std::to_string(nRippleFid) + ")" : " (not in the dictionary)");
 }
 
+// Numbers go out through std::to_string, never the stream's locale.
 void PrintRecord(const CAppendixA& dictionary, const Appendix_AItem& item) {
   std::cout << item.strName << "\n"
-            << "  FID           " << item.nFid << "\n"
+            << "  FID           " << std::to_string(item.nFid) << "\n"
             << "  DDE name      " << item.strDDEName << "\n"
             << "  type          " << TypeName(item.eFieldType) << "\n"
-            << "  length        " << item.nFieldLength << "\n"
+            << "  length        " << std::to_string(item.nFieldLength) << "\n"
             << "  ripple field  " << RippleText(dictionary, item) << "\n"
-            << "  page width    " << item.nPageWidth << "\n"
-            << "  page row      " << item.nPageRow << "\n";
+            << "  page width    " << std::to_string(item.nPageWidth) << "\n"
+            << "  page row      " << std::to_string(item.nPageRow) << "\n";
 }
 
 int RunField(CToolContext& context, const std::vector<std::string>& vecKeys) {

@@ -35,7 +35,7 @@ int RunValidate(CToolContext& context, const CValidateArgs& args) {
   }
   const CValueVerdict verdict = JudgeValue(context, strValue, eType);
   std::cout << strSubject << " value [" << Printable(strValue)
-            << "]: " << (verdict.m_bValid ? "valid" : "invalid") << ", code " << verdict.m_nCode
+            << "]: " << (verdict.m_bValid ? "valid" : "invalid") << ", code " << std::to_string(verdict.m_nCode)
             << "\n";
   for (const std::string& strReason : verdict.m_vecReasons) {
     std::cout << "  " << Printable(strReason) << "\n";
