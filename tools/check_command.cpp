@@ -1,7 +1,6 @@
 // velline check: every problem that would keep an insert from being
 // accepted, field by field.
 #include <algorithm>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "field_key.h"
 #include "json_output.h"
 #include "naming_decoder.h"
+#include "output.h"
 #include "value_verdict.h"
 
 namespace {
@@ -121,12 +121,12 @@ std::string FieldLabel(const CDecodedField& field) {
 }
 
 void PrintProblem(const CProblem& problem) {
-  std::cout << "  " << FieldLabel(*problem.m_pField) << ": " << problem.m_strText << "\n";
+  StandardOutput() << "  " << FieldLabel(*problem.m_pField) << ": " << problem.m_strText << "\n";
   for (const std::string& strReason : problem.m_vecReasons) {
-    std::cout << "      " << Printable(strReason) << "\n";
+    StandardOutput() << "      " << Printable(strReason) << "\n";
   }
   if (problem.m_bSanitized) {
-    std::cout << "      before [" << Printable(problem.m_strBefore) << "]\n"
+    StandardOutput() << "      before [" << Printable(problem.m_strBefore) << "]\n"
               << "      after  [" << Printable(problem.m_strAfter) << "]\n";
   }
 }
@@ -172,18 +172,20 @@ int RunCheck(CToolContext& context, const CInputOptions& options) {
       object["problems"] = nlohmann::json::array();
       for (const CProblem& problem : vecProblems) object["problems"].push_back(ProblemJson(problem));
       PrintJsonLine(object);
+      StandardOutput().EndMessage();
       return;
     }
-    std::cout << message.m_strWhere << ": " << ResultText(eResult);
+    StandardOutput() << message.m_strWhere << ": " << ResultText(eResult);
     if (eResult != eNotRead) {
-      std::cout << ", "
+      StandardOutput() << ", "
                 << (vecProblems.empty() ? "no problems" : Counted(vecProblems.size(), "problem"));
     }
-    std::cout << "\n";
+    StandardOutput() << "\n";
     for (const CProblem& problem : vecProblems) PrintProblem(problem);
+    StandardOutput().EndMessage();
   });
   if (!options.m_bJson) {
-    std::cout << Counted(nMessages, "message") << ", " << Counted(nProblems, "problem") << "\n";
+    StandardOutput() << Counted(nMessages, "message") << ", " << Counted(nProblems, "problem") << "\n";
   }
   return nProblems ? c_nExitFound : c_nExitOk;
 }

@@ -1,5 +1,4 @@
 // velline decode: what each insert message says, field by field.
-#include <iostream>
 #include <memory>
 #include <string>
 
@@ -7,6 +6,7 @@
 #include "field_key.h"
 #include "json_output.h"
 #include "naming_decoder.h"
+#include "output.h"
 
 namespace {
 
@@ -55,9 +55,10 @@ nlohmann::json EventsJson(const CNamingDecoder& decoder) {
 }
 
 void ReportText(const CInsertMessage& message, EDecodeResult eResult, CNamingDecoder& decoder) {
-  std::cout << message.m_strWhere << ": " << ResultText(eResult);
-  if (eResult != eNotRead) std::cout << ", " << Counted(decoder.Fields().size(), "field");
-  std::cout << RenderLog(decoder.GetProtocolLogs()) << "\n";
+  StandardOutput() << message.m_strWhere << ": " << ResultText(eResult);
+  if (eResult != eNotRead) StandardOutput() << ", " << Counted(decoder.Fields().size(), "field");
+  StandardOutput() << RenderLog(decoder.GetProtocolLogs()) << "\n";
+  StandardOutput().EndMessage();
 }
 
 void ReportJson(const CInsertMessage& message, EDecodeResult eResult, CNamingDecoder& decoder) {
@@ -66,6 +67,7 @@ void ReportJson(const CInsertMessage& message, EDecodeResult eResult, CNamingDec
   object["events"] = EventsJson(decoder);
   object["log"] = decoder.GetProtocolLogs();
   PrintJsonLine(object);
+  StandardOutput().EndMessage();
 }
 
 int RunDecode(CToolContext& context, const CInputOptions& options) {

@@ -1,9 +1,10 @@
 #include "json_output.h"
 
-#include <iostream>
+
+#include "output.h"
 
 void PrintJsonLine(const nlohmann::json& object) {
-  std::cout << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+  StandardOutput() << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
 std::string HexOf(const std::string& strBytes) {

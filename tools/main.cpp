@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "commands.h"
+#include "output.h"
 #include "tool_context.h"
 
 void AddDirectoryOption(CLI::App& command, CToolContext& context) {
@@ -43,7 +44,9 @@ int Run(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error) == 0 ? c_nExitOk : c_nExitError;
+    const int nStatus = app.exit(error) == 0 ? c_nExitOk : c_nExitError;
+    FinishOutput();
+    return nStatus;
   }
   context.RouteLibraryLog();
   int nStatus = c_nExitOk;
@@ -52,10 +55,11 @@ int Run(int argc, char** argv) {
       if (command.first->parsed()) nStatus = command.second();
     }
   } catch (const CToolError& error) {
+    FinishOutput();
     std::fprintf(stderr, "velline: %s\n", error.what());
     return c_nExitError;
   }
-  std::fflush(stdout);
+  FinishOutput();
   return context.HadInputError() ? c_nExitError : nStatus;
 }
 

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# lost_output.sh VELLINE MODE ARGS...: runs `VELLINE ARGS...` with its output
+# lost and checks how it ends.
+#   full    standard output on /dev/full: the one error line, status 2
+#   closed  standard output closed: the same with its own reason
+#   pipe    into a pipe whose reader has gone: nothing on standard error,
+#           death by SIGPIPE (status 141)
+# Run from the source tree. Arguments may name $BIG, a hexadecimal capture of
+# 3000 quote inserts that the script writes, long enough to fill a pipe.
+set -uo pipefail
+velline=$1 mode=$2
+shift 2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+BIG=$work/big.hex
+for ((i = 0; i < 30; ++i)); do cat examples/inserts/quote.hex; done >"$work/30.hex"
+for ((i = 0; i < 50; ++i)); do cat "$work/30.hex"; done >"$BIG"
+args=()
+for arg in "$@"; do args+=("${arg//\$BIG/$BIG}"); done
+
+fail() { echo "FAILED: $*" >&2; exit 1; }
+case $mode in
+  full)
+    "$velline" "${args[@]}" >/dev/full 2>"$work/err"
+    status=$? reason="No space left on device" ;;
+  closed)
+    "$velline" "${args[@]}" >&- 2>"$work/err"
+    status=$? reason="Bad file descriptor" ;;
+  pipe)
+    "$velline" "${args[@]}" 2>"$work/err" | head -c 1 >/dev/null
+    status=${PIPESTATUS[0]}
+    [ "$status" -eq 141 ] || fail "status $status, expected 141"
+    [ ! -s "$work/err" ] || fail "standard error: $(cat "$work/err")"
+    exit 0 ;;
+  *) fail "unknown mode $mode" ;;
+esac
+[ "$status" -eq 2 ] || fail "status $status, expected 2"
+expected="velline: cannot write the output: $reason"
+[ "$(cat "$work/err")" = "$expected" ] || fail "standard error: $(cat "$work/err")"
