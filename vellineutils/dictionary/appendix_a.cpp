@@ -1,10 +1,9 @@
 #include "vellineutils/dictionary/appendix_a.h"
 
+#include <charconv>
 #include <cstdint>
 #include <stdexcept>
 #include <string_view>
-
-#include <boost/lexical_cast.hpp>
 
 #include "vellineutils/dictionary/string_tokenizer.h"
 #include "vellineutils/norv/text.h"
@@ -120,7 +119,12 @@ std::int32_t NumericReading(std::string_view strText) {
   return static_cast<std::int32_t>(nValue);
 }
 
-std::string DecimalText(std::int32_t nValue) { return boost::lexical_cast<std::string>(nValue); }
+// std::to_chars writes plain digits whatever the locale, never separators.
+std::string DecimalText(std::int32_t nValue) {
+  char achText[12];
+  const std::to_chars_result result = std::to_chars(achText, achText + sizeof achText, nValue);
+  return std::string(achText, result.ptr);
+}
 
 // The decimal text of an FID, or the empty string for 0.
 std::string FidText(std::int32_t nFid) { return nFid == 0 ? std::string() : DecimalText(nFid); }

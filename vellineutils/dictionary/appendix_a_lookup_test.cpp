@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <sstream>
+#include <string>
 
 #include "vellineutils/dictionary/appendix_a.h"
+#include "vellineutils/testing/grouping_locale.h"
 
 namespace {
 
@@ -42,6 +46,29 @@ TEST_F(AppendixALookupTest, LookupFidStrIsEmptyForZero) {
   EXPECT_EQ(m_dictionary.LookupFidStr("0", false), "");
   EXPECT_EQ(m_dictionary.LookupFidStr("NOBODY", false), "");
   EXPECT_EQ(m_dictionary.LookupFidStr("007", false), "7");
+}
+
+// A client may make a grouping locale global at start-up; FIDs in text must
+// still read back as the same FIDs.
+TEST_F(AppendixALookupTest, DecimalTextIgnoresAGroupingGlobalLocale) {
+  const velline_testing::CGlobalGroupingLocale grouping;
+  struct {
+    std::int32_t nFid;
+    const char* szText;
+  } const aCases[] = {
+      {22222, "22222"},
+      {-1234567, "-1234567"},
+      {std::numeric_limits<std::int32_t>::max(), "2147483647"},
+      {std::numeric_limits<std::int32_t>::min(), "-2147483648"},
+  };
+  for (const auto& c : aCases) {
+    EXPECT_EQ(m_dictionary.LookupName(c.nFid), c.szText);
+    EXPECT_EQ(m_dictionary.LookupFidStr(c.szText, false), c.szText);
+    const std::string strName = "F" + std::string(c.szText);
+    m_dictionary.AddItem(Appendix_AItem{strName, "D", c.nFid, "", eInteger, 5, 0, 0});
+    EXPECT_EQ(m_dictionary.LookupFidStr(strName, true), c.szText);
+    EXPECT_EQ(m_dictionary.LookupFid(m_dictionary.LookupFidStr(strName, true), false), c.nFid);
+  }
 }
 
 TEST_F(AppendixALookupTest, EveryKeyFormGivesTheRecordOrTheFixedAnswer) {

@@ -5,6 +5,9 @@
 #include <stdexcept>
 #include <string>
 
+#include <boost/lexical_cast.hpp>
+
+#include "vellineutils/testing/grouping_locale.h"
 #include "vellineutils/testing/log_recorder.h"
 #include "vellineutils/validation/number_text.h"
 #include "vellineutils/validation/validation.h"
@@ -105,6 +108,43 @@ TEST(GetMagnitude, ReadsTheNumberTheTextBeginsWith) {
 TEST(GetMagnitude, NarrowThrowsWithoutDigitsWideGivesZero) {
   EXPECT_THROW(GetMagnitude(std::string("-")), std::invalid_argument);
   EXPECT_EQ(GetMagnitude(std::wstring(L"-")), 0);
+}
+
+// Only an optional sign and decimal digits that fit in 32 bits convert,
+// whatever the global locale groups.
+TEST(ToInt32, ReadsPlainIntegersOnlyUnderAGroupingGlobalLocale) {
+  const velline_testing::CGlobalGroupingLocale grouping;
+  struct {
+    const char* szText;
+    std::int64_t nValue;  // beyond 32 bits: the conversion fails
+  } const aCases[] = {
+      {"12345", 12345},
+      {"+7", 7},
+      {"-0", 0},
+      {"0042", 42},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483648LL},
+      {"2147483648", 1LL << 40},
+      {"-2147483649", 1LL << 40},
+      {"12,345", 1LL << 40},
+      {"1,2", 1LL << 40},
+      {"", 1LL << 40},
+      {"-", 1LL << 40},
+      {"+-1", 1LL << 40},
+      {" 1", 1LL << 40},
+      {"1 ", 1LL << 40},
+  };
+  for (const auto& c : aCases) {
+    const std::string strText(c.szText);
+    const std::wstring wstrText(strText.begin(), strText.end());
+    if (c.nValue == 1LL << 40) {
+      EXPECT_THROW(ToInt32(std::string_view(strText)), boost::bad_lexical_cast) << strText;
+      EXPECT_THROW(ToInt32(std::wstring_view(wstrText)), boost::bad_lexical_cast) << strText;
+    } else {
+      EXPECT_EQ(ToInt32(std::string_view(strText)), c.nValue) << strText;
+      EXPECT_EQ(ToInt32(std::wstring_view(wstrText)), c.nValue) << strText;
+    }
+  }
 }
 
 }  // namespace

@@ -6,8 +6,9 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
-#include <boost/lexical_cast.hpp>
+#include <boost/lexical_cast/bad_lexical_cast.hpp>
 
 #include "vellineutils/norv/text.h"
 
@@ -36,11 +37,28 @@ std::int64_t GetMagnitude(const std::string& strValue);
 std::int64_t GetMagnitude(const std::wstring& strValue);
 
 // The 32-bit integer that the whole of `svText` writes: an optional sign and
-// decimal digits. Throws boost::bad_lexical_cast for any other text; callers
-// pass only texts that a norv check accepted and that are short enough.
+// decimal digits '0' to '9'. Throws boost::bad_lexical_cast for any other
+// text, also one that the global locale would read as grouped digits, and
+// for a value beyond 32 bits; callers pass only texts that a norv check
+// accepted and that are short enough.
+template <typename Char>
+[[noreturn]] void ThrowNoInt32() {
+  throw boost::bad_lexical_cast(typeid(std::basic_string_view<Char>), typeid(std::int32_t));
+}
+
 template <typename Char>
 std::int32_t ToInt32(std::basic_string_view<Char> svText) {
-  return boost::lexical_cast<std::int32_t>(svText.data(), svText.size());
+  const bool bNegative = !svText.empty() && svText[0] == Char('-');
+  if (!svText.empty() && (bNegative || svText[0] == Char('+'))) svText.remove_prefix(1);
+  if (svText.empty()) ThrowNoInt32<Char>();
+  const std::uint32_t nLimit = bNegative ? 0x80000000u : 0x7FFFFFFFu;
+  std::uint32_t nValue = 0;
+  for (const Char ch : svText) {
+    const std::uint32_t nDigit = static_cast<std::uint32_t>(ch) - static_cast<std::uint32_t>('0');
+    if (nDigit > 9 || nValue > (nLimit - nDigit) / 10) ThrowNoInt32<Char>();
+    nValue = nValue * 10 + nDigit;
+  }
+  return static_cast<std::int32_t>(bNegative ? 0u - nValue : nValue);
 }
 
 #endif  // VELLINEUTILS_VALIDATION_NUMBER_TEXT_H_
