@@ -33,13 +33,21 @@ if(_count EQUAL 0)
   message(FATAL_ERROR "${VELLINE_DLL} exports nothing")
 endif()
 
-# The version script's C++ globs, as anchored regular expressions.
+# The C++ globs of the version script's global part, as anchored regular
+# expressions. Its local part names private members that a DLL exports with
+# its class anyway.
 file(STRINGS ${VELLINE_MAP} _lines)
 set(_patterns "")
 set(_inside FALSE)
+set(_global FALSE)
 foreach(_line IN LISTS _lines)
   string(STRIP "${_line}" _line)
-  if(_line MATCHES "^extern \"C\\+\\+\" {")
+  if(_line MATCHES "^(global|local):$")
+    set(_global FALSE)
+    if(CMAKE_MATCH_1 STREQUAL "global")
+      set(_global TRUE)
+    endif()
+  elseif(_global AND _line MATCHES "^extern \"C\\+\\+\" {")
     set(_inside TRUE)
   elseif(_inside AND _line MATCHES "^}")
     set(_inside FALSE)
