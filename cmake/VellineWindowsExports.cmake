@@ -9,7 +9,7 @@ cmake_policy(VERSION 3.21)
 
 set(_classes CMarketDataConfigurationFile "norv::NorvSingleton<CAppendixA>"
     "norv::NorvSingleton<CAppendixP>" CAppendixA CAppendixP CAppendixPConfigurationNotifier
-    CVellineParser CKestVellineDecoder CSanitizeQuarnRow)
+    CVellineParser CKestVellineDecoder CSanitizeQuarnRow CKestVellineEncoder CPageRowUpdate)
 set(_functions IsValidValue IsValidInteger IsValidEnumerated IsValidPrice IsValidDate
     IsValidTime IsValidTimeWithSeconds)
 

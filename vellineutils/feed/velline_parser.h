@@ -63,6 +63,9 @@ class VELLINEUTILS_API CVellineParser {
                               std::vector<unsigned char>& vecOctets) const;
 
  private:
+  // The encoder writes the control bytes that this parser reads.
+  friend class CKestVellineEncoder;
+
   // True when a CSI of the form in force begins at `i`.
   bool IsCSIAt(const unsigned char* pData, std::uint32_t nLength, std::uint32_t i) const;
   std::uint32_t CSILength() const { return m_bUseTwoByteCSI ? 2u : 1u; }

@@ -1,0 +1,417 @@
+#include "vellineutils/feed/kest_velline_encoder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "vellineutils/norv/byte_words.h"
+
+namespace {
+
+typedef CVellineParser::PartialUpdatePosition PartialUpdatePosition;
+
+const unsigned char c_chFS = 0x1C;
+const unsigned char c_chGS = 0x1D;
+const unsigned char c_chRS = 0x1E;
+const unsigned char c_chUS = 0x1F;
+
+// The longest sections that the decoder accepts.
+const std::uint32_t c_nMaxHeader = 31;
+const std::uint32_t c_nMaxFieldId = 111;
+const std::uint32_t c_nMaxValue = 479;
+const std::uint32_t c_nMaxPosition = 99;
+// The largest count of one repeat sequence.
+const std::uint32_t c_nMaxRepeat = 99;
+
+bool IsSeparator(unsigned char ch) { return ch >= c_chFS && ch <= c_chUS; }
+bool IsDigitByte(unsigned char ch) { return ch >= '0' && ch <= '9'; }
+
+// The offset of the first separator (0x1C to 0x1F) in the bytes, `nLength`
+// when there is none.
+std::size_t FindSeparator(const unsigned char* pData, std::size_t nLength) {
+  return norv::FindMaskedByte(pData, 0, nLength, 0xFC, c_chFS);
+}
+
+std::uint32_t DigitCount(std::uint32_t nNumber) { return nNumber >= 10 ? 2 : 1; }
+
+// Printable bytes as they are, others as \xNN, for refusal texts.
+std::string Printable(const unsigned char* pData, std::size_t nLength) {
+  std::string strText;
+  for (std::size_t i = 0; i < nLength; ++i) {
+    if (pData[i] >= 0x20 && pData[i] < 0x7F && pData[i] != '"' && pData[i] != '\\') {
+      strText += static_cast<char>(pData[i]);
+    } else {
+      char achHex[8];
+      std::snprintf(achHex, sizeof achHex, "\\x%02x", pData[i]);
+      strText += achHex;
+    }
+  }
+  return strText;
+}
+
+std::string FieldLabel(const std::string& strFieldId) {
+  return "field \"" +
+         Printable(reinterpret_cast<const unsigned char*>(strFieldId.data()), strFieldId.size()) +
+         "\"";
+}
+
+std::string SeparatorText(unsigned char chByte, std::size_t nOffset) {
+  char achText[64];
+  std::snprintf(achText, sizeof achText, "the separator byte 0x%02X at offset %zu", chByte,
+                nOffset);
+  return achText;
+}
+
+std::string PieceLabel(std::uint32_t nIndex, std::uint32_t nPosition) {
+  return "piece " + std::to_string(nIndex + 1) + " (position " + std::to_string(nPosition) + ")";
+}
+
+std::uint32_t DecimalValue(const unsigned char* pDigits, std::uint32_t nDigits) {
+  std::uint32_t nValue = 0;
+  for (std::uint32_t k = 0; k < nDigits; ++k) nValue = nValue * 10 + (pDigits[k] - '0');
+  return nValue;
+}
+
+}  // namespace
+
+CKestVellineEncoder::CKestVellineEncoder(const CVellineParser& parser)
+    : m_parser(parser),
+      m_dialect(),
+      m_bCompress(true),
+      m_eState(EState::eIdle),
+      m_nFields(0),
+      m_eRefusal(eNone) {
+  if (parser.m_bUseTwoByteCSI) {
+    m_dialect.achCSI[0] = parser.m_chTwoByteCSI1;
+    m_dialect.achCSI[1] = parser.m_chTwoByteCSI2;
+    m_dialect.nCSILength = 2;
+  } else {
+    m_dialect.achCSI[0] = parser.m_chOneByteCSI;
+    m_dialect.achCSI[1] = parser.m_chOneByteCSI;
+    m_dialect.nCSILength = 1;
+  }
+  m_dialect.chPositionTerminator = parser.m_chPositionTerminator;
+  m_dialect.chRepeatTerminator = parser.m_chRepeatTerminator;
+}
+
+void CKestVellineEncoder::SetCompression(bool bCompress) { m_bCompress = bCompress; }
+
+bool CKestVellineEncoder::Refuse(ERefusal eRefusal, const std::string& strText) {
+  m_eRefusal = eRefusal;
+  m_strRefusalText = strText;
+  return false;
+}
+
+bool CKestVellineEncoder::Accept() {
+  m_eRefusal = eNone;
+  m_strRefusalText.clear();
+  return true;
+}
+
+bool CKestVellineEncoder::BeginInsert(const std::string& strHeader) {
+  m_vecMessage.clear();
+  m_eState = EState::eIdle;
+  m_nFields = 0;
+  const unsigned char* pHeader = reinterpret_cast<const unsigned char*>(strHeader.data());
+  const std::size_t nSeparator = FindSeparator(pHeader, strHeader.size());
+  if (nSeparator != strHeader.size()) {
+    return Refuse(eSeparatorInHeader,
+                  "the header holds " + SeparatorText(pHeader[nSeparator], nSeparator));
+  }
+  if (strHeader.size() > c_nMaxHeader) {
+    return Refuse(eHeaderTooLong, "the header has " + std::to_string(strHeader.size()) +
+                                      " bytes, over the 31 an insert allows");
+  }
+  m_vecMessage.push_back(c_chGS);
+  m_vecMessage.insert(m_vecMessage.end(), pHeader, pHeader + strHeader.size());
+  m_eState = EState::eFields;
+  return Accept();
+}
+
+bool CKestVellineEncoder::EndInsert() {
+  if (m_eState != EState::eFields) {
+    return Refuse(eNoInsertBegun, "the insert is ended without having been begun");
+  }
+  if (m_nFields == 0) return Refuse(eNoField, "the insert has no field");
+  m_vecMessage.push_back(c_chFS);
+  m_eState = EState::eEnded;
+  return Accept();
+}
+
+bool CKestVellineEncoder::WriteFieldId(const std::string& strFieldId) {
+  if (m_eState != EState::eFields) {
+    return Refuse(eNoInsertBegun, FieldLabel(strFieldId) + " comes without a begun insert");
+  }
+  const unsigned char* pId = reinterpret_cast<const unsigned char*>(strFieldId.data());
+  const std::size_t nSeparator = FindSeparator(pId, strFieldId.size());
+  if (nSeparator != strFieldId.size()) {
+    return Refuse(eSeparatorInFieldId, "the identifier of " + FieldLabel(strFieldId) + " holds " +
+                                           SeparatorText(pId[nSeparator], nSeparator));
+  }
+  if (strFieldId.size() > c_nMaxFieldId) {
+    return Refuse(eFieldIdTooLong, "the identifier of " + FieldLabel(strFieldId) + " has " +
+                                       std::to_string(strFieldId.size()) +
+                                       " bytes, over the 111 an insert allows");
+  }
+  m_vecMessage.push_back(c_chRS);
+  m_vecMessage.insert(m_vecMessage.end(), pId, pId + strFieldId.size());
+  m_vecMessage.push_back(c_chUS);
+  return true;
+}
+
+void CKestVellineEncoder::WriteCSI() {
+  m_vecMessage.insert(m_vecMessage.end(), m_dialect.achCSI,
+                      m_dialect.achCSI + m_dialect.nCSILength);
+}
+
+void CKestVellineEncoder::WritePositionSequence(std::uint32_t nPosition) {
+  WriteCSI();
+  if (nPosition >= 10) m_vecMessage.push_back(static_cast<unsigned char>('0' + nPosition / 10));
+  m_vecMessage.push_back(static_cast<unsigned char>('0' + nPosition % 10));
+  m_vecMessage.push_back(m_dialect.chPositionTerminator);
+}
+
+std::uint32_t CKestVellineEncoder::PositionSequenceLength(std::uint32_t nPosition) const {
+  return m_dialect.nCSILength + DigitCount(nPosition) + 1;
+}
+
+namespace {
+
+// The bytes of a repeat sequence that stands for a run of `nCount` bytes:
+// the byte itself, the CSI, the digits and the terminator.
+std::uint32_t RepeatLength(std::uint32_t nCSILength, std::uint32_t nCount) {
+  return 1 + nCSILength + DigitCount(nCount) + 1;
+}
+
+// The length of the run of equal bytes that starts at `i`.
+std::uint32_t RunLength(const unsigned char* pData, std::uint32_t nLength, std::uint32_t i) {
+  std::uint32_t j = i + 1;
+  while (j < nLength && pData[j] == pData[i]) ++j;
+  return j - i;
+}
+
+}  // namespace
+
+void CKestVellineEncoder::WriteData(const unsigned char* pData, std::uint32_t nLength,
+                                    bool bCompress) {
+  if (!bCompress) {
+    m_vecMessage.insert(m_vecMessage.end(), pData, pData + nLength);
+    return;
+  }
+  std::uint32_t i = 0;
+  while (i < nLength) {
+    const std::uint32_t nRun = RunLength(pData, nLength, i);
+    // Runs over 99 are split; each part starts with the byte again.
+    for (std::uint32_t nLeft = nRun; nLeft > 0;) {
+      const std::uint32_t nCount = std::min(nLeft, c_nMaxRepeat);
+      if (RepeatLength(m_dialect.nCSILength, nCount) < nCount) {
+        m_vecMessage.push_back(pData[i]);
+        WriteCSI();
+        if (nCount >= 10) m_vecMessage.push_back(static_cast<unsigned char>('0' + nCount / 10));
+        m_vecMessage.push_back(static_cast<unsigned char>('0' + nCount % 10));
+        m_vecMessage.push_back(m_dialect.chRepeatTerminator);
+      } else {
+        m_vecMessage.insert(m_vecMessage.end(), nCount, pData[i]);
+      }
+      nLeft -= nCount;
+    }
+    i += nRun;
+  }
+}
+
+std::uint32_t CKestVellineEncoder::EncodedRunLength(std::uint32_t nRun) const {
+  if (!m_bCompress) return nRun;
+  std::uint32_t nWritten = 0;
+  for (std::uint32_t nLeft = nRun; nLeft > 0;) {
+    const std::uint32_t nCount = std::min(nLeft, c_nMaxRepeat);
+    nWritten += std::min(RepeatLength(m_dialect.nCSILength, nCount), nCount);
+    nLeft -= nCount;
+  }
+  return nWritten;
+}
+
+std::uint32_t CKestVellineEncoder::EncodedDataLength(const unsigned char* pData,
+                                                     std::uint32_t nLength) const {
+  std::uint32_t nWritten = 0;
+  for (std::uint32_t i = 0; i < nLength;) {
+    const std::uint32_t nRun = RunLength(pData, nLength, i);
+    nWritten += EncodedRunLength(nRun);
+    i += nRun;
+  }
+  return nWritten;
+}
+
+CKestVellineEncoder::EReadBack CKestVellineEncoder::WriteValue(std::size_t nStart,
+                                                               const unsigned char* pData,
+                                                               std::uint32_t nLength,
+                                                               bool bCompress) {
+  m_vecMessage.resize(nStart);
+  WriteData(pData, nLength, bCompress);
+  const unsigned char* pWritten = m_vecMessage.data() + nStart;
+  const std::uint32_t nWritten = static_cast<std::uint32_t>(m_vecMessage.size() - nStart);
+  // The data holds no separator; the control bytes written into it may.
+  if (FindSeparator(pWritten, nWritten) != nWritten) return EReadBack::eOther;
+  if (m_parser.IsPartialUpdate(pWritten, nWritten, false)) return EReadBack::eAsPartialUpdate;
+  if (nWritten > 0) {
+    m_parser.ExpandCompressedOctets(pWritten, nWritten, m_vecOctets);
+    if (m_vecOctets.size() != nLength || std::memcmp(m_vecOctets.data(), pData, nLength) != 0) {
+      return EReadBack::eExpanded;
+    }
+  }
+  return nWritten > c_nMaxValue ? EReadBack::eTooLong : EReadBack::eAsGiven;
+}
+
+bool CKestVellineEncoder::AddFieldValue(const std::string& strFieldId, const unsigned char* pData,
+                                        std::uint32_t nLength) {
+  const std::size_t nMark = m_vecMessage.size();
+  if (!WriteFieldId(strFieldId)) return false;
+  const std::size_t nStart = m_vecMessage.size();
+  if (nLength == 0) pData = nullptr;
+  const std::size_t nSeparator = FindSeparator(pData, nLength);
+  EReadBack eReadBack = EReadBack::eOther;
+  if (nSeparator == nLength) {
+    if (m_bCompress) eReadBack = WriteValue(nStart, pData, nLength, true);
+    if (eReadBack != EReadBack::eAsGiven) eReadBack = WriteValue(nStart, pData, nLength, false);
+  }
+  if (eReadBack == EReadBack::eAsGiven) {
+    ++m_nFields;
+    return Accept();
+  }
+  m_vecMessage.resize(nMark);
+  const std::string strField = FieldLabel(strFieldId);
+  if (nSeparator != nLength) {
+    return Refuse(eSeparatorInValue,
+                  strField + ": the value holds " + SeparatorText(pData[nSeparator], nSeparator));
+  }
+  if (eReadBack == EReadBack::eAsPartialUpdate) {
+    return Refuse(eValueReadAsPartialUpdate,
+                  strField + ": the value holds a position sequence, so it would be read as a "
+                             "partial update");
+  }
+  if (eReadBack == EReadBack::eExpanded) {
+    return Refuse(eSequenceInData,
+                  strField + ": the value holds a repeat sequence that would be expanded");
+  }
+  const std::uint32_t nWritten = EncodedDataLength(pData, nLength);
+  return Refuse(eValueTooLong, strField + ": the value takes " + std::to_string(nWritten) +
+                                   " bytes as written, over the 479 an insert allows");
+}
+
+CKestVellineEncoder::EReadBack CKestVellineEncoder::ReadBackPieces(
+    std::size_t nStart, const PartialUpdatePiece* pPieces, std::uint32_t nPieces) {
+  const unsigned char* pWritten = m_vecMessage.data() + nStart;
+  const std::uint32_t nWritten = static_cast<std::uint32_t>(m_vecMessage.size() - nStart);
+  if (FindSeparator(pWritten, nWritten) != nWritten) return EReadBack::eOther;
+  if (!m_parser.IsPartialUpdate(pWritten, nWritten, false)) return EReadBack::eOther;
+  m_parser.ExpandCompressedOctets(pWritten, nWritten, m_vecOctets);
+  m_vecPositions.clear();
+  m_parser.GetPartialUpdatePositions(m_vecOctets.data(),
+                                     static_cast<std::uint32_t>(m_vecOctets.size()),
+                                     m_vecPositions);
+  if (m_vecPositions.size() != nPieces) return EReadBack::eOther;
+  for (std::uint32_t k = 0; k < nPieces; ++k) {
+    const PartialUpdatePosition& position = m_vecPositions[k];
+    const PartialUpdatePiece& piece = pPieces[k];
+    if (position.nPositionLength == 0 ||
+        DecimalValue(m_vecOctets.data() + position.nPositionOffset, position.nPositionLength) !=
+            piece.nPosition ||
+        position.nDataLength != piece.nLength ||
+        std::memcmp(m_vecOctets.data() + position.nDataOffset, piece.pData, piece.nLength) != 0) {
+      return EReadBack::eOther;
+    }
+  }
+  return nWritten > c_nMaxValue ? EReadBack::eTooLong : EReadBack::eAsGiven;
+}
+
+CKestVellineEncoder::EReadBack CKestVellineEncoder::WritePieces(std::size_t nStart,
+                                                                const PartialUpdatePiece* pPieces,
+                                                                std::uint32_t nPieces,
+                                                                bool bCompress) {
+  m_vecMessage.resize(nStart);
+  if (nPieces == 0) WritePositionSequence(0);
+  for (std::uint32_t k = 0; k < nPieces; ++k) {
+    WritePositionSequence(pPieces[k].nPosition);
+    WriteData(pPieces[k].pData, pPieces[k].nLength, bCompress);
+  }
+  return ReadBackPieces(nStart, pPieces, nPieces);
+}
+
+bool CKestVellineEncoder::IsSoundDialect() const {
+  unsigned char achBytes[4] = {m_dialect.achCSI[0], m_dialect.achCSI[1],
+                               m_dialect.chPositionTerminator, m_dialect.chRepeatTerminator};
+  const unsigned char* pBytes = achBytes;
+  std::uint32_t nBytes = 4;
+  if (m_dialect.nCSILength == 1) {
+    ++pBytes;  // the one CSI byte stands in both places
+    --nBytes;
+  }
+  for (std::uint32_t k = 0; k < nBytes; ++k) {
+    if (IsSeparator(pBytes[k]) || IsDigitByte(pBytes[k])) return false;
+    for (std::uint32_t m = k + 1; m < nBytes; ++m) {
+      if (pBytes[k] == pBytes[m]) return false;
+    }
+  }
+  return true;
+}
+
+bool CKestVellineEncoder::AddFieldPartialUpdate(const std::string& strFieldId,
+                                                const PartialUpdatePiece* pPieces,
+                                                std::uint32_t nPieces) {
+  const std::size_t nMark = m_vecMessage.size();
+  if (!WriteFieldId(strFieldId)) return false;
+  const std::string strField = FieldLabel(strFieldId);
+  for (std::uint32_t k = 0; k < nPieces; ++k) {
+    const PartialUpdatePiece& piece = pPieces[k];
+    const std::string strPiece = PieceLabel(k, piece.nPosition);
+    std::string strFault;
+    ERefusal eRefusal = eNone;
+    if (piece.nPosition > c_nMaxPosition) {
+      eRefusal = ePositionOutOfRange;
+      strFault = strField + ": " + strPiece + " is over the position 99 an insert allows";
+    } else if (piece.nLength == 0 || piece.pData == nullptr) {
+      eRefusal = eEmptyPiece;
+      strFault = strField + ": " + strPiece + " has no data";
+    } else {
+      const std::size_t nSeparator = FindSeparator(piece.pData, piece.nLength);
+      if (nSeparator != piece.nLength) {
+        eRefusal = eSeparatorInValue;
+        strFault = strField + ": " + strPiece + " holds " +
+                   SeparatorText(piece.pData[nSeparator], nSeparator);
+      }
+    }
+    if (eRefusal != eNone) {
+      m_vecMessage.resize(nMark);
+      return Refuse(eRefusal, strFault);
+    }
+  }
+  const std::size_t nStart = m_vecMessage.size();
+  EReadBack eReadBack = EReadBack::eOther;
+  if (m_bCompress) eReadBack = WritePieces(nStart, pPieces, nPieces, true);
+  if (eReadBack != EReadBack::eAsGiven) eReadBack = WritePieces(nStart, pPieces, nPieces, false);
+  if (eReadBack == EReadBack::eAsGiven) {
+    ++m_nFields;
+    return Accept();
+  }
+  m_vecMessage.resize(nMark);
+  if (eReadBack == EReadBack::eTooLong) {
+    std::uint32_t nWritten = 0;
+    for (std::uint32_t k = 0; k < nPieces; ++k) {
+      nWritten += PositionSequenceLength(pPieces[k].nPosition) +
+                  EncodedDataLength(pPieces[k].pData, pPieces[k].nLength);
+    }
+    return Refuse(eValueTooLong, strField + ": the pieces take " + std::to_string(nWritten) +
+                                     " bytes as written, over the 479 an insert allows");
+  }
+  if (!IsSoundDialect()) {
+    return Refuse(eDialectCannotCarry,
+                  strField + ": the control bytes of the dialect cannot carry a partial update");
+  }
+  // With sound control bytes only a CSI byte in the data can go wrong.
+  std::uint32_t k = 0;
+  while (k + 1 < nPieces &&
+         std::memchr(pPieces[k].pData, m_dialect.achCSI[0], pPieces[k].nLength) == nullptr) {
+    ++k;
+  }
+  return Refuse(eSequenceInData, strField + ": " + PieceLabel(k, pPieces[k].nPosition) +
+                                     " holds a control sequence that the decoder would act on");
+}

@@ -1,0 +1,170 @@
+// The insert encoder: writes Velline insert messages that CKestVellineDecoder,
+// given the same parser, decodes to exactly the fields they were built from.
+//
+// A message is built in order: BeginInsert with the header, then one Add call
+// per field, then EndInsert. Each field has a full value, a partial update
+// (pieces of data at positions 0 to 99, in the order given) or an empty
+// partial update. Whatever the format cannot carry is refused: the call
+// returns false, leaves the message as it was before the call, and
+// GetRefusal and GetRefusalText say why, the text naming the field. The
+// encoder never writes a field that would decode to something else: every
+// value is checked with the parser's own operations before it is kept.
+//
+// Values are compressed by default: a run of one byte becomes repeat
+// sequences (c CSI n R, at most 99 bytes each) wherever that is shorter, so a
+// value longer than 479 bytes whose compressed form fits is accepted.
+//
+// The message lives in a buffer that the encoder owns and reuses: once it
+// has held a message of a given size, further messages of that size are
+// built without allocating (refusals excepted, which allocate their text).
+// Not synchronised: one encoder is used from one thread at a time.
+#ifndef VELLINEUTILS_FEED_KEST_VELLINE_ENCODER_H_
+#define VELLINEUTILS_FEED_KEST_VELLINE_ENCODER_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vellineutils/export.h"
+#include "vellineutils/feed/velline_parser.h"
+
+class VELLINEUTILS_API CKestVellineEncoder {
+ public:
+  // Why a call was refused. The values are stable.
+  enum ERefusal {
+    eNone = 0,
+    // FS, GS, RS or US in the header, an identifier, or a value or piece.
+    eSeparatorInHeader = 1,
+    eSeparatorInFieldId = 2,
+    eSeparatorInValue = 3,
+    // A full value holding a position sequence: it would be read as a
+    // partial update.
+    eValueReadAsPartialUpdate = 4,
+    // A value or piece holding a control sequence the decoder would act on:
+    // a repeat sequence it would expand, or in piece data a position
+    // sequence (with the two-byte CSI, any CSI) that would end the piece.
+    eSequenceInData = 5,
+    // Over 31 header bytes, 111 identifier bytes, or 479 value bytes as
+    // written (after compression).
+    eHeaderTooLong = 6,
+    eFieldIdTooLong = 7,
+    eValueTooLong = 8,
+    // A piece at a position over 99.
+    ePositionOutOfRange = 9,
+    // A piece without data: the decoder reports no piece for it.
+    eEmptyPiece = 10,
+    // The dialect's control bytes cannot carry a partial update: they are
+    // separators or digits, or the position and repeat terminators coincide.
+    eDialectCannotCarry = 11,
+    // EndInsert before any field: the decoder refuses a message without one.
+    eNoField = 12,
+    // A field or EndInsert without a begun insert, or after EndInsert.
+    eNoInsertBegun = 13
+  };
+
+  // One piece of a partial update: `nLength` bytes at `pData`, to be placed
+  // at `nPosition`.
+  struct PartialUpdatePiece {
+    std::uint32_t nPosition;
+    const unsigned char* pData;
+    std::uint32_t nLength;
+  };
+
+  // Encodes for the dialect of `parser` (control bytes and CSI form), which
+  // is copied: later changes to `parser` do not affect the encoder.
+  // Compression is on.
+  explicit CKestVellineEncoder(const CVellineParser& parser);
+
+  // Switches compression with repeat sequences on or off for later fields.
+  void SetCompression(bool bCompress);
+  bool GetCompression() const { return m_bCompress; }
+
+  // Discards any message and starts a new one: GS, then the header, which
+  // the decoder only counts. Refused for a separator in the header or more
+  // than 31 bytes; no insert is begun then.
+  bool BeginInsert(const std::string& strHeader);
+
+  // Adds a field with a full value. An empty value is written as nothing,
+  // which the decoder reports as the single byte 0 (as it does a value of
+  // that one byte).
+  bool AddFieldValue(const std::string& strFieldId, const unsigned char* pData,
+                     std::uint32_t nLength);
+
+  // Adds a field with a partial update of `nPieces` pieces, written in the
+  // order given (the decoder reports them in that order; two may name the
+  // same position). With no pieces it is an empty partial update, reported
+  // by the decoder's OnFieldEmptyPartialUpdate.
+  bool AddFieldPartialUpdate(const std::string& strFieldId, const PartialUpdatePiece* pPieces,
+                             std::uint32_t nPieces);
+
+  // Ends the message with FS. Refused before any field has been added.
+  bool EndInsert();
+
+  // The message so far: complete after EndInsert. Valid until the next
+  // non-const call on this encoder.
+  const unsigned char* GetData() const { return m_vecMessage.data(); }
+  std::uint32_t GetLength() const { return static_cast<std::uint32_t>(m_vecMessage.size()); }
+
+  // The reason for the last refusal, eNone after a call that succeeded.
+  ERefusal GetRefusal() const { return m_eRefusal; }
+  // The last refusal as a sentence naming the header or the field, "" after
+  // a call that succeeded. Valid until the next non-const call.
+  const char* GetRefusalText() const { return m_strRefusalText.c_str(); }
+
+  // The number of bytes that `nLength` bytes of plain data take when written
+  // as a value or piece with the current compression setting.
+  std::uint32_t EncodedDataLength(const unsigned char* pData, std::uint32_t nLength) const;
+  // The number of bytes that a run of `nRun` equal bytes takes in data.
+  std::uint32_t EncodedRunLength(std::uint32_t nRun) const;
+
+  // The number of bytes of the position sequence that starts a piece at
+  // `nPosition` (0 to 99): the CSI, the digits and the terminator.
+  std::uint32_t PositionSequenceLength(std::uint32_t nPosition) const;
+
+ private:
+  enum class EState { eIdle, eFields, eEnded };
+
+  // The control bytes that the encoder writes, taken from the parser.
+  struct Dialect {
+    unsigned char achCSI[2];
+    std::uint32_t nCSILength;
+    unsigned char chPositionTerminator;
+    unsigned char chRepeatTerminator;
+  };
+
+  // How a written value reads back with the parser.
+  enum class EReadBack { eAsGiven, eTooLong, eAsPartialUpdate, eExpanded, eOther };
+
+  bool Refuse(ERefusal eRefusal, const std::string& strText);
+  bool Accept();
+  // Writes RS, the identifier and US; refuses a bad identifier.
+  bool WriteFieldId(const std::string& strFieldId);
+  void WriteCSI();
+  void WritePositionSequence(std::uint32_t nPosition);
+  void WriteData(const unsigned char* pData, std::uint32_t nLength, bool bCompress);
+  // Writes a value or pieces from `nStart` on, in the plain or the
+  // compressed form, and reads them back as the decoder would.
+  EReadBack WriteValue(std::size_t nStart, const unsigned char* pData, std::uint32_t nLength,
+                       bool bCompress);
+  EReadBack WritePieces(std::size_t nStart, const PartialUpdatePiece* pPieces,
+                        std::uint32_t nPieces, bool bCompress);
+  EReadBack ReadBackPieces(std::size_t nStart, const PartialUpdatePiece* pPieces,
+                           std::uint32_t nPieces);
+  // Whether the control bytes are apart from separators, digits and each
+  // other, so that pieces without a CSI byte in their data always read back.
+  bool IsSoundDialect() const;
+
+  CVellineParser m_parser;  // reads every value back before it is kept
+  Dialect m_dialect;
+  bool m_bCompress;
+  EState m_eState;
+  std::uint32_t m_nFields;  // fields in the message so far
+  ERefusal m_eRefusal;
+  std::string m_strRefusalText;
+  std::vector<unsigned char> m_vecMessage;
+  // Scratch of the read-back; capacity kept.
+  std::vector<unsigned char> m_vecOctets;
+  std::vector<CVellineParser::PartialUpdatePosition> m_vecPositions;
+};
+
+#endif  // VELLINEUTILS_FEED_KEST_VELLINE_ENCODER_H_

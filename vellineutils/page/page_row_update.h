@@ -1,0 +1,81 @@
+// The cheapest update of a page row: given the old and the new text of a row,
+// chooses between sending nothing, the full row, or pieces of it, whichever
+// the encoder writes in the fewest bytes.
+//
+// Positions count columns from 1: the piece at position n starts at the
+// row's n-th character, so position 1 is the first character and the piece's
+// data is the new row from offset n - 1. This is the one convention of the
+// library and the tool for placing pieces in a row (a reader that meets
+// position 0 places it at column 1 as well; this update never writes it).
+//
+// A piece costs its position sequence (CSI, one or two digits, terminator)
+// and its data as the encoder writes it; changes close to each other are sent
+// as one piece when that is cheaper than two. Pieces can only replace
+// characters, so rows of different lengths are sent whole, and columns
+// beyond 99 can only be reached by a piece that starts at or before it.
+// Not synchronised: one object is used from one thread at a time.
+#ifndef VELLINEUTILS_PAGE_PAGE_ROW_UPDATE_H_
+#define VELLINEUTILS_PAGE_PAGE_ROW_UPDATE_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "vellineutils/export.h"
+#include "vellineutils/feed/kest_velline_encoder.h"
+
+class VELLINEUTILS_API CPageRowUpdate {
+ public:
+  enum EKind {
+    eUnchanged = 0,  // the rows are equal: nothing to send
+    eFullRow = 1,    // send the new row as a full value
+    ePieces = 2      // send the pieces as a partial update
+  };
+
+  // One piece: `nLength` characters of the new row from offset
+  // `nPosition` - 1, placed at column `nPosition`.
+  struct PageRowPiece {
+    std::uint32_t nPosition;
+    std::uint32_t nLength;
+  };
+
+  CPageRowUpdate();
+
+  // Chooses the update from the `nOld` bytes at `pOld` to the `nNew` bytes at
+  // `pNew`, with the costs of `encoder` (its dialect and compression setting).
+  // Pieces are considered only when `bPiecesAllowed` is true (the field may
+  // be partially updated). Keeps its result and scratch, so a reused object
+  // chooses without allocating.
+  EKind Choose(const CKestVellineEncoder& encoder, const unsigned char* pOld,
+               std::uint32_t nOld, const unsigned char* pNew, std::uint32_t nNew,
+               bool bPiecesAllowed);
+
+  // The result of the last Choose: the kind, the pieces in column order
+  // (empty unless ePieces), and the bytes the value takes as written (0 for
+  // eUnchanged).
+  EKind GetKind() const { return m_eKind; }
+  const std::vector<PageRowPiece>& GetPieces() const { return m_vecPieces; }
+  std::uint32_t GetCost() const { return m_nCost; }
+
+  // The pieces of the last Choose as the encoder takes them, pointing into
+  // `pNew`, the row given to Choose.
+  void GetEncoderPieces(const unsigned char* pNew,
+                        std::vector<CKestVellineEncoder::PartialUpdatePiece>& vecPieces) const;
+
+ private:
+  // A run of changed columns, as offsets into the rows.
+  struct Span {
+    std::uint32_t nBegin;
+    std::uint32_t nEnd;
+  };
+
+  EKind m_eKind;
+  std::uint32_t m_nCost;
+  std::vector<PageRowPiece> m_vecPieces;
+  // Scratch: the changed runs, and per run the cheapest cost of the pieces
+  // up to it and where its last piece begins.
+  std::vector<Span> m_vecSpans;
+  std::vector<std::uint32_t> m_vecBest;
+  std::vector<std::uint32_t> m_vecFrom;
+};
+
+#endif  // VELLINEUTILS_PAGE_PAGE_ROW_UPDATE_H_
