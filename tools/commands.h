@@ -12,9 +12,11 @@
 
 typedef std::function<int()> CommandRunner;
 
-// Options shared by several subcommands: --dir DIR and --verbose.
+// Options shared by several subcommands: --dir DIR, -v/--verbose and
+// -q/--quiet, stored in the context.
 void AddDirectoryOption(CLI::App& command, CToolContext& context);
 void AddVerboseOption(CLI::App& command, CToolContext& context);
+void AddQuietOption(CLI::App& command, CToolContext& context);
 
 CommandRunner AddFieldCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddFieldsCommand(CLI::App& app, CToolContext& context);

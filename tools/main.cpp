@@ -2,6 +2,7 @@
 // data from the shell, with the VellineUtils library.
 #include <cstdio>
 #include <exception>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -22,7 +23,98 @@ void AddVerboseOption(CLI::App& command, CToolContext& context) {
                    "Show the library's debug lines on standard error too");
 }
 
+void AddQuietOption(CLI::App& command, CToolContext& context) {
+  command.add_flag("-q,--quiet", context.m_bQuiet,
+                   "Print nothing on standard output: only the exit status tells");
+}
+
 namespace {
+
+// The options that may stand before the subcommand's name as well as after
+// it (`velline --dir DIR field BID`), and whether each takes a value.
+struct CGlobalOption {
+  const char* m_szName;
+  bool m_bTakesValue;
+};
+const CGlobalOption c_aGlobalOptions[] = {
+    {"--dir", true}, {"--control-bytes", true}, {"--hex", false}, {"--one-byte-csi", false},
+    {"-q", false},   {"--quiet", false},        {"-v", false},    {"--verbose", false}};
+
+const CGlobalOption* FindGlobalOption(const std::string& strName) {
+  for (const CGlobalOption& option : c_aGlobalOptions) {
+    if (strName == option.m_szName) return &option;
+  }
+  return nullptr;
+}
+
+typedef std::vector<std::pair<CLI::App*, CommandRunner>> CommandList;
+
+CLI::App* FindCommand(const CommandList& commands, const std::string& strName) {
+  for (const auto& command : commands) {
+    if (command.first->get_name() == strName) return command.first;
+  }
+  return nullptr;
+}
+
+bool IsTopLevelFlag(const std::string& strArg) {
+  return strArg == "-h" || strArg == "--help" || strArg == "--help-all" || strArg == "--version";
+}
+
+// The arguments with the global options that precede the subcommand moved
+// right after its name, where the subcommand's own parser reads them. Throws
+// CToolError for an unknown subcommand, an option that may not stand before
+// it, and a global option that the subcommand does not take.
+std::vector<std::string> MoveGlobalOptions(const CommandList& commands,
+                                           const std::vector<std::string>& vecArgs) {
+  std::vector<std::string> vecMoved;
+  std::vector<std::string> vecNames;
+  std::size_t i = 0;
+  for (; i < vecArgs.size() && vecArgs[i].size() > 1 && vecArgs[i][0] == '-'; ++i) {
+    if (IsTopLevelFlag(vecArgs[i])) return vecArgs;
+    const std::string strName = vecArgs[i].substr(0, vecArgs[i].find('='));
+    const CGlobalOption* pOption = FindGlobalOption(strName);
+    if (!pOption) {
+      throw CToolError("unknown option " + vecArgs[i] +
+                       " before the subcommand: only --dir, --hex, --one-byte-csi, "
+                       "--control-bytes, -q and -v may stand there");
+    }
+    vecNames.push_back(strName);
+    vecMoved.push_back(vecArgs[i]);
+    if (pOption->m_bTakesValue && strName == vecArgs[i]) {
+      if (i + 1 == vecArgs.size()) throw CToolError(strName + " needs a value");
+      vecMoved.push_back(vecArgs[++i]);
+    }
+  }
+  if (i == vecArgs.size()) {
+    throw CToolError("a subcommand is required (see velline --help)");
+  }
+  CLI::App* pCommand = FindCommand(commands, vecArgs[i]);
+  if (!pCommand) {
+    throw CToolError("unknown subcommand '" + vecArgs[i] + "' (see velline --help)");
+  }
+  for (const std::string& strName : vecNames) {
+    if (!pCommand->get_option_no_throw(strName)) {
+      throw CToolError(pCommand->get_name() + " takes no " + strName + " option");
+    }
+  }
+  std::vector<std::string> vecResult(1, vecArgs[i]);
+  vecResult.insert(vecResult.end(), vecMoved.begin(), vecMoved.end());
+  vecResult.insert(vecResult.end(), vecArgs.begin() + i + 1, vecArgs.end());
+  return vecResult;
+}
+
+// Prints a parser error as "velline: [SUBCOMMAND: ]what", with a pointer to
+// the help of the subcommand that was being parsed.
+void ReportParseError(const CommandList& commands, const CLI::ParseError& error) {
+  std::string strCommand;
+  for (const auto& command : commands) {
+    if (command.first->parsed()) strCommand = command.first->get_name();
+  }
+  const std::string strHelp = "velline " + (strCommand.empty() ? "" : strCommand + " ") + "--help";
+  const std::string strPrefix = strCommand.empty() ? "" : strCommand + ": ";
+  std::fprintf(stderr, "velline: %s%s (see %s)\n", strPrefix.c_str(), error.what(),
+               strHelp.c_str());
+}
 
 int Run(int argc, char** argv) {
   CToolContext context;
@@ -30,9 +122,15 @@ int Run(int argc, char** argv) {
                "Library log lines go to standard error.",
                "velline");
   app.set_version_flag("--version", "velline " VELLINE_VERSION);
+  app.set_help_all_flag("--help-all", "Print the help of every subcommand and exit");
+  app.footer(
+      "The options --dir, --hex, --one-byte-csi, --control-bytes, -q and -v may stand before "
+      "the subcommand as well as after it, for the subcommands that take them.\n"
+      "Exit status: 0 nothing found, 1 something found (a field not held, an invalid value, a "
+      "problem), 2 a usage or input error or output that could not be written.");
   app.require_subcommand(1);
-  const std::vector<std::pair<CLI::App*, CommandRunner>> vecCommands = [&] {
-    std::vector<std::pair<CLI::App*, CommandRunner>> vecAdded;
+  const CommandList vecCommands = [&] {
+    CommandList vecAdded;
     for (const auto fnAdd : {AddFieldCommand, AddFieldsCommand, AddValidateCommand,
                              AddDecodeCommand, AddCheckCommand, AddSanitizeCommand,
                              AddPartialCommand}) {
@@ -42,25 +140,35 @@ int Run(int argc, char** argv) {
     return vecAdded;
   }();
   try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    const int nStatus = app.exit(error) == 0 ? c_nExitOk : c_nExitError;
-    FinishOutput();
-    return nStatus;
-  }
-  context.RouteLibraryLog();
-  int nStatus = c_nExitOk;
-  try {
+    std::vector<std::string> vecArgs =
+        MoveGlobalOptions(vecCommands, std::vector<std::string>(argv + 1, argv + argc));
+    vecArgs.insert(vecArgs.begin(), argv[0]);
+    std::vector<const char*> vecArgv;
+    for (const std::string& strArg : vecArgs) vecArgv.push_back(strArg.c_str());
+    try {
+      app.parse(static_cast<int>(vecArgv.size()), vecArgv.data());
+    } catch (const CLI::ParseError& error) {
+      int nStatus = c_nExitError;
+      if (error.get_exit_code() == 0) {
+        nStatus = app.exit(error);  // --help, --version
+      } else {
+        ReportParseError(vecCommands, error);
+      }
+      FinishOutput();
+      return nStatus;
+    }
+    context.RouteLibraryLog();
+    int nStatus = c_nExitOk;
     for (const auto& command : vecCommands) {
       if (command.first->parsed()) nStatus = command.second();
     }
+    FinishOutput();
+    return context.HadInputError() ? c_nExitError : nStatus;
   } catch (const CToolError& error) {
     FinishOutput();
     std::fprintf(stderr, "velline: %s\n", error.what());
     return c_nExitError;
   }
-  FinishOutput();
-  return context.HadInputError() ? c_nExitError : nStatus;
 }
 
 }  // namespace

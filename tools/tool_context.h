@@ -29,6 +29,7 @@ class CToolContext {
   // Options filled in by the command-line parser.
   std::string m_strDirectory;  // --dir; empty means VELLINE_MARKET_DATA
   bool m_bVerbose = false;     // --verbose: show the library's debug lines
+  bool m_bQuiet = false;       // --quiet: nothing on standard output
 
   // Routes the library's log lines to standard error, "LEVEL: text", debug
   // lines only when verbose. Called once the options are known.
