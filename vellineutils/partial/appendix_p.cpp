@@ -3,6 +3,23 @@
 #include "vellineutils/norv/log.h"
 #include "vellineutils/norv/text.h"
 
+namespace {
+
+// Tells the notifier attached (`pAttached`, the list's own member) that
+// `strField` is about to leave the set. A notifier attached from inside the
+// call has just been told that the name is in the set: it hears of the
+// removal as well.
+void ReportRemoval(CAppendixPConfigurationNotifier* const& pAttached,
+                   const std::string& strField) {
+  CAppendixPConfigurationNotifier* pTold = nullptr;
+  while (pAttached != nullptr && pAttached != pTold) {
+    pTold = pAttached;
+    pTold->OnFieldRemoved(strField);
+  }
+}
+
+}  // namespace
+
 CAppendixP::CAppendixP()
     : CMarketDataConfigurationFile(
           s_strFileName, "a list of Ostrella fields allowed to be partially updated", true),
@@ -24,8 +41,10 @@ bool CAppendixP::IsPartial(const std::string& strField) const {
 void CAppendixP::SetNotifier(CAppendixPConfigurationNotifier* pNotifier) {
   if (pNotifier == m_pNotifier) return;
   m_pNotifier = pNotifier;
-  if (!m_pNotifier) return;
-  for (const FieldMap::value_type& entry : m_mapFields) m_pNotifier->OnFieldAdded(entry.first);
+  if (!pNotifier) return;
+  // The notifier handed in hears every name, also when it detaches itself or
+  // attaches another from inside a call.
+  for (const FieldMap::value_type& entry : m_mapFields) pNotifier->OnFieldAdded(entry.first);
 }
 
 bool CAppendixP::DoParseFile(std::istream& stream) {
@@ -45,7 +64,7 @@ void CAppendixP::RemoveUnread() {
       ++it;
       continue;
     }
-    if (m_pNotifier) m_pNotifier->OnFieldRemoved(it->first);
+    ReportRemoval(m_pNotifier, it->first);
     it = m_mapFields.erase(it);
   }
 }

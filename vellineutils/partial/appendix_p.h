@@ -51,6 +51,20 @@ class VELLINEUTILS_API CAppendixP : public CMarketDataConfigurationFile,
   // Attaches `pNotifier` (not owned; may be null to detach) and tells it of
   // every name in the set. Attaching the notifier already attached does
   // nothing. A notifier must stay alive while attached.
+  //
+  // A notifier may call SetNotifier from inside any of its calls, to detach
+  // itself or to attach another:
+  //  - The notifier handed to SetNotifier hears every name of the set, even
+  //    when it detaches itself or attaches another during one of those calls;
+  //    it must stay alive until SetNotifier returns.
+  //  - During a reading, each name goes to the notifier attached at that
+  //    moment. One detached from inside a call hears nothing more; one
+  //    attached from inside a call first hears the whole set as it stands
+  //    (the name of that call included) and then every later change of the
+  //    reading, also the removal of a name whose OnFieldRemoved call
+  //    attached it. So whoever is attached when the reading ends has been
+  //    told exactly the names of the set.
+  // A notifier must not start a reading from inside a call.
   void SetNotifier(CAppendixPConfigurationNotifier* pNotifier);
 
  protected:

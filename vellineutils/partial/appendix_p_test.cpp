@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -270,6 +271,92 @@ TEST_F(AppendixPStreamTest, AFailedStreamIsNoReading) {
   EXPECT_FALSE(m_list.ParseFile(stream));
   EXPECT_TRUE(ReadText(m_list, "ALPHA\n"));
   EXPECT_EQ(EntriesOf(m_list), (Entries{{"ALPHA", 2}}));  // the failed one did not count
+}
+
+// A notifier that keeps what it was told as a set of names, and on its call
+// number `nActOn` from now on (counting from 1) calls SetNotifier with
+// `pAttach`.
+class CViewNotifier : public CAppendixPConfigurationNotifier {
+ public:
+  CViewNotifier(CAppendixP& list, int nActOn, CAppendixPConfigurationNotifier* pAttach)
+      : m_list(list), m_nActOn(nActOn), m_pAttach(pAttach) {}
+
+  void Arm(int nActOn, CAppendixPConfigurationNotifier* pAttach) {
+    m_nCalls = 0;
+    m_nActOn = nActOn;
+    m_pAttach = pAttach;
+  }
+
+  void OnFieldAdded(const std::string& strField) override {
+    EXPECT_TRUE(m_setView.insert(strField).second) << "told twice: " << strField;
+    Act();
+  }
+  void OnFieldRemoved(const std::string& strField) override {
+    EXPECT_EQ(m_setView.erase(strField), 1u) << "never told: " << strField;
+    Act();
+  }
+
+  std::set<std::string> m_setView;
+  int m_nCalls = 0;
+
+ private:
+  void Act() {
+    if (++m_nCalls == m_nActOn) m_list.SetNotifier(m_pAttach);
+  }
+
+  CAppendixP& m_list;
+  int m_nActOn;
+  CAppendixPConfigurationNotifier* m_pAttach;
+};
+
+std::set<std::string> NamesOf(const CAppendixP& list) {
+  std::set<std::string> setNames;
+  for (const auto& entry : EntriesOf(list)) setNames.insert(entry.first);
+  return setNames;
+}
+
+TEST_F(AppendixPStreamTest, TheNotifierHandedToSetNotifierHearsEveryNameWhateverItAttaches) {
+  ASSERT_TRUE(ReadText(m_list, "ALPHA\nBRAVO\nCHARLIE\n"));
+  const std::set<std::string> setAll = NamesOf(m_list);
+  CViewNotifier other(m_list, 0, nullptr);
+  CAppendixPConfigurationNotifier* const apAttach[] = {nullptr, &other};
+  for (CAppendixPConfigurationNotifier* pAttach : apAttach) {
+    SCOPED_TRACE(pAttach ? "replaces itself" : "detaches itself");
+    CViewNotifier first(m_list, 1, pAttach);
+    other.m_setView.clear();
+    m_list.SetNotifier(&first);
+    EXPECT_EQ(first.m_setView, setAll);
+    EXPECT_EQ(m_list.GetNotifier(), pAttach);
+    EXPECT_EQ(other.m_setView, pAttach ? setAll : std::set<std::string>());
+    m_list.SetNotifier(nullptr);
+  }
+}
+
+// A rereading adds CHARLIE and DELTA, then removes ALPHA and BRAVO: four
+// calls. Whichever of them detaches or replaces the notifier, no call goes
+// to a detached one and the notifier attached at the end knows the set.
+TEST_F(AppendixPStreamTest, ANotifierMayDetachOrReplaceItselfDuringARereading) {
+  for (int nActOn = 1; nActOn <= 4; ++nActOn) {
+    for (bool bReplace : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "call " << nActOn
+                                      << (bReplace ? " replaces" : " detaches"));
+      CAppendixP list;
+      std::istringstream first("ALPHA\nBRAVO\nECHO\n");
+      ASSERT_TRUE(list.ParseFile(first));
+      CViewNotifier other(list, 0, nullptr);
+      CViewNotifier notifier(list, 0, nullptr);
+      list.SetNotifier(&notifier);
+      notifier.Arm(nActOn, bReplace ? &other : nullptr);
+      std::istringstream second("CHARLIE\nECHO\nDELTA\n");
+      ASSERT_TRUE(list.ParseFile(second));
+      EXPECT_EQ(NamesOf(list), (std::set<std::string>{"CHARLIE", "DELTA", "ECHO"}));
+      EXPECT_EQ(notifier.m_nCalls, nActOn);
+      EXPECT_EQ(list.GetNotifier(), bReplace ? &other : nullptr);
+      if (bReplace) {
+        EXPECT_EQ(other.m_setView, NamesOf(list));
+      }
+    }
+  }
 }
 
 // Lists read from files in a market data directory of their own.
