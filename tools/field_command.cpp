@@ -1,13 +1,12 @@
 // velline field and velline fields: the records of the field dictionary.
 #include <algorithm>
-#include <iomanip>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "field_key.h"
+#include "output.h"
 
 namespace {
 
@@ -18,9 +17,8 @@ std::string RippleText(const CAppendixA& dictionary, const Appendix_AItem& item)
          (nRippleFid ? " (FID " + std::to_string(nRippleFid) + ")" : " (not in the dictionary)");
 }
 
-// Numbers go out through std::to_string, never the stream's locale.
 void PrintRecord(const CAppendixA& dictionary, const Appendix_AItem& item) {
-  std::cout << item.strName << "\n"
+  StandardOutput() << item.strName << "\n"
             << "  FID           " << std::to_string(item.nFid) << "\n"
             << "  DDE name      " << item.strDDEName << "\n"
             << "  type          " << TypeName(item.eFieldType) << "\n"
@@ -34,15 +32,23 @@ int RunField(CToolContext& context, const std::vector<std::string>& vecKeys) {
   const CAppendixA& dictionary = context.Dictionary();
   int nStatus = c_nExitOk;
   for (std::size_t i = 0; i < vecKeys.size(); ++i) {
-    if (i) std::cout << "\n";
+    if (i) StandardOutput() << "\n";
     if (const Appendix_AItem* pItem = FindField(dictionary, vecKeys[i])) {
       PrintRecord(dictionary, *pItem);
     } else {
-      std::cout << Printable(vecKeys[i]) << ": not in the dictionary\n";
+      StandardOutput() << Printable(vecKeys[i]) << ": not in the dictionary\n";
       nStatus = c_nExitFound;
     }
   }
   return nStatus;
+}
+
+std::string PadLeft(const std::string& strText, std::size_t nWidth) {
+  return std::string(nWidth > strText.size() ? nWidth - strText.size() : 0, ' ') + strText;
+}
+
+std::string PadRight(const std::string& strText, std::size_t nWidth) {
+  return strText + std::string(nWidth > strText.size() ? nWidth - strText.size() : 0, ' ');
 }
 
 void PrintTable(const std::vector<const Appendix_AItem*>& vecItems) {
@@ -55,11 +61,9 @@ void PrintTable(const std::vector<const Appendix_AItem*>& vecItems) {
   const auto row = [&](const std::string& strFid, const std::string& strName,
                        const std::string& strType, const std::string& strLength,
                        const std::string& strRipple, const std::string& strDDEName) {
-    std::cout << std::right << std::setw(6) << strFid << "  " << std::left
-              << std::setw(static_cast<int>(nNameWidth)) << strName << "  " << std::setw(12)
-              << strType << "  " << std::right << std::setw(6) << strLength << "  " << std::left
-              << std::setw(static_cast<int>(nRippleWidth)) << strRipple << "  " << strDDEName
-              << "\n";
+    StandardOutput() << PadLeft(strFid, 6) << "  " << PadRight(strName, nNameWidth) << "  "
+                     << PadRight(strType, 12) << "  " << PadLeft(strLength, 6) << "  "
+                     << PadRight(strRipple, nRippleWidth) << "  " << strDDEName << "\n";
   };
   row("FID", "NAME", "TYPE", "LENGTH", "RIPPLE", "DDE NAME");
   for (const Appendix_AItem* pItem : vecItems) {

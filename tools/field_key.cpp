@@ -12,6 +12,17 @@ const char* const c_aszTypeNames[] = {"ALPHANUMERIC", "INTEGER",      "PRICE",  
                                       "TIME",         "TIME_SECONDS", "ENUMERATED", "UNDEFINED"};
 constexpr int c_nTypeCount = sizeof c_aszTypeNames / sizeof c_aszTypeNames[0];
 
+bool IsAsciiDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// The run of digits that starts at `nAt`, without its leading zeros; `nAt`
+// moves past the run.
+std::string DigitRun(const std::string& strText, std::size_t& nAt) {
+  while (nAt + 1 < strText.size() && strText[nAt] == '0' && IsAsciiDigit(strText[nAt + 1])) ++nAt;
+  const std::size_t nStart = nAt;
+  while (nAt < strText.size() && IsAsciiDigit(strText[nAt])) ++nAt;
+  return strText.substr(nStart, nAt - nStart);
+}
+
 std::string UpperCase(std::string strText) {
   for (char& ch : strText) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   return strText;
@@ -65,6 +76,25 @@ std::string Printable(const std::string& strBytes) {
     }
   }
   return strOut;
+}
+
+bool NaturalLess(const std::string& strA, const std::string& strB) {
+  std::size_t nA = 0;
+  std::size_t nB = 0;
+  while (nA < strA.size() && nB < strB.size()) {
+    if (IsAsciiDigit(strA[nA]) && IsAsciiDigit(strB[nB])) {
+      const std::string strNumberA = DigitRun(strA, nA);
+      const std::string strNumberB = DigitRun(strB, nB);
+      if (strNumberA.size() != strNumberB.size()) return strNumberA.size() < strNumberB.size();
+      if (strNumberA != strNumberB) return strNumberA < strNumberB;
+      continue;
+    }
+    const unsigned char chA = static_cast<unsigned char>(strA[nA++]);
+    const unsigned char chB = static_cast<unsigned char>(strB[nB++]);
+    if (chA != chB) return chA < chB;
+  }
+  if ((nA < strA.size()) != (nB < strB.size())) return nB < strB.size();
+  return strA < strB;
 }
 
 std::string Counted(std::size_t nCount, const std::string& strNoun) {

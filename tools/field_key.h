@@ -28,6 +28,12 @@ EAppendix_AType ParseTypeName(const std::string& strName);
 // written as \\ and \xNN, so that nothing reaches the terminal raw.
 std::string Printable(const std::string& strBytes);
 
+// Orders names as a reader expects: a run of digits counts by its number, so
+// that ROW64_2 comes before ROW64_10; other bytes by their value. Names that
+// differ only in leading zeros are ordered by their bytes, so the order is
+// strict.
+bool NaturalLess(const std::string& strA, const std::string& strB);
+
 // "1 field", "2 fields": the count and the noun, made plural with an s.
 std::string Counted(std::size_t nCount, const std::string& strNoun);
 

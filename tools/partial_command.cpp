@@ -1,11 +1,11 @@
 // velline partial: the fields that may be updated partially.
 #include <algorithm>
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "field_key.h"
+#include "output.h"
 
 namespace {
 
@@ -13,8 +13,8 @@ int RunPartial(CToolContext& context) {
   const CAppendixP& partialList = context.PartialList();
   std::vector<std::string> vecNames;
   for (auto it = partialList.Begin(); it != partialList.End(); ++it) vecNames.push_back(it->first);
-  std::sort(vecNames.begin(), vecNames.end());
-  for (const std::string& strName : vecNames) std::cout << Printable(strName) << "\n";
+  std::sort(vecNames.begin(), vecNames.end(), NaturalLess);
+  for (const std::string& strName : vecNames) StandardOutput() << Printable(strName) << "\n";
   return c_nExitOk;
 }
 
@@ -22,7 +22,7 @@ int RunPartial(CToolContext& context) {
 
 CommandRunner AddPartialCommand(CLI::App& app, CToolContext& context) {
   CLI::App* pCommand = app.add_subcommand(
-      "partial", "List the fields that may be updated partially (appendix_p), sorted");
+      "partial", "List the fields that may be updated partially (appendix_p), in natural order (ROW64_2 before ROW64_10)");
   AddDirectoryOption(*pCommand, context);
   AddVerboseOption(*pCommand, context);
   return [&context] { return RunPartial(context); };
