@@ -359,30 +359,21 @@ bool CKestVellineEncoder::AddFieldPartialUpdate(const std::string& strFieldId,
                                                 std::uint32_t nPieces) {
   const std::size_t nMark = m_vecMessage.size();
   if (!WriteFieldId(strFieldId)) return false;
-  const std::string strField = FieldLabel(strFieldId);
   for (std::uint32_t k = 0; k < nPieces; ++k) {
     const PartialUpdatePiece& piece = pPieces[k];
-    const std::string strPiece = PieceLabel(k, piece.nPosition);
-    std::string strFault;
-    ERefusal eRefusal = eNone;
+    const bool bHasData = piece.nLength != 0 && piece.pData != nullptr;
+    const std::size_t nSeparator = bHasData ? FindSeparator(piece.pData, piece.nLength) : 0;
+    if (piece.nPosition <= c_nMaxPosition && bHasData && nSeparator == piece.nLength) continue;
+    m_vecMessage.resize(nMark);
+    const std::string strPiece = FieldLabel(strFieldId) + ": " + PieceLabel(k, piece.nPosition);
     if (piece.nPosition > c_nMaxPosition) {
-      eRefusal = ePositionOutOfRange;
-      strFault = strField + ": " + strPiece + " is over the position 99 an insert allows";
-    } else if (piece.nLength == 0 || piece.pData == nullptr) {
-      eRefusal = eEmptyPiece;
-      strFault = strField + ": " + strPiece + " has no data";
-    } else {
-      const std::size_t nSeparator = FindSeparator(piece.pData, piece.nLength);
-      if (nSeparator != piece.nLength) {
-        eRefusal = eSeparatorInValue;
-        strFault = strField + ": " + strPiece + " holds " +
-                   SeparatorText(piece.pData[nSeparator], nSeparator);
-      }
+      return Refuse(ePositionOutOfRange, strPiece + " is over the position 99 an insert allows");
     }
-    if (eRefusal != eNone) {
-      m_vecMessage.resize(nMark);
-      return Refuse(eRefusal, strFault);
+    if (!bHasData) {
+      return Refuse(eEmptyPiece, strPiece + " has no data");
     }
+    return Refuse(eSeparatorInValue,
+                  strPiece + " holds " + SeparatorText(piece.pData[nSeparator], nSeparator));
   }
   const std::size_t nStart = m_vecMessage.size();
   EReadBack eReadBack = EReadBack::eOther;
@@ -393,6 +384,7 @@ bool CKestVellineEncoder::AddFieldPartialUpdate(const std::string& strFieldId,
     return Accept();
   }
   m_vecMessage.resize(nMark);
+  const std::string strField = FieldLabel(strFieldId);
   if (eReadBack == EReadBack::eTooLong) {
     std::uint32_t nWritten = 0;
     for (std::uint32_t k = 0; k < nPieces; ++k) {
