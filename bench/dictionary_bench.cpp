@@ -182,6 +182,42 @@ void IsPartialOnList(benchmark::State& state) {
              PartialLookupNames().size() / 2);
 }
 
+// ---- the FID index under FIDs of two shapes
+
+const std::size_t c_nIndexedFids = 30000;
+
+// Records with the FIDs first + k * step, named after their place.
+std::vector<Appendix_AItem> RecordsWithFids(std::int32_t nFirst, std::int32_t nStep) {
+  std::vector<Appendix_AItem> vecItems(c_nIndexedFids);
+  for (std::size_t k = 0; k < vecItems.size(); ++k) {
+    vecItems[k].strName = "F" + std::to_string(k);
+    vecItems[k].nFid = nFirst + static_cast<std::int32_t>(k) * nStep;
+    vecItems[k].eFieldType = eInteger;
+    vecItems[k].nFieldLength = 1 + static_cast<std::int32_t>(k % 16);
+  }
+  return vecItems;
+}
+
+// Enters every record with AddItem into an empty dictionary, then looks each
+// one up by FID.
+void AddAndLookUpFids(benchmark::State& state, const std::vector<Appendix_AItem>* pItems) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<CAppendixA> spDictionary = UnreadDictionary();
+    state.ResumeTiming();
+    for (const Appendix_AItem& item : *pItems) spDictionary->AddItem(item);
+    std::int64_t nLengths = 0;
+    for (const Appendix_AItem& item : *pItems) nLengths += spDictionary->LookupLength(item.nFid);
+    benchmark::DoNotOptimize(nLengths);
+    state.PauseTiming();
+    if (nLengths != static_cast<std::int64_t>(c_nIndexedFids / 16 * (16 * 17 / 2))) {
+      state.SkipWithError("a lookup missed");
+    }
+    spDictionary.reset();
+    state.ResumeTiming();
+  }
+}
+
 }  // namespace
 
 void RegisterDictionaryBenchmarks() {
@@ -197,6 +233,17 @@ void RegisterDictionaryBenchmarks() {
           "dictionary/getline_memory", 3, -1});
   AddRow({"Dictionary load, ParseFile() from the file", "dictionary/parse_file", "load",
           "dictionary/getline_file", 3, -1});
+
+  static const std::vector<Appendix_AItem> s_vecConsecutive = RecordsWithFids(1, 1);
+  static const std::vector<Appendix_AItem> s_vecSameLowBits = RecordsWithFids(65536, 65536);
+  Register("fid_index/consecutive", AddAndLookUpFids, &s_vecConsecutive)
+      ->Unit(benchmark::kMillisecond);
+  Register("fid_index/multiples_of_65536", AddAndLookUpFids, &s_vecSameLowBits)
+      ->Unit(benchmark::kMillisecond);
+  AddRow({"AddItem and LookupLength, 30,000 consecutive FIDs", "fid_index/consecutive", "load",
+          "", -1, -1});
+  AddRow({"AddItem and LookupLength, 30,000 FIDs, multiples of 65536",
+          "fid_index/multiples_of_65536", "load", "fid_index/consecutive", 1.5, -1});
 
   struct SLookup {
     const char* szName;

@@ -84,6 +84,36 @@ void FindPositions(benchmark::State& state) {
   }
 }
 
+// A value of `nLength` bytes that begins with a CSI and three digits (no
+// position sequence, but every byte that a start-only test may look at) and
+// holds its only position sequence at its end.
+std::vector<unsigned char> ValueWithSequenceAtTheEnd(std::size_t nLength) {
+  std::vector<unsigned char> vecValue(nLength, 'A');
+  const unsigned char achStart[] = {0x1B, '[', '1', '2', '3'};
+  const unsigned char achEnd[] = {0x1B, '[', '4', '2', '`'};
+  std::memcpy(vecValue.data(), achStart, sizeof achStart);
+  std::memcpy(vecValue.data() + nLength - sizeof achEnd, achEnd, sizeof achEnd);
+  return vecValue;
+}
+
+// IsPartialUpdate at the start only, as a client asks it at one offset of a
+// long buffer after another: its cost must not grow with the length.
+void IsPartialUpdateAtStart(benchmark::State& state) {
+  const CVellineParser parser = FeedParser();
+  const std::vector<unsigned char> vecValue =
+      ValueWithSequenceAtTheEnd(static_cast<std::size_t>(state.range(0)));
+  const std::uint32_t nLength = static_cast<std::uint32_t>(vecValue.size());
+  bool bAny = false;
+  for (auto _ : state) {
+    const unsigned char* pData = vecValue.data();
+    benchmark::DoNotOptimize(pData);
+    bAny = parser.IsPartialUpdate(pData, nLength, true) || bAny;
+  }
+  if (bAny || !parser.IsPartialUpdate(vecValue.data(), nLength, false)) {
+    state.SkipWithError("the value was judged wrongly");
+  }
+}
+
 }  // namespace
 
 void RegisterSequenceBenchmarks() {
@@ -95,6 +125,13 @@ void RegisterSequenceBenchmarks() {
           "row", "sequence/memcpy_compressed_rows", -1, -1});
   AddRow({"GetPartialUpdatePositions, partial page rows", "sequence/get_partial_update_positions",
           "row", "sequence/memcpy_partial_rows", -1, -1});
+
+  Register("sequence/is_partial_update_start_64B", IsPartialUpdateAtStart)->Arg(64);
+  Register("sequence/is_partial_update_start_4MB", IsPartialUpdateAtStart)->Arg(4 << 20);
+  AddRow({"IsPartialUpdate at the start only, 64-byte value",
+          "sequence/is_partial_update_start_64B", "call", "", -1, -1});
+  AddRow({"IsPartialUpdate at the start only, 4 MB value", "sequence/is_partial_update_start_4MB",
+          "call", "sequence/is_partial_update_start_64B", 1.25, -1});
 }
 
 }  // namespace velline_bench

@@ -53,10 +53,18 @@ const Appendix_AItem* CAppendixA::CNameIndex::Find(std::string_view svName) cons
 
 namespace {
 
-// FIDs are mostly small and consecutive; the multiplication spreads them
-// over the table.
+// The slots are chosen by the low bits of the hash, so every bit of the FID
+// must reach them: FIDs that differ only in their high bits (multiples of
+// 65536, say) would otherwise share one slot and its probe run. The 32-bit
+// finaliser of MurmurHash3 mixes all bits into all bits.
 std::size_t HashOfFid(std::int32_t nFid) {
-  return static_cast<std::size_t>(static_cast<std::uint32_t>(nFid) * 2654435769u);
+  std::uint32_t nHash = static_cast<std::uint32_t>(nFid);
+  nHash ^= nHash >> 16;
+  nHash *= 0x85EBCA6Bu;
+  nHash ^= nHash >> 13;
+  nHash *= 0xC2B2AE35u;
+  nHash ^= nHash >> 16;
+  return nHash;
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "vellineutils/testing/log_recorder.h"
 #include "vellineutils/testing/temp_dir.h"
@@ -138,6 +142,31 @@ TEST(AppendixAFileTest, ALargeDictionaryKeepsEveryFieldFindable) {
   }
   EXPECT_EQ(setFids.size(), static_cast<std::size_t>(nFields + 1));
   EXPECT_EQ(CountFids(dictionary), static_cast<std::size_t>(nFields + 1));
+}
+
+// FIDs that differ only in their high bits, the smallest FID among them,
+// against FIDs one off each of them that are not held.
+TEST(AppendixAItemTest, FidsThatShareTheirLow16BitsStayFindable) {
+  CStreamDictionary dictionary("");
+  const std::int32_t nLowest = std::numeric_limits<std::int32_t>::min();
+  std::vector<std::int32_t> vecFids;
+  for (std::int32_t k = -32768; k < 32767; k += 3) {
+    if (k != 0) vecFids.push_back(k * 65536);
+  }
+  ASSERT_EQ(vecFids.front(), nLowest);
+  for (std::int32_t nFid : vecFids) {
+    dictionary.AddItem(Appendix_AItem{"F" + std::to_string(nFid), "D", nFid, "", eInteger,
+                                      nFid / 65536, 0, 0});
+  }
+  dictionary.AddItem(Appendix_AItem{"LATE", "D", vecFids[7], "", eInteger, 1, 0, 0});
+  for (std::int32_t nFid : vecFids) {
+    ASSERT_EQ(dictionary.LookupLength(nFid), nFid / 65536) << nFid;
+    ASSERT_EQ(dictionary.LookupName(nFid), "F" + std::to_string(nFid)) << nFid;
+    ASSERT_EQ(dictionary.GetItem(nFid + 1), nullptr) << nFid;
+    ASSERT_EQ(dictionary.GetItem(nFid + 65536), nullptr) << nFid;
+  }
+  EXPECT_EQ(dictionary.LookupFid("LATE", true), vecFids[7]);  // by name only
+  EXPECT_EQ(CountFids(dictionary), vecFids.size());
 }
 
 TEST(AppendixAFileTest, CommentsOnlyGiveAnEmptyDictionary) {

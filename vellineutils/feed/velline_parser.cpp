@@ -93,7 +93,13 @@ bool CVellineParser::IsPartialUpdate(const unsigned char* pData, std::uint32_t n
                                      bool bAtStartOnly) const {
   const std::uint32_t nMinimal = m_bUseTwoByteCSI ? 4 : 3;
   if (pData == nullptr || nLength < nMinimal) return false;
-  const std::uint32_t nLast = bAtStartOnly ? 0 : nLength - nMinimal;
+  // At the start only: the CSI and at most three bytes after it, whatever
+  // the length of the value.
+  if (bAtStartOnly) {
+    return IsCSIAt(pData, nLength, 0) &&
+           SequenceDigitsAt(pData, nLength, CSILength(), m_chPositionTerminator) != 0;
+  }
+  const std::uint32_t nLast = nLength - nMinimal;
   // Every position sequence ends in P: a value without that byte, such as a
   // full row with repeat sequences, needs no look at its CSIs.
   if (FindByte(pData, nLength, nMinimal - 1, m_chPositionTerminator) == nLength) return false;

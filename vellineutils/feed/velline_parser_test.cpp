@@ -93,11 +93,13 @@ TEST(IsPartialUpdate, RecognisesPositionSequences) {
 TEST(IsPartialUpdate, NeverLooksPastTheGivenLength) {
   const CVellineParser parser = MakeParser(false);
   const Bytes bytes = B("\x9b" "12`");
-  for (std::uint32_t n = 0; n < bytes.size(); ++n) {
-    EXPECT_FALSE(parser.IsPartialUpdate(bytes.data(), n, false)) << n;
+  for (bool bAtStartOnly : {false, true}) {
+    for (std::uint32_t n = 0; n < bytes.size(); ++n) {
+      EXPECT_FALSE(parser.IsPartialUpdate(bytes.data(), n, bAtStartOnly)) << n;
+    }
+    EXPECT_TRUE(parser.IsPartialUpdate(bytes.data(), 4, bAtStartOnly));
+    EXPECT_FALSE(parser.IsPartialUpdate(nullptr, 4, bAtStartOnly));
   }
-  EXPECT_TRUE(parser.IsPartialUpdate(bytes.data(), 4, false));
-  EXPECT_FALSE(parser.IsPartialUpdate(nullptr, 4, false));
 }
 
 TEST(IsPartialUpdate, TwoByteCSIThatStartsNothingIsSkippedWhole) {
