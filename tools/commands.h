@@ -25,5 +25,6 @@ CommandRunner AddValidateCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddDecodeCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddCheckCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddSanitizeCommand(CLI::App& app, CToolContext& context);
+CommandRunner AddLintCommand(CLI::App& app, CToolContext& context);
 
 #endif  // VELLINE_TOOLS_COMMANDS_H_

@@ -133,7 +133,7 @@ int Run(int argc, char** argv) {
     CommandList vecAdded;
     for (const auto fnAdd : {AddFieldCommand, AddFieldsCommand, AddValidateCommand,
                              AddDecodeCommand, AddCheckCommand, AddSanitizeCommand,
-                             AddPartialCommand}) {
+                             AddPartialCommand, AddLintCommand}) {
       CommandRunner fnRun = fnAdd(app, context);
       vecAdded.emplace_back(app.get_subcommands({}).back(), std::move(fnRun));
     }

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "config_lines.h"
+
 namespace {
 
 const char* LevelName(norv::ELogLevel eLevel) {
@@ -57,8 +59,12 @@ const std::string& CToolContext::MarketDataDirectory() {
   return m_strResolvedDirectory;
 }
 
+std::string CToolContext::PathOf(const std::string& strFileName) {
+  return PathIn(MarketDataDirectory(), strFileName);
+}
+
 void CToolContext::RequireFile(const std::string& strFileName, const char* szWhat) {
-  const std::string strPath = PathIn(MarketDataDirectory(), strFileName);
+  const std::string strPath = PathOf(strFileName);
   std::error_code error;
   if (std::filesystem::is_directory(strPath, error) || !std::ifstream(strPath)) {
     throw CToolError(strPath + ": cannot open " + szWhat);
@@ -71,11 +77,22 @@ const CAppendixA& CToolContext::Dictionary() {
   try {
     m_pDictionary = norv::NorvSingleton<CAppendixA>::Instance();
   } catch (const std::exception& error) {
-    throw CToolError(PathIn(MarketDataDirectory(), "appendix_a") +
-                     ": a field definition has no number in its FID or its length, or one "
-                     "beyond 32 bits (" + error.what() + ")");
+    throw CToolError(UnreadableDictionaryText(error));
   }
   return *m_pDictionary;
+}
+
+std::string CToolContext::UnreadableDictionaryText(const std::exception& error) {
+  const std::string strPath = PathOf("appendix_a");
+  std::string strText;
+  ForEachDictionaryLine(*this, strPath, [&](const CDictionaryLine& line) {
+    if (strText.empty() && line.m_eKind == CDictionaryLine::eUnreadable) {
+      strText = strPath + ":" + std::to_string(line.m_nLine) + ": " + UnreadableLineProblem(line);
+    }
+  });
+  if (!strText.empty()) return strText;
+  return strPath + ": a field definition has no number in its FID or its length, or one "
+                   "beyond 32 bits (" + error.what() + ")";
 }
 
 const CAppendixP& CToolContext::PartialList() {

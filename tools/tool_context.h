@@ -37,11 +37,16 @@ class CToolContext {
 
   // The field dictionary of the market data directory, read on first use.
   // Throws CToolError when no directory is given, the directory or the file
-  // is missing, or a line of the file holds no number where one belongs.
+  // is missing, or a line of the file holds no number where one belongs
+  // ("FILE:LINE: ...").
   const CAppendixA& Dictionary();
   // The partial-update list of the market data directory; the same errors,
   // but for appendix_p.
   const CAppendixP& PartialList();
+
+  // The path of `strFileName` in the market data directory. Throws
+  // CToolError as Dictionary() does when there is no directory.
+  std::string PathOf(const std::string& strFileName);
 
   // Prints "velline: <strText>" on standard error and remembers that the
   // input had an error, so that the exit status becomes c_nExitError.
@@ -53,6 +58,9 @@ class CToolContext {
   const std::string& MarketDataDirectory();
   // Throws unless `strFileName` can be opened in the market data directory.
   void RequireFile(const std::string& strFileName, const char* szWhat);
+  // The message for a dictionary that the library could not read: the first
+  // line it cannot read, found by judging the lines one by one.
+  std::string UnreadableDictionaryText(const std::exception& error);
 
   std::string m_strResolvedDirectory;
   const CAppendixA* m_pDictionary = nullptr;
