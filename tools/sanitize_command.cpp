@@ -1,9 +1,14 @@
-// velline sanitize: page rows from standard input, made to fit the page
-// character set, to standard output.
+// velline sanitize: page rows, one per line of each input, made to fit the
+// page character set, to standard output; or, with --check, the places of
+// the rows that would change.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -12,51 +17,97 @@
 
 #include "commands.h"
 #include "hex_text.h"
+#include "output.h"
 
 namespace {
 
 struct CSanitizeArgs {
+  std::vector<std::string> m_vecSources;  // files; "-" or none: standard input
   std::string m_strPage = "unnamed";
   bool m_bHex = false;
+  bool m_bCheck = false;
 };
 
-// The row of one input line; false after reporting bad hexadecimal text.
-bool RowOfLine(CToolContext& context, const CSanitizeArgs& args, std::size_t nLine,
-               std::string& strRow) {
-  if (!args.m_bHex) return true;
-  CSourceBytes source;
-  DecodeHex(strRow, source);
-  for (const CHexFault& fault : source.m_vecFaults) {
-    context.ReportInputError("<stdin>: row " + std::to_string(nLine) + ": " + fault.m_strWhat +
-                             " at column " + std::to_string(fault.m_nColumn));
+class CRowSanitizer {
+ public:
+  CRowSanitizer(CToolContext& context, const CSanitizeArgs& args)
+      : m_context(context), m_args(args) {}
+
+  // Sanitizes every row of `input`, read line by line as it comes.
+  void Run(const std::string& strSource, std::istream& input) {
+    std::string strLine;
+    for (std::size_t nLine = 1; std::getline(input, strLine); ++nLine) {
+      const bool bHasEnd = !input.eof();
+      // A CR LF line end stays a line end: it is not part of the row.
+      const bool bCr = !strLine.empty() && strLine.back() == '\r';
+      if (bCr) strLine.pop_back();
+      if (!RowOfLine(strSource, nLine, strLine)) continue;
+      const bool bChanged = m_sanitize(strLine, m_args.m_strPage);
+      m_bAnyChanged = m_bAnyChanged || bChanged;
+      if (m_context.m_bQuiet) continue;
+      if (m_args.m_bCheck) {
+        if (bChanged) StandardOutput() << strSource << ':' << nLine << '\n';
+      } else {
+        StandardOutput() << strLine << (bCr ? "\r" : "") << (bHasEnd ? "\n" : "");
+      }
+      StandardOutput().EndMessage();
+    }
+    if (input.bad()) m_context.ReportInputError(strSource + ": cannot be read");
   }
-  strRow.swap(source.m_strBytes);
-  return source.m_vecFaults.empty();
+
+  // True when a row was changed, or would be with --check.
+  bool AnyChanged() const { return m_bAnyChanged; }
+
+ private:
+  // The row of one input line; false after reporting bad hexadecimal text.
+  bool RowOfLine(const std::string& strSource, std::size_t nLine, std::string& strRow) {
+    if (!m_args.m_bHex) return true;
+    CSourceBytes source;
+    DecodeHex(strRow, source);
+    for (const CHexFault& fault : source.m_vecFaults) {
+      m_context.ReportInputError(strSource + ": row " + std::to_string(nLine) + ": " +
+                                 fault.m_strWhat + " at column " +
+                                 std::to_string(fault.m_nColumn));
+    }
+    strRow.swap(source.m_strBytes);
+    return source.m_vecFaults.empty();
+  }
+
+  CToolContext& m_context;
+  const CSanitizeArgs& m_args;
+  const CSanitizeQuarnRow m_sanitize{};
+  bool m_bAnyChanged = false;
+};
+
+void SanitizeSource(CToolContext& context, const std::string& strName,
+                    CRowSanitizer& sanitizer) {
+  if (strName == "-") {
+#if defined(_WIN32)
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+    sanitizer.Run("<stdin>", std::cin);
+    return;
+  }
+  std::error_code error;
+  std::ifstream file;
+  if (!std::filesystem::is_directory(strName, error)) file.open(strName, std::ios::binary);
+  if (!file) {
+    context.ReportInputError(strName + (std::filesystem::exists(strName, error)
+                                            ? ": cannot be read"
+                                            : ": does not exist"));
+    return;
+  }
+  sanitizer.Run(strName, file);
 }
 
 int RunSanitize(CToolContext& context, const CSanitizeArgs& args) {
-#if defined(_WIN32)
-  // Rows are bytes both ways: no CR LF translation on either stream.
-  _setmode(_fileno(stdin), _O_BINARY);
-  _setmode(_fileno(stdout), _O_BINARY);
-#endif
-  const std::string strInput((std::istreambuf_iterator<char>(std::cin)),
-                             std::istreambuf_iterator<char>());
-  const CSanitizeQuarnRow sanitize;
-  std::size_t nLine = 0;
-  for (std::size_t nFrom = 0; nFrom < strInput.size();) {
-    std::size_t nEnd = strInput.find('\n', nFrom);
-    const bool bHasEnd = nEnd != std::string::npos;
-    if (!bHasEnd) nEnd = strInput.size();
-    // A CR LF line end stays a line end: it is not part of the row.
-    const bool bCr = nEnd > nFrom && strInput[nEnd - 1] == '\r';
-    std::string strRow = strInput.substr(nFrom, nEnd - nFrom - (bCr ? 1 : 0));
-    nFrom = nEnd + 1;
-    if (!RowOfLine(context, args, ++nLine, strRow)) continue;
-    sanitize(strRow, args.m_strPage);
-    std::cout << strRow << (bCr ? "\r" : "") << (bHasEnd ? "\n" : "");
-  }
-  return c_nExitOk;
+  // Rows are bytes: no CR LF translation on the way out.
+  StandardOutput().UseBinary();
+  CRowSanitizer sanitizer(context, args);
+  std::vector<std::string> vecSources = args.m_vecSources;
+  if (vecSources.empty()) vecSources.push_back("-");
+  for (const std::string& strName : vecSources) SanitizeSource(context, strName, sanitizer);
+  return args.m_bCheck && sanitizer.AnyChanged() ? c_nExitFound : c_nExitOk;
 }
 
 }  // namespace
@@ -64,13 +115,19 @@ int RunSanitize(CToolContext& context, const CSanitizeArgs& args) {
 CommandRunner AddSanitizeCommand(CLI::App& app, CToolContext& context) {
   CLI::App* pCommand = app.add_subcommand(
       "sanitize",
-      "Make page rows from standard input fit the 64x14 page character set: lower-case letters "
+      "Make page rows, one per input line, fit the 64x14 page character set: lower-case letters "
       "become upper-case, other illegal bytes '?'");
   auto pArgs = std::make_shared<CSanitizeArgs>();
+  pCommand->add_option("inputs", pArgs->m_vecSources,
+                       "Files of rows, read in turn; - or none for standard input");
   pCommand->add_option("--page", pArgs->m_strPage, "The page's name, for the library's warnings")
       ->capture_default_str();
   pCommand->add_flag("--hex", pArgs->m_bHex,
                      "Each input line is a row in hexadecimal text (white space ignored)");
+  pCommand->add_flag("--check", pArgs->m_bCheck,
+                     "Write no rows, only FILE:LINE for each row that would change (exit status "
+                     "1 when any would)");
+  AddQuietOption(*pCommand, context);
   AddVerboseOption(*pCommand, context);
   return [&context, pArgs] { return RunSanitize(context, *pArgs); };
 }

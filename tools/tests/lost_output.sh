@@ -5,7 +5,8 @@
 #   closed  standard output closed: the same with its own reason
 #   pipe    into a pipe whose reader has gone: nothing on standard error,
 #           death by SIGPIPE (status 141)
-# Run from the source tree. Arguments may name $BIG, a hexadecimal capture of
+# The library's warnings (lines "WARNING: ...", such as the sanitizer's)
+# are left out of the check. Run from the source tree. Arguments may name $BIG, a hexadecimal capture of
 # 3000 quote inserts that the script writes, long enough to fill a pipe.
 set -uo pipefail
 velline=$1 mode=$2
@@ -19,6 +20,8 @@ args=()
 for arg in "$@"; do args+=("${arg//\$BIG/$BIG}"); done
 
 fail() { echo "FAILED: $*" >&2; exit 1; }
+# Standard error without the library's warnings.
+errors() { grep -v '^WARNING: ' "$work/err"; }
 case $mode in
   full)
     "$velline" "${args[@]}" >/dev/full 2>"$work/err"
@@ -30,10 +33,10 @@ case $mode in
     "$velline" "${args[@]}" 2>"$work/err" | head -c 1 >/dev/null
     status=${PIPESTATUS[0]}
     [ "$status" -eq 141 ] || fail "status $status, expected 141"
-    [ ! -s "$work/err" ] || fail "standard error: $(cat "$work/err")"
+    [ -z "$(errors)" ] || fail "standard error: $(errors)"
     exit 0 ;;
   *) fail "unknown mode $mode" ;;
 esac
 [ "$status" -eq 2 ] || fail "status $status, expected 2"
 expected="velline: cannot write the output: $reason"
-[ "$(cat "$work/err")" = "$expected" ] || fail "standard error: $(cat "$work/err")"
+[ "$(errors)" = "$expected" ] || fail "standard error: $(errors)"
