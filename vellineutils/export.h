@@ -4,6 +4,8 @@
 // shared library's interface; everything else is hidden. Building the library
 // defines VELLINEUTILS_BUILDING; code linked against the library's internal
 // static form (its own tests) defines VELLINEUTILS_LINK_INTERNAL.
+//
+// Threads: a macro only; README.md ("Threads") gives the threading model.
 #ifndef VELLINEUTILS_EXPORT_H_
 #define VELLINEUTILS_EXPORT_H_
 

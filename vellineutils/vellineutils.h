@@ -1,4 +1,10 @@
 // The whole public interface of the library in one include.
+//
+// Threads: lookups, parsers, different decoders, validators, the sanitizer
+// and logging may run on many threads at once; Setup, UseCustomFileName, the
+// first Instance() and every DestroyInstance() of a holder, AddItem, re-reading
+// appendix_p, SetNotifier and SetCalendarClock run while no other thread uses
+// the library. Each header states its part; README.md ("Threads") has it all.
 #ifndef VELLINEUTILS_VELLINEUTILS_H_
 #define VELLINEUTILS_VELLINEUTILS_H_
 

@@ -6,6 +6,10 @@
 // derived class, and refuses a second reading when the class allows only one.
 // Problems are logged and reported by a bool result; this class raises
 // nothing of its own, but an error raised by ParseLine passes to the caller.
+//
+// Threads: Setup and every reading (ParseFile) run while no other thread uses
+// the configuration files. GetPathName writes the object's own copy of the
+// path: not from two threads at once on one object.
 #ifndef VELLINEUTILS_CONFIG_MARKET_DATA_CONFIGURATION_FILE_H_
 #define VELLINEUTILS_CONFIG_MARKET_DATA_CONFIGURATION_FILE_H_
 

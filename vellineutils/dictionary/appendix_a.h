@@ -5,6 +5,10 @@
 // the constructor reads the file once. Every lookup is const, logs nothing
 // and has a fixed answer for a field the dictionary does not hold (0, the
 // empty string, eUndefinedType, false or a null pointer).
+//
+// Threads: once the dictionary exists, any number of threads may look fields
+// up at once (lookups only read); AddItem and UseCustomFileName run while no
+// other thread uses the dictionary.
 #ifndef VELLINEUTILS_DICTIONARY_APPENDIX_A_H_
 #define VELLINEUTILS_DICTIONARY_APPENDIX_A_H_
 

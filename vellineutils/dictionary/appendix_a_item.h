@@ -1,4 +1,7 @@
 // The field type and the record of one field of the field dictionary.
+//
+// Threads: records are only read once the dictionary holds them; any number
+// of threads may read them at once.
 #ifndef VELLINEUTILS_DICTIONARY_APPENDIX_A_ITEM_H_
 #define VELLINEUTILS_DICTIONARY_APPENDIX_A_ITEM_H_
 

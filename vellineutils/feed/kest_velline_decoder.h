@@ -18,6 +18,10 @@
 // The decoder reads the message once and does not copy it; its scratch
 // buffers keep their capacity from field to field and from message to
 // message, so a warmed-up decoder decodes without allocating.
+//
+// Threads: different decoders may decode at the same time, also with one
+// shared parser; one decoder, its protocol log and its switch are used by one
+// thread at a time. Lines it logs reach the sink one at a time (log_sink.h).
 #ifndef VELLINEUTILS_FEED_KEST_VELLINE_DECODER_H_
 #define VELLINEUTILS_FEED_KEST_VELLINE_DECODER_H_
 

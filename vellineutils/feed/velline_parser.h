@@ -10,6 +10,9 @@
 // A parser holds only its control bytes and keeps no state between calls, so
 // one parser may serve any number of callers at once. No operation reads a
 // byte at or beyond the length it is given.
+//
+// Threads: any number of threads may use one parser at once; SetUseTwoByteCSI
+// runs while no other thread uses the parser.
 #ifndef VELLINEUTILS_FEED_VELLINE_PARSER_H_
 #define VELLINEUTILS_FEED_VELLINE_PARSER_H_
 

@@ -1,5 +1,9 @@
 // The source of calendar time used by the library (the validation message
 // throttle reads it). Tests and hosts with their own time source inject one.
+//
+// Threads: SetCalendarClock runs while no other thread uses the library. The
+// clock may be called from any thread that validates, so it must be safe to
+// call concurrently; it must not call into the library.
 #ifndef VELLINEUTILS_NORV_CALENDAR_CLOCK_H_
 #define VELLINEUTILS_NORV_CALENDAR_CLOCK_H_
 

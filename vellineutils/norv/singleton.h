@@ -3,7 +3,10 @@
 // A class T that derives from NorvSingleton<T> exists at most once per
 // process: Instance() creates it on first use, DestroyInstance() discards it.
 // The library instantiates the holder for CAppendixA and CAppendixP only.
-// No locks: the client must not race the first Instance() of a holder.
+//
+// Threads: the first Instance() and every DestroyInstance() of a holder run
+// while no other thread uses that holder or its object; in between, any number
+// of threads may call Instance() and use the object as its class allows.
 #ifndef VELLINEUTILS_NORV_SINGLETON_H_
 #define VELLINEUTILS_NORV_SINGLETON_H_
 

@@ -5,7 +5,9 @@
 // every other byte (controls, '{', '|', '}', DEL, bytes with the high bit set)
 // becomes '?'. The first time in the process that a row needs each kind of
 // change, one warning naming the page is logged; later changes are silent.
-// Not synchronised: used from one thread at a time, like the whole library.
+//
+// Threads: any number of threads may sanitize at once; each warning is still
+// logged once per process.
 #ifndef VELLINEUTILS_PAGE_SANITIZE_QUARN_ROW_H_
 #define VELLINEUTILS_PAGE_SANITIZE_QUARN_ROW_H_
 

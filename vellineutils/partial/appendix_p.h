@@ -5,6 +5,10 @@
 // file may be read any number of times; each reading replaces the set, and an
 // attached notifier hears of every name added (during the reading) and
 // removed (after it). A reading that cannot start changes nothing.
+//
+// Threads: IsPartial and walking the list may run on many threads at once;
+// a reading, SetNotifier and UseCustomFileName run while no other thread uses
+// the list. The notifier is called on the thread that reads or attaches.
 #ifndef VELLINEUTILS_PARTIAL_APPENDIX_P_H_
 #define VELLINEUTILS_PARTIAL_APPENDIX_P_H_
 

@@ -1,5 +1,8 @@
 // The interface through which the partial-update list tells its client which
 // field names entered or left the list.
+//
+// Threads: called on the thread that reads the list or attaches the notifier;
+// no other thread uses the list meanwhile, so never on two threads at once.
 #ifndef VELLINEUTILS_PARTIAL_APPENDIX_P_CONFIGURATION_NOTIFIER_H_
 #define VELLINEUTILS_PARTIAL_APPENDIX_P_CONFIGURATION_NOTIFIER_H_
 

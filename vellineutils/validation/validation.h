@@ -17,6 +17,10 @@
 //
 // No check raises an error, whatever the text. Valid values are accepted
 // without allocating memory.
+//
+// Threads: every check may run on any number of threads at once. The throttle
+// is one for the whole process and keeps its rule across all threads; a valid
+// value takes no lock, and a withheld message only reads the throttle.
 #ifndef VELLINEUTILS_VALIDATION_VALIDATION_H_
 #define VELLINEUTILS_VALIDATION_VALIDATION_H_
 
