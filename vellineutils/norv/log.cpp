@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 
 #include "vellineutils/norv/format.h"
 
@@ -21,20 +23,37 @@ void WriteToStandardError(ELogLevel eLevel, const std::string& strLine) {
   std::fprintf(stderr, "%s: %s\n", LevelName(eLevel), strLine.c_str());
 }
 
+// The sink, and the lock under which it is called. A recursive lock, so that
+// a sink that calls into the library (and so logs) on its own thread goes on.
 // Constructed on first use, so that logging works during the static set-up of
 // other objects too.
-LogSink& Sink() {
-  static LogSink s_fnSink(WriteToStandardError);
-  return s_fnSink;
+struct SLogState {
+  std::recursive_mutex mutex;
+  std::shared_ptr<const LogSink> spSink;  // null for standard error
+};
+
+SLogState& LogState() {
+  static SLogState s_state;
+  return s_state;
 }
 
 // A log call never raises: a line that cannot be formatted or delivered
-// (no memory, a sink that throws) is dropped.
+// (no memory, a sink that throws) is dropped. The line is formatted before
+// the lock is taken, so that threads wait only for each other's deliveries.
 void Emit(ELogLevel eLevel, const char* szFormat, va_list args) {
   try {
     std::string strLine;
     AppendFormatV(strLine, szFormat, args);
-    Sink()(eLevel, strLine);
+    SLogState& state = LogState();
+    std::lock_guard<std::recursive_mutex> lock(state.mutex);
+    // A reference of this call's own keeps the sink alive should it replace
+    // itself while it runs.
+    const std::shared_ptr<const LogSink> spSink = state.spSink;
+    if (spSink) {
+      (*spSink)(eLevel, strLine);
+    } else {
+      WriteToStandardError(eLevel, strLine);
+    }
   } catch (...) {
   }
 }
@@ -42,7 +61,15 @@ void Emit(ELogLevel eLevel, const char* szFormat, va_list args) {
 }  // namespace
 
 void SetLogSink(const LogSink& fnSink) {
-  Sink() = fnSink ? fnSink : LogSink(WriteToStandardError);
+  std::shared_ptr<const LogSink> spSink;
+  if (fnSink) spSink = std::make_shared<const LogSink>(fnSink);
+  SLogState& state = LogState();
+  {
+    std::lock_guard<std::recursive_mutex> lock(state.mutex);
+    state.spSink.swap(spSink);
+  }
+  // The previous sink is destroyed here, outside the lock, unless a call
+  // running it on this thread still holds it.
 }
 
 #define VELLINEUTILS_DEFINE_LOG(name, level)   \

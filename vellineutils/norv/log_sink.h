@@ -3,6 +3,11 @@
 // Every message the library logs reaches one process-wide sink as its level
 // and the formatted text (no prefix, no line end). By default the sink writes
 // each line to standard error behind its level.
+//
+// Threads: the library calls the sink one line at a time, under one lock for
+// the whole process, so an ordinary sink needs no locking of its own however
+// many threads use the library. Lines of different threads arrive in the
+// order in which they reach that lock; each arrives whole and exactly once.
 #ifndef VELLINEUTILS_NORV_LOG_SINK_H_
 #define VELLINEUTILS_NORV_LOG_SINK_H_
 
@@ -17,8 +22,24 @@ enum class ELogLevel { eError, eWarning, eDebug };
 
 typedef std::function<void(ELogLevel eLevel, const std::string& strLine)> LogSink;
 
-// Routes every later log line to `fnSink`. An empty function restores the
-// default sink (standard error). Not synchronised: set it before use.
+// Routes every later log line to a copy of `fnSink`. An empty function
+// restores the default sink (standard error).
+//
+// May be called at any time, from any thread, also while other threads log:
+// every line delivered after the call goes to the new sink, and no line is
+// lost or torn. When the call returns, the previous sink runs on no other
+// thread and its copy has been destroyed; called from inside the sink, that
+// copy is destroyed when the sink returns.
+//
+// A sink may call into the library, SetLogSink included. A line that the
+// library logs on the sink's own thread while the sink runs is delivered at
+// once, by a nested call of the sink. A sink must not wait for another thread
+// that logs, since that thread waits for the sink to return.
+//
+// The library destroys the sink it holds when it is unloaded. A client whose
+// sink's code lives in a module that is unloaded before the library calls
+// SetLogSink(LogSink()) before unloading it; from then on the library holds
+// and calls nothing of that module.
 VELLINEUTILS_API void SetLogSink(const LogSink& fnSink);
 
 }  // namespace norv

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vellineutils/norv/calendar_clock.h"
+#include "vellineutils/norv/log.h"
+#include "vellineutils/validation/validation.h"
+
+namespace {
+
+const int c_nThreads = 8;
+
+// Plain sinks, as a client writes them: no lock of their own.
+norv::LogSink PushOnto(std::vector<std::string>& vecLines) {
+  return [&vecLines](norv::ELogLevel, const std::string& strLine) { vecLines.push_back(strLine); };
+}
+
+class LogSinkTest : public testing::Test {
+ protected:
+  ~LogSinkTest() override { norv::SetLogSink(norv::LogSink()); }
+};
+
+TEST_F(LogSinkTest, ReplacedWhileThreadsLogEveryLineReachesOneSinkWhole) {
+  const int c_nLines = 2000;
+  std::vector<std::string> vecFirst;
+  std::vector<std::string> vecSecond;
+  norv::SetLogSink(PushOnto(vecFirst));
+  std::atomic<int> nRunning{c_nThreads};
+  std::vector<std::thread> vecThreads;
+  for (int nThread = 0; nThread < c_nThreads; ++nThread) {
+    vecThreads.emplace_back([&, nThread] {
+      for (int i = 0; i < c_nLines; ++i) norv::LogErr("thread %d line %d", nThread, i);
+      nRunning.fetch_sub(1);
+    });
+  }
+  for (bool bFirst = false; nRunning.load() > 0; bFirst = !bFirst) {
+    norv::SetLogSink(PushOnto(bFirst ? vecFirst : vecSecond));
+  }
+  for (std::thread& thread : vecThreads) thread.join();
+  norv::SetLogSink(norv::LogSink());
+
+  std::vector<std::string> vecAll = vecFirst;
+  vecAll.insert(vecAll.end(), vecSecond.begin(), vecSecond.end());
+  std::sort(vecAll.begin(), vecAll.end());
+  std::vector<std::string> vecExpected;
+  for (int nThread = 0; nThread < c_nThreads; ++nThread) {
+    for (int i = 0; i < c_nLines; ++i) {
+      vecExpected.push_back("thread " + std::to_string(nThread) + " line " + std::to_string(i));
+    }
+  }
+  std::sort(vecExpected.begin(), vecExpected.end());
+  EXPECT_EQ(vecAll, vecExpected);
+}
+
+// The sink validates a value, which logs through the throttle from inside
+// the sink, while other threads log: nothing deadlocks, and each nested line
+// arrives at once, right behind the line whose delivery logged it.
+TEST_F(LogSinkTest, SinkThatCallsIntoTheLibraryGetsItsOwnLinesNested) {
+  const std::string strRejection = "[X] is an invalid enumeration value - value must be integer";
+  norv::SetCalendarClock([] { return std::int64_t(1000); });
+  std::vector<std::string> vecLines;
+  norv::SetLogSink([&vecLines](norv::ELogLevel, const std::string& strLine) {
+    vecLines.push_back(strLine);
+    if (strLine.compare(0, 5, "outer") == 0) IsValidEnumerated(std::string("X"));
+  });
+  std::vector<std::thread> vecThreads;
+  for (int nThread = 0; nThread < c_nThreads; ++nThread) {
+    vecThreads.emplace_back([nThread] {
+      for (int i = 0; i < 100; ++i) norv::LogDbg("outer %d", nThread);
+    });
+  }
+  for (std::thread& thread : vecThreads) thread.join();
+  norv::SetLogSink(norv::LogSink());
+  norv::SetCalendarClock(nullptr);
+
+  int nOuter = 0;
+  int nNested = 0;
+  for (std::size_t i = 0; i < vecLines.size(); ++i) {
+    if (vecLines[i].compare(0, 5, "outer") == 0) {
+      ++nOuter;
+      continue;
+    }
+    ++nNested;
+    EXPECT_TRUE(i > 0 && vecLines[i - 1].compare(0, 5, "outer") == 0) << vecLines[i];
+  }
+  EXPECT_EQ(nOuter, c_nThreads * 100);
+  EXPECT_EQ(nNested, 11);  // ten rejections, then the suppression warning
+  EXPECT_EQ(std::count(vecLines.begin(), vecLines.end(), strRejection), 10);
+}
+
+// A sink that replaces itself goes on using what it holds: its copy is
+// destroyed only when it returns (AddressSanitizer sees any earlier end).
+TEST_F(LogSinkTest, SinkReplacingItselfLivesUntilItReturns) {
+  std::vector<std::string> vecLines;
+  const std::string strOwn(100, 'o');  // held on the heap by the sink's copy
+  norv::SetLogSink([&vecLines, strOwn](norv::ELogLevel, const std::string& strLine) {
+    norv::SetLogSink(PushOnto(vecLines));
+    vecLines.push_back(strOwn + strLine);
+  });
+  norv::LogErr("first");
+  norv::LogErr("second");
+  EXPECT_EQ(vecLines, (std::vector<std::string>{strOwn + "first", "second"}));
+}
+
+TEST_F(LogSinkTest, ASinkThatThrowsLosesItsLineOnly) {
+  std::vector<std::string> vecLines;
+  norv::SetLogSink([&vecLines](norv::ELogLevel, const std::string& strLine) {
+    if (strLine == "bad") throw std::runtime_error("sink failed");
+    vecLines.push_back(strLine);
+  });
+  std::thread other([] { norv::LogErr("bad"); });
+  other.join();
+  norv::LogErr("good");
+  EXPECT_EQ(vecLines, std::vector<std::string>{"good"});
+}
+
+}  // namespace
