@@ -1,6 +1,7 @@
 #include "vellineutils/page/sanitize_quarn_row.h"
 
 #include <array>
+#include <atomic>
 
 #include "vellineutils/norv/log.h"
 
@@ -26,16 +27,22 @@ constexpr ByteTable MakeByteTable(char chMask) {
 }
 
 // One flag per kind of change, false at load: each warning is logged once
-// per process, whatever the row, page or sanitizer object.
-bool s_bLowerCaseNoticed = false;
-bool s_bIllegalNoticed = false;
+// per process, whatever the row, page, sanitizer object or thread.
+std::atomic<bool> s_bLowerCaseNoticed{false};
+std::atomic<bool> s_bIllegalNoticed{false};
+
+// True for the one call that finds `bNoticed` false, which sets it. Once set,
+// the flag is only read, so that threads sanitizing rows do not contend.
+bool IsFirstNotice(std::atomic<bool>& bNoticed) {
+  return !bNoticed.load(std::memory_order_relaxed) &&
+         !bNoticed.exchange(true, std::memory_order_relaxed);
+}
 
 // Logs the warning for the change of a byte into `chOut`, if it is the first
 // of its kind: only an illegal byte becomes '?', which is itself legal.
 void NoticeOnce(char chOut, const std::string& strPage) {
   if (chOut != '?') {
-    if (s_bLowerCaseNoticed) return;
-    s_bLowerCaseNoticed = true;
+    if (!IsFirstNotice(s_bLowerCaseNoticed)) return;
     norv::LogWarn(
         "Insert to page %s contained lower case characters. These characters will be forced to "
         "uppercase, otherwise the Ulvant will reject the update. Ostrella do not allow the use "
@@ -45,8 +52,7 @@ void NoticeOnce(char chOut, const std::string& strPage) {
         strPage.c_str());
     return;
   }
-  if (s_bIllegalNoticed) return;
-  s_bIllegalNoticed = true;
+  if (!IsFirstNotice(s_bIllegalNoticed)) return;
   norv::LogWarn(
       "Insert to Quarn page %s contained a character not legal for quarn page, replaced with a "
       "'?'.  Please note that no further warnings of this nature will be issued.  Please contact "
