@@ -17,7 +17,9 @@
 // The message lives in a buffer that the encoder owns and reuses: once it
 // has held a message of a given size, further messages of that size are
 // built without allocating (refusals excepted, which allocate their text).
-// Not synchronised: one encoder is used from one thread at a time.
+//
+// Threads: different encoders may build messages at the same time, also with
+// one shared parser; one encoder is used by one thread at a time.
 #ifndef VELLINEUTILS_FEED_KEST_VELLINE_ENCODER_H_
 #define VELLINEUTILS_FEED_KEST_VELLINE_ENCODER_H_
 

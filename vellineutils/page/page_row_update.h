@@ -13,7 +13,9 @@
 // as one piece when that is cheaper than two. Pieces can only replace
 // characters, so rows of different lengths are sent whole, and columns
 // beyond 99 can only be reached by a piece that starts at or before it.
-// Not synchronised: one object is used from one thread at a time.
+//
+// Threads: different objects may work at the same time; one object is used by
+// one thread at a time.
 #ifndef VELLINEUTILS_PAGE_PAGE_ROW_UPDATE_H_
 #define VELLINEUTILS_PAGE_PAGE_ROW_UPDATE_H_
 
