@@ -226,7 +226,8 @@ TEST(CKestVellineEncoder, KeepsTheDialectItWasBuiltWith) {
   E encoder(parser);
   parser.SetUseTwoByteCSI(false);
   ASSERT_TRUE(encoder.BeginInsert("ITEM"));
-  const E::PartialUpdatePiece piece = {4, Bytes("Z"), 1};
+  const std::string strData = "Z";
+  const E::PartialUpdatePiece piece = {4, Bytes(strData), 1};
   ASSERT_TRUE(encoder.AddFieldPartialUpdate("6", &piece, 1));
   EXPECT_EQ(std::string(encoder.GetData(), encoder.GetData() + encoder.GetLength()),
             c_strGS + "ITEM" + c_strRS + "6" + c_strUS + "\x1b[4`Z");
