@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "commands.h"
+#include "manual_help.h"
 #include "output.h"
 #include "tool_context.h"
 
@@ -57,7 +58,8 @@ CLI::App* FindCommand(const CommandList& commands, const std::string& strName) {
 }
 
 bool IsTopLevelFlag(const std::string& strArg) {
-  return strArg == "-h" || strArg == "--help" || strArg == "--help-all" || strArg == "--version";
+  return strArg == "-h" || strArg == "--help" || strArg == "--help-all" ||
+         strArg == "--help-man" || strArg == "--version";
 }
 
 // The arguments with the global options that precede the subcommand moved
@@ -116,6 +118,16 @@ void ReportParseError(const CommandList& commands, const CLI::ParseError& error)
                strHelp.c_str());
 }
 
+const char c_szGlobalOptionsText[] =
+    "The options --dir, --hex, --one-byte-csi, --control-bytes, -q and -v may stand before the "
+    "subcommand as well as after it, for the subcommands that take them.";
+const char c_szExitStatusText[] =
+    "Exit status:\n"
+    "  0   nothing found\n"
+    "  1   something found: a field not held, an invalid value, a problem in an insert, a "
+    "finding of lint, a row that sanitize --check would change\n"
+    "  2   a usage or input error, or output that could not be written";
+
 int Run(int argc, char** argv) {
   CToolContext context;
   CLI::App app("Decode, check, look up, validate and sanitize Velline page-feed data.\n"
@@ -123,11 +135,11 @@ int Run(int argc, char** argv) {
                "velline");
   app.set_version_flag("--version", "velline " VELLINE_VERSION);
   app.set_help_all_flag("--help-all", "Print the help of every subcommand and exit");
-  app.footer(
-      "The options --dir, --hex, --one-byte-csi, --control-bytes, -q and -v may stand before "
-      "the subcommand as well as after it, for the subcommands that take them.\n"
-      "Exit status: 0 nothing found, 1 something found (a field not held, an invalid value, a "
-      "problem), 2 a usage or input error or output that could not be written.");
+  app.footer(std::string(c_szGlobalOptionsText) + "\n\n" + c_szExitStatusText);
+  app.add_flag_callback("--help-man", [&app] {
+       StandardOutput() << ManualHelp(app, c_szGlobalOptionsText, c_szExitStatusText);
+       throw CLI::Success();
+     })->group("");  // hidden: for help2man, which makes velline.1
   app.require_subcommand(1);
   const CommandList vecCommands = [&] {
     CommandList vecAdded;

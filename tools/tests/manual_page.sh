@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# manual_page.sh VELLINE PAGE: checks that the manual page PAGE, which the
+# build made from VELLINE's help, is a page of this version that describes
+# every subcommand that `VELLINE --help` lists, and the exit statuses.
+set -uo pipefail
+velline=$1 page=$2
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+[ -s "$page" ] || fail "no manual page at $page"
+version=$("$velline" --version) || fail "velline --version failed"
+grep -q "^\.TH VELLINE \"1\" .*\"$version\"" "$page" || fail "the page is not that of $version"
+grep -qx '\.SH "EXIT STATUS"' "$page" || fail "no EXIT STATUS section"
+
+# The subcommands: the first word of each line of the Subcommands list.
+commands=$("$velline" --help | sed -n '/^Subcommands:$/,/^$/s/^  \([a-z-]*\) .*/\1/p')
+[ -n "$commands" ] || fail "velline --help lists no subcommands"
+for command in $commands; do
+  grep -qx "$command:" "$page" || fail "no paragraph for $command"
+  grep -q "^Usage: velline $command " "$page" || fail "no usage line for $command"
+done
