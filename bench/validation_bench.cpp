@@ -1,6 +1,6 @@
 // Every validator, narrow and wide, on a valid value and on an invalid one
 // while the message throttle withholds its message: time and heap
-// allocations per call.
+// allocations per call; and two of them rejecting on eight threads at once.
 #include <cstdint>
 #include <string>
 
@@ -79,15 +79,20 @@ void RunValidator(benchmark::State& state, Validate pfnValidate, const String& s
                   bool bExpected) {
   if (!bExpected) SuppressValidationMessages();
   bool bAsExpected = true;
+  // Allocations are counted between the barriers at which all threads start
+  // and stop their loops (end(), and the last comparison with it), by the
+  // first thread for all of them: what the benchmark itself allocates for
+  // its threads falls outside.
+  const benchmark::State::StateIterator itEnd = state.end();
   const std::uint64_t nAllocationsBefore = AllocationCount();
-  for (auto _ : state) {
+  for (benchmark::State::StateIterator it = state.begin(); it != itEnd; ++it) {
     const bool bValid = pfnValidate(strValue);
     benchmark::DoNotOptimize(bValid);
     bAsExpected = bAsExpected && bValid == bExpected;
   }
   const std::uint64_t nAllocations = AllocationCount() - nAllocationsBefore;
   if (!bAsExpected) state.SkipWithError("the validator gave the wrong verdict");
-  ReportAllocations(state, nAllocations);
+  if (state.thread_index() == 0) ReportAllocations(state, nAllocations);
 }
 
 void RunNarrow(benchmark::State& state, const SValidator* pValidator, bool bValid) {
@@ -99,6 +104,25 @@ void RunWide(benchmark::State& state, const SValidator* pValidator, bool bValid)
   const std::string strNarrow = bValid ? pValidator->szValid : pValidator->szInvalid;
   const std::wstring strValue(strNarrow.begin(), strNarrow.end());
   RunValidator(state, pValidator->pfnWide, strValue, bValid);
+}
+
+// Eight threads rejecting at once while the throttle withholds every
+// message: each call may cost at most twice what it costs on one thread,
+// since a withheld message only reads the throttle and writes nothing. The
+// time is CPU time per call; allocations are those of all threads.
+void RegisterThreadedRejections() {
+  const int c_nThreads = 8;
+  for (const SValidator& validator : c_aValidators) {
+    const bool bWide = validator.szSlug == std::string("value_date");
+    if (!bWide && validator.szSlug != std::string("integer")) continue;
+    const std::string strBaseline = std::string("validation/") + validator.szSlug +
+                                    (bWide ? "/wide" : "/narrow") + "/invalid";
+    const std::string strName = strBaseline + "/8threads";
+    Register(strName, bWide ? RunWide : RunNarrow, &validator, false)->Threads(c_nThreads);
+    AddRow({std::string(validator.szName) + (bWide ? " wide" : " narrow") + ", invalid \"" +
+                validator.szInvalid + "\" (suppressed), 8 threads at once",
+            strName, "call", strBaseline, 2, 0});
+  }
 }
 
 }  // namespace
@@ -120,6 +144,7 @@ void RegisterValidationBenchmarks() {
       }
     }
   }
+  RegisterThreadedRejections();
 }
 
 }  // namespace velline_bench
