@@ -192,31 +192,50 @@ std::uint32_t RunLength(const unsigned char* pData, std::uint32_t nLength, std::
 
 }  // namespace
 
-void CKestVellineEncoder::WriteData(const unsigned char* pData, std::uint32_t nLength,
+bool CKestVellineEncoder::WriteData(const unsigned char* pData, std::uint32_t nLength,
                                     bool bCompress) {
-  if (!bCompress) {
-    m_vecMessage.insert(m_vecMessage.end(), pData, pData + nLength);
-    return;
-  }
-  std::uint32_t i = 0;
-  while (i < nLength) {
-    const std::uint32_t nRun = RunLength(pData, nLength, i);
-    // Runs over 99 are split; each part starts with the byte again.
-    for (std::uint32_t nLeft = nRun; nLeft > 0;) {
-      const std::uint32_t nCount = std::min(nLeft, c_nMaxRepeat);
-      if (RepeatLength(m_dialect.nCSILength, nCount) < nCount) {
-        m_vecMessage.push_back(pData[i]);
-        WriteCSI();
-        if (nCount >= 10) m_vecMessage.push_back(static_cast<unsigned char>('0' + nCount / 10));
-        m_vecMessage.push_back(static_cast<unsigned char>('0' + nCount % 10));
-        m_vecMessage.push_back(m_dialect.chRepeatTerminator);
-      } else {
-        m_vecMessage.insert(m_vecMessage.end(), nCount, pData[i]);
-      }
-      nLeft -= nCount;
+  // Compression never makes data longer: room for the plain bytes suffices.
+  const std::size_t nStart = m_vecMessage.size();
+  m_vecMessage.resize(nStart + nLength);
+  unsigned char* const pBegin = m_vecMessage.data() + nStart;
+  unsigned char* pOut = pBegin;
+  // The shortest run that a repeat sequence makes shorter.
+  const std::uint32_t nMinRun = RepeatLength(m_dialect.nCSILength, 1) + 1;
+  std::uint32_t nPlain = 0;  // the first byte not yet written
+  std::uint32_t nRunStart = 0;
+  for (std::uint32_t k = 1; bCompress && k <= nLength; ++k) {
+    if (k < nLength && pData[k] == pData[nRunStart]) continue;
+    if (k - nRunStart >= nMinRun) {
+      std::memcpy(pOut, pData + nPlain, nRunStart - nPlain);
+      pOut += nRunStart - nPlain;
+      pOut = WriteRun(pOut, pData[nRunStart], k - nRunStart);
+      nPlain = k;
     }
-    i += nRun;
+    nRunStart = k;
   }
+  if (nLength > nPlain) std::memcpy(pOut, pData + nPlain, nLength - nPlain);
+  pOut += nLength - nPlain;
+  m_vecMessage.resize(nStart + static_cast<std::size_t>(pOut - pBegin));
+  return nPlain != 0;
+}
+
+unsigned char* CKestVellineEncoder::WriteRun(unsigned char* pOut, unsigned char chByte,
+                                             std::uint32_t nRun) const {
+  // Runs over 99 are split; each part starts with the byte again.
+  for (std::uint32_t nLeft = nRun; nLeft > 0;) {
+    const std::uint32_t nCount = std::min(nLeft, c_nMaxRepeat);
+    if (RepeatLength(m_dialect.nCSILength, nCount) < nCount) {
+      *pOut++ = chByte;
+      for (std::uint32_t k = 0; k < m_dialect.nCSILength; ++k) *pOut++ = m_dialect.achCSI[k];
+      if (nCount >= 10) *pOut++ = static_cast<unsigned char>('0' + nCount / 10);
+      *pOut++ = static_cast<unsigned char>('0' + nCount % 10);
+      *pOut++ = m_dialect.chRepeatTerminator;
+    } else {
+      for (std::uint32_t k = 0; k < nCount; ++k) *pOut++ = chByte;
+    }
+    nLeft -= nCount;
+  }
+  return pOut;
 }
 
 std::uint32_t CKestVellineEncoder::EncodedRunLength(std::uint32_t nRun) const {
@@ -246,9 +265,14 @@ CKestVellineEncoder::EReadBack CKestVellineEncoder::WriteValue(std::size_t nStar
                                                                std::uint32_t nLength,
                                                                bool bCompress) {
   m_vecMessage.resize(nStart);
-  WriteData(pData, nLength, bCompress);
+  const bool bRepeated = WriteData(pData, nLength, bCompress);
   const unsigned char* pWritten = m_vecMessage.data() + nStart;
   const std::uint32_t nWritten = static_cast<std::uint32_t>(m_vecMessage.size() - nStart);
+  // Bytes without the first byte of a CSI hold no sequence: they read back
+  // as they stand.
+  if (!bRepeated && std::memchr(pWritten, m_dialect.achCSI[0], nWritten) == nullptr) {
+    return nWritten > c_nMaxValue ? EReadBack::eTooLong : EReadBack::eAsGiven;
+  }
   // The data holds no separator; the control bytes written into it may.
   if (FindSeparator(pWritten, nWritten) != nWritten) return EReadBack::eOther;
   if (m_parser.IsPartialUpdate(pWritten, nWritten, false)) return EReadBack::eAsPartialUpdate;

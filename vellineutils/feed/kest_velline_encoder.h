@@ -143,7 +143,11 @@ class VELLINEUTILS_API CKestVellineEncoder {
   bool WriteFieldId(const std::string& strFieldId);
   void WriteCSI();
   void WritePositionSequence(std::uint32_t nPosition);
-  void WriteData(const unsigned char* pData, std::uint32_t nLength, bool bCompress);
+  // Appends data; true when it wrote a repeat sequence.
+  bool WriteData(const unsigned char* pData, std::uint32_t nLength, bool bCompress);
+  // Writes a run of `nRun` bytes at `pOut`, as repeat sequences where that is
+  // shorter; returns the end of what it wrote.
+  unsigned char* WriteRun(unsigned char* pOut, unsigned char chByte, std::uint32_t nRun) const;
   // Writes a value or pieces from `nStart` on, in the plain or the
   // compressed form, and reads them back as the decoder would.
   EReadBack WriteValue(std::size_t nStart, const unsigned char* pData, std::uint32_t nLength,

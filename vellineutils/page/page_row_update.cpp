@@ -24,8 +24,12 @@ CPageRowUpdate::EKind CPageRowUpdate::Choose(const CKestVellineEncoder& encoder,
     return m_eKind;
   }
   m_eKind = eFullRow;
-  m_nCost = encoder.EncodedDataLength(pNew, nNew);
-  if (!bPiecesAllowed || nOld != nNew) return m_eKind;
+  if (!bPiecesAllowed || nOld != nNew) {
+    m_nCost = encoder.EncodedDataLength(pNew, nNew);
+    return m_eKind;
+  }
+  IndexRuns(encoder, pNew, nNew);
+  m_nCost = DataCost(encoder, 0, nNew);
 
   m_vecSpans.clear();
   for (std::uint32_t i = 0; i < nNew; ++i) {
@@ -36,28 +40,19 @@ CPageRowUpdate::EKind CPageRowUpdate::Choose(const CKestVellineEncoder& encoder,
       m_vecSpans.push_back(Span{i, i + 1});
     }
   }
-  // m_vecBest[j]: the cheapest pieces that cover the first j runs, the last
-  // of them starting at run m_vecFrom[j]. A piece covers consecutive runs
-  // and the unchanged columns between them.
+  // m_vecBest[j]: the cheapest pieces that cover the first j changed spans,
+  // the last of them starting at span m_vecFrom[j]. A piece covers
+  // consecutive spans and the unchanged columns between them.
   const std::size_t nSpans = m_vecSpans.size();
   m_vecBest.assign(nSpans + 1, c_nNoCost);
   m_vecFrom.assign(nSpans + 1, 0);
   m_vecBest[0] = 0;
   for (std::size_t i = 0; i < nSpans; ++i) {
     const std::uint32_t nBegin = m_vecSpans[i].nBegin;
-    if (nBegin + 1 > c_nMaxPosition) break;  // later runs start further right
+    if (nBegin + 1 > c_nMaxPosition) break;  // later spans start further right
     const std::uint32_t nHead = m_vecBest[i] + encoder.PositionSequenceLength(nBegin + 1);
-    // The data cost from nBegin, one run of equal bytes at a time.
-    std::uint32_t nDone = 0;
-    std::uint32_t nRunStart = nBegin;
-    std::uint32_t k = nBegin;
     for (std::size_t j = i; j < nSpans; ++j) {
-      for (; k < m_vecSpans[j].nEnd; ++k) {
-        if (pNew[k] == pNew[nRunStart]) continue;
-        nDone += encoder.EncodedRunLength(k - nRunStart);
-        nRunStart = k;
-      }
-      const std::uint32_t nCost = nHead + nDone + encoder.EncodedRunLength(k - nRunStart);
+      const std::uint32_t nCost = nHead + DataCost(encoder, nBegin, m_vecSpans[j].nEnd);
       if (nCost < m_vecBest[j + 1]) {
         m_vecBest[j + 1] = nCost;
         m_vecFrom[j + 1] = static_cast<std::uint32_t>(i);
@@ -74,6 +69,38 @@ CPageRowUpdate::EKind CPageRowUpdate::Choose(const CKestVellineEncoder& encoder,
   m_eKind = ePieces;
   m_nCost = m_vecBest[nSpans];
   return m_eKind;
+}
+
+void CPageRowUpdate::IndexRuns(const CKestVellineEncoder& encoder, const unsigned char* pNew,
+                               std::uint32_t nNew) {
+  m_vecRunOf.resize(nNew);
+  m_vecRunBegin.clear();
+  m_vecRunPrefix.clear();
+  std::uint32_t nPrefix = 0;
+  for (std::uint32_t k = 0; k < nNew; ++k) {
+    if (k == 0 || pNew[k] != pNew[k - 1]) {
+      if (k > 0) {
+        // A single byte is written as it is.
+        const std::uint32_t nRun = k - m_vecRunBegin.back();
+        nPrefix += nRun == 1 ? 1 : encoder.EncodedRunLength(nRun);
+      }
+      m_vecRunBegin.push_back(k);
+      m_vecRunPrefix.push_back(nPrefix);
+    }
+    m_vecRunOf[k] = static_cast<std::uint32_t>(m_vecRunBegin.size() - 1);
+  }
+}
+
+std::uint32_t CPageRowUpdate::DataCost(const CKestVellineEncoder& encoder, std::uint32_t nBegin,
+                                       std::uint32_t nEnd) const {
+  // The run that nBegin is in and the run that nEnd - 1 is in are cut; the
+  // runs between are whole.
+  const std::uint32_t nFirst = m_vecRunOf[nBegin];
+  const std::uint32_t nLast = m_vecRunOf[nEnd - 1];
+  if (nFirst == nLast) return encoder.EncodedRunLength(nEnd - nBegin);
+  return encoder.EncodedRunLength(m_vecRunBegin[nFirst + 1] - nBegin) +
+         (m_vecRunPrefix[nLast] - m_vecRunPrefix[nFirst + 1]) +
+         encoder.EncodedRunLength(nEnd - m_vecRunBegin[nLast]);
 }
 
 void CPageRowUpdate::GetEncoderPieces(

@@ -64,20 +64,32 @@ class VELLINEUTILS_API CPageRowUpdate {
                         std::vector<CKestVellineEncoder::PartialUpdatePiece>& vecPieces) const;
 
  private:
-  // A run of changed columns, as offsets into the rows.
+  // A span of changed columns, as offsets into the rows.
   struct Span {
     std::uint32_t nBegin;
     std::uint32_t nEnd;
   };
 
+  // Notes the runs of equal bytes of the new row, for DataCost.
+  void IndexRuns(const CKestVellineEncoder& encoder, const unsigned char* pNew,
+                 std::uint32_t nNew);
+  // The bytes that the new row's data from nBegin to nEnd takes as written.
+  std::uint32_t DataCost(const CKestVellineEncoder& encoder, std::uint32_t nBegin,
+                         std::uint32_t nEnd) const;
+
   EKind m_eKind;
   std::uint32_t m_nCost;
   std::vector<PageRowPiece> m_vecPieces;
-  // Scratch: the changed runs, and per run the cheapest cost of the pieces
-  // up to it and where its last piece begins.
+  // Scratch: the changed spans, and per span the cheapest cost of the
+  // pieces up to it and where its last piece begins; the runs of equal bytes
+  // of the new row (the run of each byte, where each run begins, and the
+  // written bytes of the runs before it).
   std::vector<Span> m_vecSpans;
   std::vector<std::uint32_t> m_vecBest;
   std::vector<std::uint32_t> m_vecFrom;
+  std::vector<std::uint32_t> m_vecRunOf;
+  std::vector<std::uint32_t> m_vecRunBegin;
+  std::vector<std::uint32_t> m_vecRunPrefix;
 };
 
 #endif  // VELLINEUTILS_PAGE_PAGE_ROW_UPDATE_H_
