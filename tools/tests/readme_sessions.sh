@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# readme_sessions.sh VELLINE README: replays the sessions of README, its
+# ```console blocks, from the directory it stands in, as a reader would after
+# building. Each line "$ COMMAND" runs in one shell for the whole file (so
+# `echo $?` tells the status of the command before it), with `velline` being
+# VELLINE; what it prints, standard output and standard error together, must
+# be the lines below it up to the next command or the end of the block.
+set -uo pipefail
+VELLINE=$1 readme=$2
+velline() { "$VELLINE" "$@"; }
+cd "$(dirname "$readme")" || exit 1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0 commands=0 status=0 command="" expected=""
+# Runs the command read last and compares its output with the lines below it.
+replay() {
+  [ -n "$command" ] || return 0
+  commands=$((commands + 1))
+  printf '%s' "$expected" >"$work/expected"
+  (exit "$status")
+  eval "$command" >"$work/actual" 2>&1 </dev/null
+  status=$?
+  if ! diff -u --label "README: \$ $command" --label "what it printed" \
+      "$work/expected" "$work/actual"; then
+    failures=$((failures + 1))
+  fi
+  command=""
+}
+
+in_block=0
+while IFS= read -r -u 3 line; do
+  if ((!in_block)); then
+    [ "$line" = '```console' ] && in_block=1 expected=""
+    continue
+  fi
+  if [ "$line" = '```' ]; then
+    replay
+    in_block=0
+  elif [[ $line == '$ '* ]]; then
+    replay
+    command=${line#\$ } expected=""
+  else
+    expected+=$line$'\n'
+  fi
+done 3<"$readme"
+
+if ((commands == 0)); then
+  echo "FAILED: no session in $readme" >&2
+  exit 1
+fi
+((failures == 0)) || { echo "FAILED: $failures of $commands commands" >&2; exit 1; }
