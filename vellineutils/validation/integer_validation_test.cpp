@@ -13,6 +13,15 @@
 #include "vellineutils/validation/validation.h"
 #include "vellineutils/validation/validation_test_support.h"
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELLINE_TEST_UNDER_CLANG_TSAN 1
+#endif
+#endif
+#ifndef VELLINE_TEST_UNDER_CLANG_TSAN
+#define VELLINE_TEST_UNDER_CLANG_TSAN 0
+#endif
+
 namespace {
 
 using validation_testing::Case;
@@ -88,6 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
 // the first 2^32 + 1 characters counted modulo 2^32 would be just "1".
 TEST(EnumeratedBeyondThirtyTwoBits, IsRejected) {
   if (sizeof(std::size_t) <= sizeof(std::uint32_t)) GTEST_SKIP() << "no such text fits in memory";
+#if defined(__SANITIZE_THREAD__) || VELLINE_TEST_UNDER_CLANG_TSAN
+  // The thread checker's shadow of a 4 GB text takes more memory than test machines have.
+  GTEST_SKIP() << "too large for the thread checker";
+#endif
   std::string strHuge(std::size_t(std::numeric_limits<std::uint32_t>::max()) + 2, 'x');
   strHuge[0] = '1';
   strHuge[1] = '\0';  // the message prints only up to here
