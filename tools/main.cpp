@@ -2,6 +2,7 @@
 // data from the shell, with the VellineUtils library.
 #include <cstdio>
 #include <exception>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -162,7 +163,11 @@ int Run(int argc, char** argv) {
     } catch (const CLI::ParseError& error) {
       int nStatus = c_nExitError;
       if (error.get_exit_code() == 0) {
-        nStatus = app.exit(error);  // --help, --version
+        // --help, --version: written through the tool's output, so that a
+        // failed write is told with its own reason.
+        std::ostringstream text;
+        nStatus = app.exit(error, text);
+        StandardOutput() << text.str();
       } else {
         ReportParseError(vecCommands, error);
       }
