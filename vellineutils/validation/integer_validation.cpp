@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cwchar>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -48,7 +49,23 @@ bool IsValidEnumeratedT(std::basic_string_view<Char> svValue) {
 
 }  // namespace
 
-std::int64_t GetMagnitude(const std::string& strValue) { return std::llabs(std::stoll(strValue)); }
+// Read as std::stoll reads, without its locale and errno work, since every
+// integer and price value passes through here: white space as the "C"
+// locale has it, a sign, digits.
+std::int64_t GetMagnitude(const std::string& strValue) {
+  const char* pText = strValue.c_str();
+  while (*pText == ' ' || (*pText >= '\t' && *pText <= '\r')) ++pText;
+  if (*pText == '-' || *pText == '+') ++pText;
+  if (!norv::IsDigit(*pText)) throw std::invalid_argument("stoll");
+  const std::uint64_t c_nLimit = static_cast<std::uint64_t>(INT64_MAX);
+  std::uint64_t nMagnitude = 0;
+  for (; norv::IsDigit(*pText); ++pText) {
+    const std::uint64_t nDigit = static_cast<std::uint64_t>(*pText - '0');
+    if (nMagnitude > (c_nLimit - nDigit) / 10) throw std::out_of_range("stoll");
+    nMagnitude = nMagnitude * 10 + nDigit;
+  }
+  return static_cast<std::int64_t>(nMagnitude);
+}
 
 std::int64_t GetMagnitude(const std::wstring& strValue) {
   return std::llabs(std::wcstoll(strValue.c_str(), nullptr, 10));

@@ -113,13 +113,20 @@ TEST(EnumeratedBeyondThirtyTwoBits, IsRejected) {
 
 TEST(GetMagnitude, ReadsTheNumberTheTextBeginsWith) {
   EXPECT_EQ(GetMagnitude(std::string(" -42x")), 42);
+  EXPECT_EQ(GetMagnitude(std::string("\t\n\v\f\r 0019")), 19);
+  EXPECT_EQ(GetMagnitude(std::string("9223372036854775807")), INT64_MAX);
+  EXPECT_EQ(GetMagnitude(std::string("-9223372036854775807")), INT64_MAX);
   EXPECT_EQ(GetMagnitude(std::wstring(L" -42x")), 42);
   EXPECT_EQ(GetMagnitude(std::string("+7 3/4")), 7);
   EXPECT_EQ(GetMagnitude(std::string("-34359738368")), 34359738368);
 }
 
-TEST(GetMagnitude, NarrowThrowsWithoutDigitsWideGivesZero) {
+TEST(GetMagnitude, NarrowThrowsWithoutDigitsOrBeyond64BitsWideGivesZero) {
   EXPECT_THROW(GetMagnitude(std::string("-")), std::invalid_argument);
+  EXPECT_THROW(GetMagnitude(std::string("+ 1")), std::invalid_argument);
+  EXPECT_THROW(GetMagnitude(std::string("\x85" "1")), std::invalid_argument);
+  EXPECT_THROW(GetMagnitude(std::string("9223372036854775808")), std::out_of_range);
+  EXPECT_THROW(GetMagnitude(std::string("-99999999999999999999")), std::out_of_range);
   EXPECT_EQ(GetMagnitude(std::wstring(L"-")), 0);
 }
 

@@ -30,8 +30,8 @@ bool IsSignedNumberText(std::basic_string_view<Char> svText) {
 // The absolute value of the 64-bit integer that `strValue` begins with:
 // leading white space, an optional sign, then digits up to the first
 // non-digit. The narrow form throws std::invalid_argument when there is no
-// digit to read and std::out_of_range beyond 64 bits; the wide form yields 0
-// for no digits. Callers pass only short texts that a number check accepted,
+// digit to read and std::out_of_range for a magnitude beyond 2^63 - 1; the
+// wide form yields 0 for no digits. Callers pass only short texts that a number check accepted,
 // so neither error can occur through them.
 std::int64_t GetMagnitude(const std::string& strValue);
 std::int64_t GetMagnitude(const std::wstring& strValue);
