@@ -194,16 +194,20 @@ std::uint32_t RunLength(const unsigned char* pData, std::uint32_t nLength, std::
 
 bool CKestVellineEncoder::WriteData(const unsigned char* pData, std::uint32_t nLength,
                                     bool bCompress) {
-  // Compression never makes data longer: room for the plain bytes suffices.
+  // Compression never makes data longer: the plain bytes are appended, and
+  // the compressed form, read from pData, overwrites them from the front.
+  // (Not resize: the fuzzing runtime brings its own copy of vector growth by
+  // resize, without the container annotations of the library's build.)
   const std::size_t nStart = m_vecMessage.size();
-  m_vecMessage.resize(nStart + nLength);
+  if (nLength > 0) m_vecMessage.insert(m_vecMessage.end(), pData, pData + nLength);
+  if (!bCompress) return false;
   unsigned char* const pBegin = m_vecMessage.data() + nStart;
   unsigned char* pOut = pBegin;
   // The shortest run that a repeat sequence makes shorter.
   const std::uint32_t nMinRun = RepeatLength(m_dialect.nCSILength, 1) + 1;
   std::uint32_t nPlain = 0;  // the first byte not yet written
   std::uint32_t nRunStart = 0;
-  for (std::uint32_t k = 1; bCompress && k <= nLength; ++k) {
+  for (std::uint32_t k = 1; k <= nLength; ++k) {
     if (k < nLength && pData[k] == pData[nRunStart]) continue;
     if (k - nRunStart >= nMinRun) {
       std::memcpy(pOut, pData + nPlain, nRunStart - nPlain);
@@ -213,10 +217,11 @@ bool CKestVellineEncoder::WriteData(const unsigned char* pData, std::uint32_t nL
     }
     nRunStart = k;
   }
-  if (nLength > nPlain) std::memcpy(pOut, pData + nPlain, nLength - nPlain);
+  if (nPlain == 0) return false;  // no run was shorter as a sequence
+  std::memcpy(pOut, pData + nPlain, nLength - nPlain);
   pOut += nLength - nPlain;
   m_vecMessage.resize(nStart + static_cast<std::size_t>(pOut - pBegin));
-  return nPlain != 0;
+  return true;
 }
 
 unsigned char* CKestVellineEncoder::WriteRun(unsigned char* pOut, unsigned char chByte,
