@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "vellineutils/norv/format.h"
 
@@ -29,7 +30,9 @@ void WriteToStandardError(ELogLevel eLevel, const std::string& strLine) {
 // other objects too.
 struct SLogState {
   std::recursive_mutex mutex;
-  std::shared_ptr<const LogSink> spSink;  // null for standard error
+  // Null for standard error. A call of the sink holds a copy of the pointer,
+  // made and dropped under the lock; while none does, this is the only one.
+  std::shared_ptr<LogSink> spSink;
 };
 
 SLogState& LogState() {
@@ -48,7 +51,7 @@ void Emit(ELogLevel eLevel, const char* szFormat, va_list args) {
     std::lock_guard<std::recursive_mutex> lock(state.mutex);
     // A reference of this call's own keeps the sink alive should it replace
     // itself while it runs.
-    const std::shared_ptr<const LogSink> spSink = state.spSink;
+    const std::shared_ptr<LogSink> spSink = state.spSink;
     if (spSink) {
       (*spSink)(eLevel, strLine);
     } else {
@@ -61,15 +64,22 @@ void Emit(ELogLevel eLevel, const char* szFormat, va_list args) {
 }  // namespace
 
 void SetLogSink(const LogSink& fnSink) {
-  std::shared_ptr<const LogSink> spSink;
-  if (fnSink) spSink = std::make_shared<const LogSink>(fnSink);
+  // The new sink, and after the swap the previous one. The previous sink is
+  // destroyed when this call returns, outside the lock, unless a call running
+  // it on this thread still holds it.
+  LogSink fnCopy(fnSink);
+  std::shared_ptr<LogSink> spPrevious;
   SLogState& state = LogState();
-  {
-    std::lock_guard<std::recursive_mutex> lock(state.mutex);
-    state.spSink.swap(spSink);
+  std::lock_guard<std::recursive_mutex> lock(state.mutex);
+  if (fnCopy && state.spSink.use_count() == 1) {
+    // No call runs the sink: the new one takes its storage, so that a client
+    // that swaps sinks often (around each value it checks) allocates nothing.
+    state.spSink->swap(fnCopy);
+    return;
   }
-  // The previous sink is destroyed here, outside the lock, unless a call
-  // running it on this thread still holds it.
+  std::shared_ptr<LogSink> spNew;
+  if (fnCopy) spNew = std::make_shared<LogSink>(std::move(fnCopy));
+  spPrevious = std::exchange(state.spSink, std::move(spNew));
 }
 
 #define VELLINEUTILS_DEFINE_LOG(name, level)   \
