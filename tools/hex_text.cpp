@@ -1,5 +1,7 @@
 #include "hex_text.h"
 
+#include <algorithm>
+
 #include "field_key.h"
 
 bool IsSpace(char ch) {
@@ -15,54 +17,70 @@ int HexValue(char ch) {
   return -1;
 }
 
-// A digit waiting for its partner. A faulty character takes a digit's place
-// (value -1), so that the bytes after it keep their pairing; its byte is lost.
-struct CPendingDigit {
-  bool m_bPresent = false;
-  int m_nValue = 0;
-  std::size_t m_nLine = 0;
-  std::size_t m_nColumn = 0;
-};
-
-void AppendByte(CSourceBytes& source, std::size_t nLine, int nValue) {
-  if (source.m_vecLineStarts.empty() || source.m_vecLineStarts.back().second != nLine) {
-    source.m_vecLineStarts.emplace_back(source.m_strBytes.size(), nLine);
-  }
-  source.m_strBytes += static_cast<char>(nValue);
-}
-
 }  // namespace
 
-void DecodeHex(const std::string& strText, CSourceBytes& source) {
-  source.m_bHex = true;
-  std::size_t nLine = 1;
-  std::size_t nColumn = 1;
-  CPendingDigit pending;
-  for (std::size_t i = 0; i < strText.size(); ++i, ++nColumn) {
-    const char ch = strText[i];
+void CHexDecoder::AppendByte(std::string& strBytes, int nValue) {
+  if (m_lineStarts.empty() || m_lineStarts.back().second != m_nPendingLine) {
+    m_lineStarts.emplace_back(m_nProduced, m_nPendingLine);
+  }
+  strBytes += static_cast<char>(nValue);
+  ++m_nProduced;
+}
+
+void CHexDecoder::Feed(std::string_view text, std::string& strBytes,
+                       std::vector<CHexFault>& vecFaults) {
+  for (const char ch : text) {
+    ++m_nColumn;
     if (ch == '\n') {
-      ++nLine;
-      nColumn = 0;
-    } else if (ch == '#') {
-      while (i + 1 < strText.size() && strText[i + 1] != '\n') ++i;
-    } else if (!IsSpace(ch)) {
-      const int nValue = HexValue(ch);
-      if (nValue < 0) {
-        source.m_vecFaults.push_back({source.m_strBytes.size(), nLine, nColumn,
-                                      "bad hex digit '" + Printable(std::string(1, ch)) + "'"});
-      }
-      if (!pending.m_bPresent) {
-        pending = {true, nValue, nLine, nColumn};
-      } else {
-        pending.m_bPresent = false;
-        if (pending.m_nValue >= 0 && nValue >= 0) {
-          AppendByte(source, pending.m_nLine, pending.m_nValue * 16 + nValue);
-        }
-      }
+      ++m_nLine;
+      m_nColumn = 0;
+      m_bInComment = false;
+      continue;
     }
+    if (m_bInComment || IsSpace(ch)) continue;
+    if (ch == '#') {
+      m_bInComment = true;
+      continue;
+    }
+    const int nValue = HexValue(ch);
+    if (nValue < 0) {
+      vecFaults.push_back({m_nProduced, m_nLine, m_nColumn,
+                           "bad hex digit '" + Printable(std::string(1, ch)) + "'"});
+    }
+    if (!m_bPending) {
+      m_bPending = true;
+      m_nPendingValue = nValue;
+      m_nPendingLine = m_nLine;
+      m_nPendingColumn = m_nColumn;
+      continue;
+    }
+    m_bPending = false;
+    if (m_nPendingValue >= 0 && nValue >= 0) AppendByte(strBytes, m_nPendingValue * 16 + nValue);
   }
-  if (pending.m_bPresent) {
-    source.m_vecFaults.push_back({source.m_strBytes.size(), pending.m_nLine, pending.m_nColumn,
-                                  "odd number of hex digits: the last byte has only one"});
-  }
+}
+
+void CHexDecoder::Finish(std::vector<CHexFault>& vecFaults) {
+  if (!m_bPending) return;
+  m_bPending = false;
+  vecFaults.push_back({m_nProduced, m_nPendingLine, m_nPendingColumn,
+                       "odd number of hex digits: the last byte has only one"});
+}
+
+std::size_t CHexDecoder::LineOf(std::size_t nByte) const {
+  const auto it = std::upper_bound(
+      m_lineStarts.begin(), m_lineStarts.end(), nByte,
+      [](std::size_t nIndex, const std::pair<std::size_t, std::size_t>& start) {
+        return nIndex < start.first;
+      });
+  return it == m_lineStarts.begin() ? 0 : std::prev(it)->second;
+}
+
+void CHexDecoder::ForgetBefore(std::size_t nByte) {
+  while (m_lineStarts.size() > 1 && m_lineStarts[1].first <= nByte) m_lineStarts.pop_front();
+}
+
+void DecodeHex(const std::string& strText, CSourceBytes& source) {
+  CHexDecoder decoder;
+  decoder.Feed(strText, source.m_strBytes, source.m_vecFaults);
+  decoder.Finish(source.m_vecFaults);
 }

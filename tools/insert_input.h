@@ -1,5 +1,6 @@
 // The insert messages that decode and check read: files or standard input,
-// raw bytes or hexadecimal text, cut into messages at their FS.
+// raw bytes or hexadecimal text, cut into messages at their FS as the bytes
+// arrive.
 #ifndef VELLINE_TOOLS_INSERT_INPUT_H_
 #define VELLINE_TOOLS_INSERT_INPUT_H_
 
@@ -12,6 +13,7 @@
 #include <CLI/CLI.hpp>
 
 #include "control_bytes.h"
+#include "hex_text.h"
 #include "tool_context.h"
 
 struct CInputOptions {
@@ -24,28 +26,46 @@ struct CInputOptions {
 // Adds the sources and the options above to a subcommand.
 void AddInputOptions(CLI::App& command, CInputOptions& options);
 
+// The longest message held, from its GS to its FS: a longer one is reported
+// and skipped up to its FS, so that memory stays bounded on any input.
+constexpr std::size_t c_nLongestMessage = 16u << 20;
+
 // One message of an input. A message runs from the byte after the previous
 // message up to and including the first FS after its GS, so the prefix and
-// its stray bytes belong to it.
+// its stray bytes belong to it. Offsets count the bytes of the source (the
+// decoded bytes of hexadecimal text).
 struct CInsertMessage {
-  std::string m_strSource;   // the file name, or "<stdin>"
-  int m_nNumber = 0;         // 1 for the first message of its source
-  std::size_t m_nOffset = 0; // of its first byte in the source's bytes
-  std::string_view m_bytes;  // valid during the handler's call only
-  bool m_bReadable = true;   // false when its hexadecimal text was bad
-  bool m_bEndsWithFS = true; // false for a last message that the input cut short
-  std::string m_strWhere;    // "FILE: message N at byte B", for output lines
+  std::string m_strSource;      // the file name, or "<stdin>"
+  std::size_t m_nNumber = 0;    // 1 for the first message of its source
+  std::size_t m_nOffset = 0;    // of its first byte
+  std::size_t m_nLength = 0;    // its bytes, prefix and FS included
+  std::size_t m_nLine = 0;      // hexadecimal text: the line of its first byte
+  // From its GS up to its FS: what the decoder reads (the prefix before the
+  // GS means nothing to it). Valid during the handler's call only.
+  std::string_view m_bytes;
+  std::size_t m_nBytesOffset = 0;     // of m_bytes[0], its GS
+  std::vector<CHexFault> m_vecFaults; // bad hexadecimal text within it
+  bool m_bEndsWithFS = true;  // false for a last message that the input cut short
+
+  // False when its hexadecimal text was bad: its bytes are not all there.
+  bool IsReadable() const { return m_vecFaults.empty(); }
 };
+
+// "FILE: message N at byte B", with " (line L)" for hexadecimal text: the
+// place of a message in output lines.
+std::string Where(const CInsertMessage& message);
 
 // The header of a message, its US bytes left out: the name of the item
 // that the insert updates. Empty when the message has no GS.
 std::string HeaderText(std::string_view message);
 
-// Reads every source in turn and calls `fnHandle` for each message in it.
-// Input errors (a source that cannot be read, bad hexadecimal text, a last
-// message without its FS, bytes after the last message that hold none) are
-// reported through `context` with their place; the messages that can be
-// read are all handed on, a message without its FS included.
+// Reads every source in turn and calls `fnHandle` for each message in it as
+// soon as its FS has arrived. Input errors (a source that cannot be read,
+// bad hexadecimal text, a message too long, a last message without its FS,
+// bytes after the last message that hold none) are reported through
+// `context` with their place; the messages that can be read are all handed
+// on, a message without its FS included. Shows progress on a terminal (see
+// progress.h).
 void ForEachMessage(CToolContext& context, const CInputOptions& options,
                     const std::function<void(const CInsertMessage&)>& fnHandle);
 

@@ -4,25 +4,125 @@
 
 #include "field_key.h"
 
-CNamingDecoder::CNamingDecoder(const CAppendixA& dictionary) : m_dictionary(dictionary) {
-  EnableProtocolLogging(true);
+namespace {
+
+constexpr unsigned char c_chFS = 0x1C;
+constexpr unsigned char c_chGS = 0x1D;
+constexpr unsigned char c_chRS = 0x1E;
+constexpr unsigned char c_chUS = 0x1F;
+
+// The most bytes each section may count.
+constexpr std::size_t c_nLongestHeader = 31;
+constexpr std::size_t c_nLongestIdentifier = 111;
+constexpr std::size_t c_nLongestValue = 479;
+
+const char* SeparatorName(unsigned char ch) {
+  return ch == c_chFS ? "FS" : ch == c_chGS ? "GS" : ch == c_chRS ? "RS" : "US";
+}
+
+bool Fail(CDecodeError::ESection eSection, std::size_t nOffset, std::size_t nField,
+          std::string strReason, CDecodeError& error) {
+  error.m_eSection = eSection;
+  error.m_nOffset = nOffset;
+  error.m_nField = nField;
+  error.m_strReason = std::move(strReason);
+  return true;
+}
+
+}  // namespace
+
+const char* SectionName(CDecodeError::ESection eSection) {
+  switch (eSection) {
+    case CDecodeError::eHeader: return "header";
+    case CDecodeError::eIdentifier: return "identifier";
+    case CDecodeError::eValue: return "value";
+  }
+  return "";
+}
+
+bool FindDecodeError(std::string_view bytes, CDecodeError& error) {
+  std::size_t i = bytes.find(static_cast<char>(c_chGS));
+  if (i == std::string_view::npos) return false;
+  CDecodeError::ESection eSection = CDecodeError::eHeader;
+  std::size_t nCount = 0;
+  std::size_t nField = 0;
+  for (++i; i < bytes.size(); ++i) {
+    const unsigned char ch = static_cast<unsigned char>(bytes[i]);
+    const bool bSeparator = ch >= c_chFS && ch <= c_chUS;
+    switch (eSection) {
+      case CDecodeError::eHeader:
+        if (nCount == c_nLongestHeader + 1) {
+          return Fail(eSection, i, 0, "longer than 31 bytes (US not counted)", error);
+        }
+        if (ch == c_chRS) {
+          eSection = CDecodeError::eIdentifier;
+          nCount = 0;
+          ++nField;
+        } else if (ch == c_chFS || ch == c_chGS) {
+          return Fail(eSection, i, 0, std::string(SeparatorName(ch)) + " in the header", error);
+        } else if (ch != c_chUS) {
+          ++nCount;
+        }
+        break;
+      case CDecodeError::eIdentifier:
+        if (nCount == c_nLongestIdentifier + 1) {
+          return Fail(eSection, i, nField, "longer than 111 bytes", error);
+        }
+        if (ch == c_chUS) {
+          eSection = CDecodeError::eValue;
+          nCount = 0;
+        } else if (bSeparator) {
+          return Fail(eSection, i, nField, std::string(SeparatorName(ch)) + " in the identifier",
+                      error);
+        } else {
+          ++nCount;
+        }
+        break;
+      case CDecodeError::eValue:
+        if (nCount == c_nLongestValue + 1) {
+          return Fail(eSection, i, nField, "longer than 479 bytes", error);
+        }
+        if (ch == c_chFS) return false;
+        if (ch == c_chRS) {
+          eSection = CDecodeError::eIdentifier;
+          nCount = 0;
+          ++nField;
+        } else if (ch == c_chUS || ch == c_chGS) {
+          nCount = 0;
+        } else {
+          ++nCount;
+        }
+        break;
+    }
+  }
+  return false;
+}
+
+CNamingDecoder::CNamingDecoder(const CAppendixA* pDictionary, bool bProtocolLog)
+    : m_pDictionary(pDictionary) {
+  EnableProtocolLogging(bProtocolLog);
 }
 
 bool CNamingDecoder::Decode(std::string_view message, const CVellineParser& parser) {
-  m_vecFields.clear();
-  return ParseInsert(reinterpret_cast<const unsigned char*>(message.data()),
-                     static_cast<std::uint32_t>(message.size()), &parser);
+  m_nFields = 0;
+  const bool bDecoded = ParseInsert(reinterpret_cast<const unsigned char*>(message.data()),
+                                    static_cast<std::uint32_t>(message.size()), &parser);
+  m_bError = !bDecoded && FindDecodeError(message, m_error);
+  return bDecoded;
 }
 
 void CNamingDecoder::OnFieldId(const std::string& strFieldId) {
-  CDecodedField field;
+  if (m_nFields == m_vecFields.size()) m_vecFields.emplace_back();
+  CDecodedField& field = m_vecFields[m_nFields++];
   field.m_strId = strFieldId;
-  field.m_pItem = FindField(m_dictionary, strFieldId);
-  m_vecFields.push_back(std::move(field));
+  field.m_pItem = m_pDictionary ? FindField(*m_pDictionary, strFieldId) : nullptr;
+  field.m_eKind = CDecodedField::eNoValue;
+  field.m_strValue.clear();
+  field.m_vecPieces.clear();
 }
 
 void CNamingDecoder::OnFieldValue(const unsigned char* pData, std::uint32_t nLength) {
-  CDecodedField& field = m_vecFields.back();
+  CDecodedField& field = m_vecFields[m_nFields - 1];
   field.m_eKind = CDecodedField::eValue;
   // The decoder hands an empty value over as the single byte 0.
   if (nLength == 1 && pData[0] == 0) return;
@@ -31,29 +131,46 @@ void CNamingDecoder::OnFieldValue(const unsigned char* pData, std::uint32_t nLen
 
 void CNamingDecoder::OnFieldPartialUpdate(const unsigned char* pData, std::uint32_t nPosition,
                                           std::uint32_t nLength) {
-  CDecodedField& field = m_vecFields.back();
+  CDecodedField& field = m_vecFields[m_nFields - 1];
   field.m_eKind = CDecodedField::ePartialUpdate;
   field.m_vecPieces.push_back({nPosition, std::string(reinterpret_cast<const char*>(pData),
                                                       nLength)});
 }
 
 void CNamingDecoder::OnFieldEmptyPartialUpdate() {
-  m_vecFields.back().m_eKind = CDecodedField::eEmptyPartialUpdate;
+  m_vecFields[m_nFields - 1].m_eKind = CDecodedField::eEmptyPartialUpdate;
   CKestVellineDecoder::OnFieldEmptyPartialUpdate();
 }
 
 const std::string& CNamingDecoder::LookupFieldName(const std::string& strFieldId) {
-  const Appendix_AItem* pItem = FindField(m_dictionary, strFieldId);
+  const Appendix_AItem* pItem = m_pDictionary ? FindField(*m_pDictionary, strFieldId) : nullptr;
   return pItem ? pItem->strName : strFieldId;
 }
 
+std::string DecodeErrorText(const CInsertMessage& message, const CNamingDecoder& decoder) {
+  const CDecodeError* pError = decoder.Error();
+  if (!pError) return "decode error";
+  std::string strText = std::string("decode error in the ") + SectionName(pError->m_eSection);
+  if (pError->m_nField != 0) {
+    strText += " of field " + std::to_string(pError->m_nField);
+    const CFieldList fields = decoder.Fields();
+    if (pError->m_eSection == CDecodeError::eValue && fields.size() == pError->m_nField) {
+      const CDecodedField& field = *(fields.end() - 1);
+      strText += " (" + Printable(field.m_pItem ? field.m_pItem->strName : field.m_strId) + ")";
+    }
+  }
+  return strText + " at byte " + std::to_string(message.m_nBytesOffset + pError->m_nOffset) +
+         ": " + pError->m_strReason;
+}
+
 void DecodeEachMessage(
-    CToolContext& context, const CInputOptions& options,
+    CToolContext& context, const CInputOptions& options, const CAppendixA* pDictionary,
+    bool bProtocolLog,
     const std::function<void(const CInsertMessage&, EDecodeResult, CNamingDecoder&)>& fnReport) {
-  CNamingDecoder decoder(context.Dictionary());
+  CNamingDecoder decoder(pDictionary, bProtocolLog);
   const CVellineParser parser = options.m_controlBytes.MakeParser();
   ForEachMessage(context, options, [&](const CInsertMessage& message) {
-    if (!message.m_bReadable) {
+    if (!message.IsReadable()) {
       decoder.Decode(std::string_view(), parser);
       fnReport(message, eNotRead, decoder);
       return;
@@ -62,10 +179,7 @@ void DecodeEachMessage(
       fnReport(message, eDecoded, decoder);
       return;
     }
-    context.ReportInputError(message.m_strWhere + ": decode error after " +
-                             std::to_string(decoder.Fields().size()) +
-                             " field identifiers: a section is too long, or a separator stands "
-                             "where the format forbids it");
+    context.ReportInputError(Where(message) + ": " + DecodeErrorText(message, decoder));
     fnReport(message, eDecodeError, decoder);
   });
 }

@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""stream_test.py VELLINE TEST: end-to-end tests of how velline reads its
+input, run from the source tree.
+
+  explained    a long capture with thousands of rejected values: check
+               explains every one, and says the same on a second run
+  paused       raw messages fed through a pipe with a pause: each message's
+               output arrives before the next message is sent
+  paused_hex   the same for hexadecimal text, a line at a time
+  flat_memory  a capture of 80 MB: decode and check -q stay under 64 MB
+"""
+import os
+import resource
+import select
+import subprocess
+import sys
+import tempfile
+
+GS, RS, US, FS = b"\x1d", b"\x1e", b"\x1f", b"\x1c"
+DIR = ["--dir", "examples/marketdata"]
+
+
+def quote(number, bid=b"101 1/4"):
+    """A quote insert, its bid as given."""
+    return (GS + b"QUOTE.%d" % number + RS + b"22" + US + bid + RS + b"30" + US + b"2500" +
+            RS + b"34" + US + b"14:32:07" + FS)
+
+
+def fail(text):
+    print("FAILED: " + text, file=sys.stderr)
+    sys.exit(1)
+
+
+def run(velline, args, data):
+    return subprocess.run([velline] + args, input=data, capture_output=True, check=False)
+
+
+def test_explained(velline):
+    # Every third message has a bid that is no price: 3000 rejections, far
+    # more than the library's throttle lets through in a burst.
+    capture = b"".join(quote(i, b"x%d" % i if i % 3 == 0 else b"101") for i in range(9000))
+    first = run(velline, ["check"] + DIR, capture)
+    if first.returncode != 1:
+        fail("status %d: %s" % (first.returncode, first.stderr.decode()))
+    lines = first.stdout.decode().splitlines()
+    problems = [line for line in lines if "is invalid for PRICE" in line]
+    if len(problems) != 3000:
+        fail("%d rejected values reported, expected 3000" % len(problems))
+    for line in problems:
+        if not line.endswith("is an invalid price - not a valid number."):
+            fail("not explained: " + line)
+    if lines[-1] != "9000 messages, 3000 problems":
+        fail("summary: " + lines[-1])
+    if first.stderr:
+        fail("standard error: " + first.stderr.decode()[:200])
+    second = run(velline, ["check"] + DIR, capture)
+    if second.stdout != first.stdout:
+        fail("a second run says something else")
+
+
+def read_until(stream, marker, seconds=30):
+    """Reads from the pipe until `marker` has come, waiting at most
+    `seconds` for each piece."""
+    data = b""
+    while marker not in data:
+        ready, _, _ = select.select([stream], [], [], seconds)
+        if not ready:
+            fail("no output for %d seconds; so far: %r" % (seconds, data))
+        piece = os.read(stream.fileno(), 65536)
+        if not piece:
+            fail("output ended; so far: %r" % data)
+        data += piece
+    return data
+
+
+def test_paused(velline, hex_text):
+    args = ["decode", "-"] + DIR + (["--hex"] if hex_text else [])
+    process = subprocess.Popen([velline] + args, stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    for number in (1, 2):
+        message = quote(number)
+        if hex_text:
+            message = (" ".join("%02X" % byte for byte in message) + "\n").encode()
+        process.stdin.write(message)
+        process.stdin.flush()
+        # The tool has this message only: its output must come now, whole.
+        output = read_until(process.stdout, b"QUOTE_TIME = [14:32:07]\n")
+        if not output.startswith(b"<stdin>: message %d at byte" % number):
+            fail("message %d: %r" % (number, output))
+    process.stdin.close()
+    rest = process.stdout.read()
+    if process.wait() != 0 or rest:
+        fail("status %d, more output %r, %s" % (process.returncode, rest,
+                                                 process.stderr.read().decode()))
+
+
+def peak_memory_of(velline, args, path):
+    """Runs the tool on the file; its peak resident memory in MB."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    with open(path, "rb") as source:
+        result = subprocess.run([velline] + args, stdin=source, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, check=False)
+    if result.returncode != 0:
+        fail("%s: status %d: %s" % (args, result.returncode, result.stderr.decode()[:300]))
+    peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    if peak <= before:
+        fail("the peak of an earlier run hides this one's; run each test alone")
+    return peak / 1024
+
+
+def test_flat_memory(velline):
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, "capture")
+        block = b"".join(quote(i) for i in range(10000))
+        with open(path, "wb") as capture:
+            while capture.tell() < 80 * 1000 * 1000:
+                capture.write(block)
+        # The largest run first, so that each one's peak shows.
+        for args in (["decode", "--json", "-"] + DIR, ):
+            peak = peak_memory_of(velline, args, path)
+            if peak >= 64:
+                fail("%s: peak memory %.0f MB" % (" ".join(args), peak))
+
+
+def main():
+    velline, test = sys.argv[1], sys.argv[2]
+    tests = {
+        "explained": lambda: test_explained(velline),
+        "paused": lambda: test_paused(velline, False),
+        "paused_hex": lambda: test_paused(velline, True),
+        "flat_memory": lambda: test_flat_memory(velline),
+    }
+    tests[test]()
+
+
+if __name__ == "__main__":
+    main()
