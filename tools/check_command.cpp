@@ -1,6 +1,7 @@
 // velline check: every problem that would keep an insert from being
-// accepted, field by field.
+// accepted, one line per problem.
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,105 +15,15 @@
 
 namespace {
 
-struct CProblem {
-  const CDecodedField* m_pField = nullptr;
-  const char* m_szKind = "";              // a short key, for --json
-  std::string m_strText;                  // what is wrong, in words
-  std::vector<std::string> m_vecReasons;  // the library's explanation
-  bool m_bHasCode = false;
-  int m_nCode = 0;
-  bool m_bSanitized = false;              // m_strBefore and m_strAfter are set
-  std::string m_strBefore;
-  std::string m_strAfter;
+struct CCheckOptions {
+  CInputOptions m_input;
+  bool m_bCount = false;  // --count
 };
 
-// Finds the problems of the fields of one decoded message.
-class CInsertChecker {
- public:
-  CInsertChecker(const CToolContext& context, const CAppendixA& dictionary,
-                 const CAppendixP& partialList, const std::string& strPage)
-      : m_context(context), m_dictionary(dictionary), m_partialList(partialList),
-        m_strPage(strPage) {}
-
-  std::vector<CProblem> Check(const std::vector<CDecodedField>& vecFields) {
-    for (const CDecodedField& field : vecFields) CheckField(field);
-    return std::move(m_vecProblems);
-  }
-
- private:
-  CProblem& Add(const CDecodedField& field, const char* szKind, const std::string& strText) {
-    CProblem& problem = m_vecProblems.emplace_back();
-    problem.m_pField = &field;
-    problem.m_szKind = szKind;
-    problem.m_strText = strText;
-    return problem;
-  }
-
-  void CheckField(const CDecodedField& field) {
-    if (!field.m_pItem) {
-      Add(field, "not_in_dictionary", "not in the dictionary");
-    } else if (field.m_eKind == CDecodedField::eValue) {
-      CheckValue(field, *field.m_pItem);
-    } else if (field.m_eKind != CDecodedField::eNoValue) {
-      CheckPartialUpdate(field, *field.m_pItem);
-    }
-  }
-
-  void CheckValue(const CDecodedField& field, const Appendix_AItem& item) {
-    const CValueVerdict verdict = JudgeValue(m_context, field.m_strValue, item.eFieldType);
-    if (!verdict.m_bValid) {
-      CProblem& problem = Add(field, "invalid_value",
-                              "value [" + Printable(field.m_strValue) + "] is invalid for " +
-                                  TypeName(item.eFieldType) + ", code " +
-                                  std::to_string(verdict.m_nCode));
-      problem.m_vecReasons = verdict.m_vecReasons;
-      problem.m_bHasCode = true;
-      problem.m_nCode = verdict.m_nCode;
-    }
-    if (item.nFieldLength > 0 && field.m_strValue.size() > std::size_t(item.nFieldLength)) {
-      Add(field, "too_long",
-          "value of " + Counted(field.m_strValue.size(), "byte") +
-              " is longer than the field's length " + std::to_string(item.nFieldLength));
-    }
-    CheckRow(field, item, field.m_strValue, "the row");
-  }
-
-  void CheckPartialUpdate(const CDecodedField& field, const Appendix_AItem& item) {
-    if (!m_partialList.IsPartial(item.strName)) {
-      Add(field, "not_partial",
-          "partial update, but " + Printable(item.strName) + " is not in appendix_p");
-    }
-    for (const CDecodedField::CPiece& piece : field.m_vecPieces) {
-      const std::string strPiece = "the piece at position " + std::to_string(piece.m_nPosition);
-      // Counted from 1, as ECMA-48 counts positions; 0 stands for 1.
-      const std::size_t nStart = std::max<std::uint32_t>(piece.m_nPosition, 1) - 1;
-      if (item.nFieldLength > 0 &&
-          nStart + piece.m_strData.size() > std::size_t(item.nFieldLength)) {
-        Add(field, "too_long",
-            strPiece + " with " + Counted(piece.m_strData.size(), "byte") +
-                " runs past the field's length " + std::to_string(item.nFieldLength));
-      }
-      CheckRow(field, item, piece.m_strData, strPiece);
-    }
-  }
-
-  // A page row, or a piece of one, that the sanitizer would change.
-  void CheckRow(const CDecodedField& field, const Appendix_AItem& item, const std::string& strRow,
-                const std::string& strWhat) {
-    if (!m_dictionary.IsPageField(item.nFid)) return;
-    std::string strSanitized = strRow;
-    if (!CSanitizeQuarnRow()(strSanitized, m_strPage)) return;
-    CProblem& problem = Add(field, "sanitizer", "the sanitizer would change " + strWhat);
-    problem.m_bSanitized = true;
-    problem.m_strBefore = strRow;
-    problem.m_strAfter = strSanitized;
-  }
-
-  const CToolContext& m_context;
-  const CAppendixA& m_dictionary;
-  const CAppendixP& m_partialList;
-  const std::string& m_strPage;
-  std::vector<CProblem> m_vecProblems;
+struct CProblem {
+  const CDecodedField* m_pField = nullptr;  // null for the header, the input, an identifier
+  std::string m_strLabel;                   // "BID (FID 22)", "9999", "header", "field 2"
+  CFinding m_finding;
 };
 
 std::string FieldLabel(const CDecodedField& field) {
@@ -120,74 +31,204 @@ std::string FieldLabel(const CDecodedField& field) {
   return field.m_pItem->strName + " (FID " + std::to_string(field.m_pItem->nFid) + ")";
 }
 
-void PrintProblem(const CProblem& problem) {
-  StandardOutput() << "  " << FieldLabel(*problem.m_pField) << ": " << problem.m_strText << "\n";
-  for (const std::string& strReason : problem.m_vecReasons) {
-    StandardOutput() << "      " << Printable(strReason) << "\n";
-  }
-  if (problem.m_bSanitized) {
-    StandardOutput() << "      before [" << Printable(problem.m_strBefore) << "]\n"
-              << "      after  [" << Printable(problem.m_strAfter) << "]\n";
-  }
-}
+// Finds the problems of one decoded message.
+class CInsertChecker {
+ public:
+  CInsertChecker(const CToolContext& context, const CAppendixA& dictionary,
+                 const CAppendixP& partialList)
+      : m_context(context), m_dictionary(dictionary), m_partialList(partialList) {}
 
-nlohmann::json ProblemJson(const CProblem& problem) {
-  const CDecodedField& field = *problem.m_pField;
-  nlohmann::json object = {{"id", field.m_strId}, {"problem", problem.m_szKind},
-                           {"text", problem.m_strText}};
-  if (field.m_pItem) {
-    object["name"] = field.m_pItem->strName;
-    object["fid"] = field.m_pItem->nFid;
+  const std::vector<CProblem>& Check(const CInsertMessage& message, EDecodeResult eResult,
+                                     const CNamingDecoder& decoder) {
+    m_vecProblems.clear();
+    m_strPage = HeaderText(message.m_bytes);
+    for (const CDecodedField& field : decoder.Fields()) CheckField(field);
+    if (eResult == eNotRead) AddUnreadable(message);
+    if (eResult == eDecodeError) AddDecodeError(message, decoder);
+    return m_vecProblems;
   }
-  if (problem.m_bHasCode) {
-    object["code"] = problem.m_nCode;
-    object["explanation"] = problem.m_vecReasons;
-  }
-  if (problem.m_bSanitized) {
-    object["before"] = problem.m_strBefore;
-    object["after"] = problem.m_strAfter;
-  }
-  return object;
-}
 
-const char* ResultText(EDecodeResult eResult) {
-  return eResult == eNotRead ? "not checked" : eResult == eDecodeError ? "decode error" : "checked";
-}
+ private:
+  CFinding& Add(const CDecodedField* pField, std::string strLabel) {
+    CProblem& problem = m_vecProblems.emplace_back();
+    problem.m_pField = pField;
+    problem.m_strLabel = std::move(strLabel);
+    return problem.m_finding;
+  }
 
-int RunCheck(CToolContext& context, const CInputOptions& options) {
-  const CAppendixA& dictionary = context.Dictionary();
-  const CAppendixP& partialList = context.PartialList();
-  std::size_t nMessages = 0;
-  std::size_t nProblems = 0;
-  DecodeEachMessage(context, options, [&](const CInsertMessage& message, EDecodeResult eResult,
-                                          CNamingDecoder& decoder) {
-    const std::string strPage = HeaderText(message.m_bytes);
-    const std::vector<CProblem> vecProblems =
-        CInsertChecker(context, dictionary, partialList, strPage).Check(decoder.Fields());
-    ++nMessages;
-    nProblems += vecProblems.size();
-    if (options.m_bJson) {
-      nlohmann::json object = MessageJson(message);
-      object["result"] = ResultText(eResult);
-      object["problems"] = nlohmann::json::array();
-      for (const CProblem& problem : vecProblems) object["problems"].push_back(ProblemJson(problem));
-      PrintJsonLine(object);
-      StandardOutput().EndMessage();
+  // Moves what JudgeFieldValue found into problems of the field.
+  void TakeFindings(const CDecodedField& field) {
+    for (CFinding& finding : m_vecFindings) Add(&field, FieldLabel(field)) = std::move(finding);
+    m_vecFindings.clear();
+  }
+
+  void CheckField(const CDecodedField& field) {
+    if (!field.m_pItem) {
+      CFinding& finding = Add(&field, FieldLabel(field));
+      finding.m_szKind = "not_in_dictionary";
+      finding.m_strText = "not in the dictionary";
       return;
     }
-    StandardOutput() << message.m_strWhere << ": " << ResultText(eResult);
-    if (eResult != eNotRead) {
-      StandardOutput() << ", "
-                << (vecProblems.empty() ? "no problems" : Counted(vecProblems.size(), "problem"));
+    const Appendix_AItem& item = *field.m_pItem;
+    if (field.m_eKind == CDecodedField::eValue) {
+      JudgeFieldValue(m_context, m_dictionary, item, field.m_strValue, 0, true, "the value",
+                      m_strPage, m_vecFindings);
+      TakeFindings(field);
+      return;
     }
-    StandardOutput() << "\n";
-    for (const CProblem& problem : vecProblems) PrintProblem(problem);
-    StandardOutput().EndMessage();
-  });
-  if (!options.m_bJson) {
-    StandardOutput() << Counted(nMessages, "message") << ", " << Counted(nProblems, "problem") << "\n";
+    if (field.m_eKind == CDecodedField::eNoValue) return;
+    if (!m_partialList.IsPartial(item.strName)) {
+      CFinding& finding = Add(&field, FieldLabel(field));
+      finding.m_szKind = "not_partial";
+      finding.m_strText = "a partial update, but " + Printable(item.strName) +
+                          " is not in appendix_p";
+    }
+    for (const CDecodedField::CPiece& piece : field.m_vecPieces) {
+      // Counted from 1, as ECMA-48 counts positions; 0 stands for 1.
+      const std::size_t nColumn = std::max<std::uint32_t>(piece.m_nPosition, 1) - 1;
+      JudgeFieldValue(m_context, m_dictionary, item, piece.m_strData, nColumn, false,
+                      "the piece at position " + std::to_string(piece.m_nPosition), m_strPage,
+                      m_vecFindings);
+    }
+    TakeFindings(field);
   }
-  return nProblems ? c_nExitFound : c_nExitOk;
+
+  void AddUnreadable(const CInsertMessage& message) {
+    CFinding& finding = Add(nullptr, "input");
+    finding.m_szKind = "unreadable";
+    finding.m_strText = "not decoded: its hexadecimal text is bad";
+    for (const CHexFault& fault : message.m_vecFaults) {
+      finding.m_strExplanation += finding.m_strExplanation.empty() ? "" : "; ";
+      finding.m_strExplanation += fault.m_strWhat + " at line " + std::to_string(fault.m_nLine) +
+                                  ", column " + std::to_string(fault.m_nColumn);
+    }
+  }
+
+  void AddDecodeError(const CInsertMessage& message, const CNamingDecoder& decoder) {
+    const CDecodeError* pError = decoder.Error();
+    const CFieldList fields = decoder.Fields();
+    const CDecodedField* pField = nullptr;
+    std::string strLabel = "header";
+    if (pError && pError->m_eSection == CDecodeError::eValue && !fields.empty()) {
+      pField = fields.end() - 1;
+      strLabel = FieldLabel(*pField);
+    } else if (pError && pError->m_eSection == CDecodeError::eIdentifier) {
+      strLabel = "field " + std::to_string(pError->m_nField);
+    }
+    CFinding& finding = Add(pField, strLabel);
+    finding.m_szKind = "decode_error";
+    if (!pError) {
+      finding.m_strText = "decode error";
+      return;
+    }
+    finding.m_strText = std::string("decode error in the ") + SectionName(pError->m_eSection) +
+                        " at byte " + std::to_string(message.m_nBytesOffset + pError->m_nOffset);
+    finding.m_strExplanation = pError->m_strReason;
+  }
+
+  const CToolContext& m_context;
+  const CAppendixA& m_dictionary;
+  const CAppendixP& m_partialList;
+  std::string m_strPage;
+  std::vector<CFinding> m_vecFindings;
+  std::vector<CProblem> m_vecProblems;
+};
+
+// FILE:MESSAGE:OFFSET: LABEL: TEXT[, code N][: EXPLANATION]
+void WriteProblemLine(COutput& output, const CInsertMessage& message, const CProblem& problem) {
+  const CFinding& finding = problem.m_finding;
+  output << message.m_strSource << ':' << message.m_nNumber << ':' << message.m_nOffset << ": "
+         << problem.m_strLabel << ": " << finding.m_strText;
+  if (finding.m_bHasCode) output << ", code " << finding.m_nCode;
+  if (!finding.m_strExplanation.empty()) output << ": " << Printable(finding.m_strExplanation);
+  output << '\n';
+}
+
+void WriteCheckJson(COutput& output, const CInsertMessage& message,
+                    const CNamingDecoder& decoder, const std::vector<CProblem>& vecProblems) {
+  CJsonWriter json(output);
+  json.BeginObject();
+  WriteMessageMembers(json, message, decoder);
+  json.Key("problems");
+  json.BeginArray();
+  for (const CProblem& problem : vecProblems) {
+    const CFinding& finding = problem.m_finding;
+    json.BeginObject();
+    if (problem.m_pField) {
+      WriteFieldKeys(json, *problem.m_pField);
+    } else {
+      for (const char* szKey : {"id", "fid", "name"}) {
+        json.Key(szKey);
+        json.Null();
+      }
+    }
+    json.Key("kind");
+    json.String(finding.m_szKind);
+    json.Key("code");
+    if (finding.m_bHasCode) {
+      json.Number(finding.m_nCode);
+    } else {
+      json.Null();
+    }
+    json.Key("text");
+    json.String(finding.m_strText);
+    json.Key("explanation");
+    if (finding.m_strExplanation.empty()) {
+      json.Null();
+    } else {
+      json.String(finding.m_strExplanation);
+    }
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+  json.EndLine();
+}
+
+struct CCounts {
+  std::size_t m_nMessages = 0;
+  std::size_t m_nProblems = 0;
+};
+
+std::string CountsText(const CCounts& counts) {
+  return Counted(counts.m_nMessages, "message") + ", " + Counted(counts.m_nProblems, "problem");
+}
+
+int RunCheck(CToolContext& context, const CCheckOptions& options) {
+  ExplainEveryRejection();
+  CInsertChecker checker(context, context.Dictionary(), context.PartialList());
+  COutput& output = StandardOutput();
+  const bool bLines = !context.m_bQuiet && !options.m_bCount;
+  CCounts total;
+  std::map<std::string, CCounts> mapPerFile;
+  DecodeEachMessage(
+      context, options.m_input, &context.Dictionary(), false,
+      [&](const CInsertMessage& message, EDecodeResult eResult, CNamingDecoder& decoder) {
+        const std::vector<CProblem>& vecProblems = checker.Check(message, eResult, decoder);
+        ++total.m_nMessages;
+        total.m_nProblems += vecProblems.size();
+        if (options.m_bCount) {
+          CCounts& counts = mapPerFile[message.m_strSource];
+          ++counts.m_nMessages;
+          counts.m_nProblems += vecProblems.size();
+        }
+        if (!bLines) return;
+        if (options.m_input.m_bJson) {
+          WriteCheckJson(output, message, decoder, vecProblems);
+        } else if (vecProblems.empty() && context.m_bVerbose) {
+          output << message.m_strSource << ':' << message.m_nNumber << ':' << message.m_nOffset
+                 << ": ok\n";
+        } else {
+          for (const CProblem& problem : vecProblems) WriteProblemLine(output, message, problem);
+        }
+        output.EndMessage();
+      });
+  if (options.m_bCount && !context.m_bQuiet) {
+    for (const auto& file : mapPerFile) output << file.first << ": " << CountsText(file.second) << '\n';
+  } else if (bLines && !options.m_input.m_bJson) {
+    output << CountsText(total) << '\n';
+  }
+  return total.m_nProblems ? c_nExitFound : c_nExitOk;
 }
 
 }  // namespace
@@ -195,12 +236,16 @@ int RunCheck(CToolContext& context, const CInputOptions& options) {
 CommandRunner AddCheckCommand(CLI::App& app, CToolContext& context) {
   CLI::App* pCommand = app.add_subcommand(
       "check",
-      "Report every problem of each insert: unknown fields, invalid values, values too long, "
-      "partial updates to fields not in appendix_p, page rows that the sanitizer would change "
-      "(exit status 0 none, 1 some, 2 usage or input error)");
-  auto pOptions = std::make_shared<CInputOptions>();
-  AddInputOptions(*pCommand, *pOptions);
+      "Report every problem of each insert, one line each, FILE:MESSAGE:OFFSET: FIELD: "
+      "problem[, code N][: explanation]: unknown fields, invalid values, values too long, "
+      "partial updates to fields not in appendix_p, page rows that the sanitizer would "
+      "change, decode errors (exit status 0 none, 1 some, 2 usage or input error)");
+  auto pOptions = std::make_shared<CCheckOptions>();
+  AddInputOptions(*pCommand, pOptions->m_input);
+  pCommand->add_flag("-c,--count", pOptions->m_bCount,
+                     "Print only the number of messages and problems of each file");
   AddDirectoryOption(*pCommand, context);
   AddVerboseOption(*pCommand, context);
+  AddQuietOption(*pCommand, context);
   return [&context, pOptions] { return RunCheck(context, *pOptions); };
 }

@@ -1,32 +1,190 @@
 #include "json_output.h"
 
+namespace {
 
-#include "output.h"
+const char c_achHexDigits[] = "0123456789ABCDEF";
 
-void PrintJsonLine(const nlohmann::json& object) {
-  StandardOutput() << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-}
-
-std::string HexOf(const std::string& strBytes) {
-  static const char c_achHex[] = "0123456789ABCDEF";
-  std::string strHex;
-  strHex.reserve(strBytes.size() * 2);
-  for (const char ch : strBytes) {
-    const unsigned char uch = static_cast<unsigned char>(ch);
-    strHex += c_achHex[uch >> 4];
-    strHex += c_achHex[uch & 0x0F];
+// The length of the UTF-8 sequence at the start of `bytes`, or 0 when the
+// bytes there are no well-formed sequence.
+std::size_t Utf8SequenceLength(std::string_view bytes) {
+  const unsigned char ch = static_cast<unsigned char>(bytes[0]);
+  std::size_t nLength = 0;
+  unsigned char chLow = 0x80;
+  unsigned char chHigh = 0xBF;
+  if (ch >= 0xC2 && ch <= 0xDF) {
+    nLength = 2;
+  } else if (ch >= 0xE0 && ch <= 0xEF) {
+    nLength = 3;
+    if (ch == 0xE0) chLow = 0xA0;
+    if (ch == 0xED) chHigh = 0x9F;  // no surrogates
+  } else if (ch >= 0xF0 && ch <= 0xF4) {
+    nLength = 4;
+    if (ch == 0xF0) chLow = 0x90;
+    if (ch == 0xF4) chHigh = 0x8F;
+  } else {
+    return 0;
   }
-  return strHex;
+  if (bytes.size() < nLength) return 0;
+  for (std::size_t i = 1; i < nLength; ++i) {
+    const unsigned char chNext = static_cast<unsigned char>(bytes[i]);
+    if (chNext < (i == 1 ? chLow : 0x80) || chNext > (i == 1 ? chHigh : 0xBF)) return 0;
+  }
+  return nLength;
 }
 
-nlohmann::json MessageJson(const CInsertMessage& message) {
-  return {{"source", message.m_strSource},
-          {"message", message.m_nNumber},
-          {"offset", message.m_nOffset},
-          {"complete", message.m_bEndsWithFS}};
+bool IsPlain(unsigned char ch) { return ch >= 0x20 && ch < 0x80 && ch != '"' && ch != '\\'; }
+
+}  // namespace
+
+void CJsonWriter::BeforeValue() {
+  if (m_bNeedComma) m_output.Put(',');
+  m_bNeedComma = true;
 }
 
-void AddBytes(nlohmann::json& object, const std::string& strBytes) {
-  object["text"] = strBytes;
-  object["hex"] = HexOf(strBytes);
+void CJsonWriter::Open(char ch) {
+  BeforeValue();
+  m_output.Put(ch);
+  m_bNeedComma = false;
+}
+
+void CJsonWriter::Close(char ch) {
+  m_output.Put(ch);
+  m_bNeedComma = true;
+}
+
+void CJsonWriter::Key(std::string_view key) {
+  String(key);
+  m_output.Put(':');
+  m_bNeedComma = false;
+}
+
+void CJsonWriter::String(std::string_view bytes) {
+  BeforeValue();
+  m_output.Put('"');
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    std::size_t nPlain = i;
+    while (nPlain < bytes.size() && IsPlain(static_cast<unsigned char>(bytes[nPlain]))) ++nPlain;
+    m_output.Write(bytes.substr(i, nPlain - i));
+    i = nPlain;
+    if (i == bytes.size()) break;
+    const unsigned char ch = static_cast<unsigned char>(bytes[i]);
+    if (ch == '"' || ch == '\\') {
+      m_output.Put('\\');
+      m_output.Put(static_cast<char>(ch));
+      ++i;
+    } else if (ch < 0x20) {
+      const char* const szShort = ch == '\n' ? "\\n" : ch == '\r' ? "\\r" : ch == '\t' ? "\\t" : "";
+      if (*szShort) {
+        m_output << szShort;
+      } else {
+        m_output << "\\u00" << c_achHexDigits[ch >> 4] << c_achHexDigits[ch & 0x0F];
+      }
+      ++i;
+    } else if (const std::size_t nLength = Utf8SequenceLength(bytes.substr(i))) {
+      m_output.Write(bytes.substr(i, nLength));
+      i += nLength;
+    } else {
+      m_output << "\\ufffd";
+      ++i;
+    }
+  }
+  m_output.Put('"');
+}
+
+void CJsonWriter::Number(std::int64_t nValue) {
+  BeforeValue();
+  m_output << nValue;
+}
+
+void CJsonWriter::Bool(bool bValue) {
+  BeforeValue();
+  m_output << (bValue ? "true" : "false");
+}
+
+void CJsonWriter::Null() {
+  BeforeValue();
+  m_output << "null";
+}
+
+void CJsonWriter::Hex(std::string_view bytes) {
+  BeforeValue();
+  m_output.Put('"');
+  for (const char ch : bytes) {
+    const unsigned char uch = static_cast<unsigned char>(ch);
+    m_output.Put(c_achHexDigits[uch >> 4]);
+    m_output.Put(c_achHexDigits[uch & 0x0F]);
+  }
+  m_output.Put('"');
+}
+
+void CJsonWriter::EndLine() {
+  m_output.Put('\n');
+  m_bNeedComma = false;
+}
+
+void WriteMessageMembers(CJsonWriter& json, const CInsertMessage& message,
+                         const CNamingDecoder& decoder) {
+  json.Key("file");
+  json.String(message.m_strSource);
+  json.Key("message");
+  json.Number(static_cast<std::int64_t>(message.m_nNumber));
+  json.Key("offset");
+  json.Number(static_cast<std::int64_t>(message.m_nOffset));
+  json.Key("length");
+  json.Number(static_cast<std::int64_t>(message.m_nLength));
+  json.Key("header");
+  json.String(HeaderText(message.m_bytes));
+  json.Key("complete");
+  json.Bool(message.m_bEndsWithFS);
+  json.Key("error");
+  if (!message.IsReadable()) {
+    const CHexFault& fault = message.m_vecFaults.front();
+    json.BeginObject();
+    json.Key("section");
+    json.String("input");
+    json.Key("offset");
+    json.Number(static_cast<std::int64_t>(fault.m_nByteIndex));
+    json.Key("reason");
+    json.String(fault.m_strWhat + " at line " + std::to_string(fault.m_nLine) + ", column " +
+                std::to_string(fault.m_nColumn));
+    json.EndObject();
+  } else if (const CDecodeError* pError = decoder.Error()) {
+    json.BeginObject();
+    json.Key("section");
+    json.String(SectionName(pError->m_eSection));
+    json.Key("offset");
+    json.Number(static_cast<std::int64_t>(message.m_nBytesOffset + pError->m_nOffset));
+    json.Key("reason");
+    json.String(pError->m_strReason);
+    json.EndObject();
+  } else {
+    json.Null();
+  }
+}
+
+void WriteBytesObject(CJsonWriter& json, std::string_view bytes) {
+  json.BeginObject();
+  json.Key("text");
+  json.String(bytes);
+  json.Key("hex");
+  json.Hex(bytes);
+  json.EndObject();
+}
+
+void WriteFieldKeys(CJsonWriter& json, const CDecodedField& field) {
+  json.Key("id");
+  json.String(field.m_strId);
+  json.Key("fid");
+  if (field.m_pItem) {
+    json.Number(field.m_pItem->nFid);
+  } else {
+    json.Null();
+  }
+  json.Key("name");
+  if (field.m_pItem) {
+    json.String(field.m_pItem->strName);
+  } else {
+    json.Null();
+  }
 }

@@ -1,26 +1,59 @@
-// Writing --json output: one object per line.
+// Writing --json output: one JSON object per message, on one line, straight
+// into the tool's output.
 #ifndef VELLINE_TOOLS_JSON_OUTPUT_H_
 #define VELLINE_TOOLS_JSON_OUTPUT_H_
 
+#include <cstdint>
 #include <string>
-
-#include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "insert_input.h"
+#include "naming_decoder.h"
+#include "output.h"
 
-// Writes `object` on one line of standard output. Bytes that are no UTF-8
-// become U+FFFD; the "hex" members carry them exactly.
-void PrintJsonLine(const nlohmann::json& object);
+// JSON text written piece by piece. The writer puts the commas between
+// members and elements; the caller keeps keys and values in order.
+class CJsonWriter {
+ public:
+  explicit CJsonWriter(COutput& output) : m_output(output) {}
 
-// The bytes as hexadecimal text, two upper-case digits a byte.
-std::string HexOf(const std::string& strBytes);
+  void BeginObject() { Open('{'); }
+  void EndObject() { Close('}'); }
+  void BeginArray() { Open('['); }
+  void EndArray() { Close(']'); }
+  // The key of the next member.
+  void Key(std::string_view key);
+  // Bytes as a JSON string: bytes that are no UTF-8 become U+FFFD (the
+  // "hex" members carry such bytes exactly).
+  void String(std::string_view bytes);
+  void Number(std::int64_t nValue);
+  void Bool(bool bValue);
+  void Null();
+  // The bytes as a string of hexadecimal digits, two upper-case digits a
+  // byte.
+  void Hex(std::string_view bytes);
+  // Ends the line of one object.
+  void EndLine();
 
-// The members that say which message an object is about: source, message,
-// offset and complete (false when the input ended before its FS).
-nlohmann::json MessageJson(const CInsertMessage& message);
+ private:
+  void Open(char ch);
+  void Close(char ch);
+  void BeforeValue();
 
-// A text member and its exact bytes: {"text": ..., "hex": ...} merged into
-// `object`.
-void AddBytes(nlohmann::json& object, const std::string& strBytes);
+  COutput& m_output;
+  bool m_bNeedComma = false;
+};
+
+// The members that every object about a message begins with: file,
+// message, offset, length, header, complete and error.
+void WriteMessageMembers(CJsonWriter& json, const CInsertMessage& message,
+                         const CNamingDecoder& decoder);
+
+// "text" and "hex" members for the bytes, as an object.
+void WriteBytesObject(CJsonWriter& json, std::string_view bytes);
+
+// The id, fid and name members of a field: fid and name from the
+// dictionary, null when it does not hold the field.
+void WriteFieldKeys(CJsonWriter& json, const CDecodedField& field);
 
 #endif  // VELLINE_TOOLS_JSON_OUTPUT_H_
