@@ -26,5 +26,7 @@ CommandRunner AddDecodeCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddCheckCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddSanitizeCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddLintCommand(CLI::App& app, CToolContext& context);
+CommandRunner AddEncodeCommand(CLI::App& app, CToolContext& context);
+CommandRunner AddPageUpdateCommand(CLI::App& app, CToolContext& context);
 
 #endif  // VELLINE_TOOLS_COMMANDS_H_

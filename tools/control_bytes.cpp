@@ -46,3 +46,17 @@ std::string ParseControlBytes(const std::string& strText, CControlBytes& bytes) 
   }
   return std::string();
 }
+
+void AddControlByteOptions(CLI::App& command, CControlBytes& bytes) {
+  command.add_flag("--one-byte-csi", bytes.m_bOneByteCSI,
+                   "The one-byte CSI is in force instead of the two-byte form");
+  command.add_option_function<std::string>(
+      "--control-bytes",
+      [&bytes](const std::string& strText) {
+        const std::string strError = ParseControlBytes(strText, bytes);
+        if (!strError.empty()) throw CLI::ValidationError("--control-bytes", strError);
+      },
+      "The feed's five control bytes in hexadecimal, CSI,CSI1,CSI2,P,R: the one-byte CSI, the "
+      "two bytes of the two-byte CSI, the position and the repeat terminator (default "
+      "9B,1B,5B,60,62)");
+}

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include <CLI/CLI.hpp>
 #include <vellineutils/vellineutils.h>
 
 struct CControlBytes {
@@ -24,5 +25,9 @@ struct CControlBytes {
 // each), separated by commas, into `bytes`. Returns an error text, or the
 // empty string when the text was read.
 std::string ParseControlBytes(const std::string& strText, CControlBytes& bytes);
+
+// Adds --one-byte-csi and --control-bytes, which fill `bytes`, to a
+// subcommand.
+void AddControlByteOptions(CLI::App& command, CControlBytes& bytes);
 
 #endif  // VELLINE_TOOLS_CONTROL_BYTES_H_

@@ -146,7 +146,8 @@ int Run(int argc, char** argv) {
     CommandList vecAdded;
     for (const auto fnAdd : {AddFieldCommand, AddFieldsCommand, AddValidateCommand,
                              AddDecodeCommand, AddCheckCommand, AddSanitizeCommand,
-                             AddPartialCommand, AddLintCommand}) {
+                             AddPartialCommand, AddLintCommand, AddEncodeCommand,
+                             AddPageUpdateCommand}) {
       CommandRunner fnRun = fnAdd(app, context);
       vecAdded.emplace_back(app.get_subcommands({}).back(), std::move(fnRun));
     }

@@ -1,23 +1,15 @@
 // velline sanitize: page rows, one per line of each input, made to fit the
 // page character set, to standard output; or, with --check, the places of
 // the rows that would change.
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
+#include <istream>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
-
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 #include "commands.h"
 #include "hex_text.h"
 #include "output.h"
+#include "source_files.h"
 
 namespace {
 
@@ -79,34 +71,14 @@ class CRowSanitizer {
   bool m_bAnyChanged = false;
 };
 
-void SanitizeSource(CToolContext& context, const std::string& strName,
-                    CRowSanitizer& sanitizer) {
-  if (strName == "-") {
-#if defined(_WIN32)
-    _setmode(_fileno(stdin), _O_BINARY);
-#endif
-    sanitizer.Run("<stdin>", std::cin);
-    return;
-  }
-  std::error_code error;
-  std::ifstream file;
-  if (!std::filesystem::is_directory(strName, error)) file.open(strName, std::ios::binary);
-  if (!file) {
-    context.ReportInputError(strName + (std::filesystem::exists(strName, error)
-                                            ? ": cannot be read"
-                                            : ": does not exist"));
-    return;
-  }
-  sanitizer.Run(strName, file);
-}
-
 int RunSanitize(CToolContext& context, const CSanitizeArgs& args) {
   // Rows are bytes: no CR LF translation on the way out.
   StandardOutput().UseBinary();
   CRowSanitizer sanitizer(context, args);
-  std::vector<std::string> vecSources = args.m_vecSources;
-  if (vecSources.empty()) vecSources.push_back("-");
-  for (const std::string& strName : vecSources) SanitizeSource(context, strName, sanitizer);
+  ForEachSource(context, args.m_vecSources, [&sanitizer](const std::string& strName,
+                                                         std::istream& input) {
+    sanitizer.Run(strName, input);
+  });
   return args.m_bCheck && sanitizer.AnyChanged() ? c_nExitFound : c_nExitOk;
 }
 

@@ -14,7 +14,9 @@ grep -qx '\.SH "EXIT STATUS"' "$page" || fail "no EXIT STATUS section"
 # The subcommands: the first word of each line of the Subcommands list.
 commands=$("$velline" --help | sed -n '/^Subcommands:$/,/^$/s/^  \([a-z-]*\) .*/\1/p')
 [ -n "$commands" ] || fail "velline --help lists no subcommands"
+# The page writes each hyphen of a name as \-: read it as the help wrote it.
+text=$(sed 's/\\-/-/g' "$page")
 for command in $commands; do
-  grep -qx "$command:" "$page" || fail "no paragraph for $command"
-  grep -q "^Usage: velline $command " "$page" || fail "no usage line for $command"
+  grep -qx "$command:" <<<"$text" || fail "no paragraph for $command"
+  grep -q "^Usage: velline $command " <<<"$text" || fail "no usage line for $command"
 done
