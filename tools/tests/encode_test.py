@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""Tests of velline encode and velline page-update through the tool itself.
+
+encode_test.py VELLINE round_trip SAMPLE...
+    Every message of each sample whose decode reached the value of each of
+    its fields (at least one) comes back with the same header and fields
+    from decode --json | encode | decode --json, whatever error came after;
+    any other message is refused (exit status 2).
+encode_test.py VELLINE page_update DIR OLD NEW
+    The insert that page-update writes, decoded and applied to the page
+    image OLD, gives NEW as the sanitizer makes it; only the rows that
+    change are in it, pieces only for the rows that DIR's appendix_p names,
+    and no row costs more bytes than that row sent whole.
+Run from the source tree.
+"""
+import json
+import subprocess
+import sys
+
+MARKET_DATA = ["--dir", "examples/marketdata"]
+ROWS, COLUMNS = 14, 64
+
+
+def run(velline, args, stdin=b"", statuses=(0,)):
+    result = subprocess.run([velline] + args, input=stdin, capture_output=True)
+    if result.returncode not in statuses:
+        sys.exit("velline %s: exit status %d, expected %s\n%s" % (
+            " ".join(args), result.returncode, statuses, result.stderr.decode(errors="replace")))
+    return result.stdout
+
+
+def decode_json(velline, hex_text):
+    out = run(velline, ["decode", "--json", "--hex"] + MARKET_DATA + ["-"], hex_text, (0, 2))
+    return [json.loads(line) for line in out.decode().splitlines()]
+
+
+def shape(message):
+    return {"header": message["header"], "fields": message["fields"]}
+
+
+def round_trip(velline, samples):
+    for sample in samples:
+        with open(sample, "rb") as file:
+            first = decode_json(velline, file.read())
+        good = [shape(m) for m in first if m["fields"] and all(
+            f["value"] or f["pieces"] or f["empty_partial_update"] for f in m["fields"])]
+        lines = "".join(json.dumps(m) + "\n" for m in first).encode()
+        refused = len(first) - len(good)
+        encoded = run(velline, ["encode", "--hex"] + MARKET_DATA, lines,
+                      (0, 1) if refused == 0 else (2,))
+        again = [shape(m) for m in decode_json(velline, encoded)]
+        if again != good:
+            sys.exit("%s: the round trip changed the fields:\n%s\n%s" % (
+                sample, json.dumps(good), json.dumps(again)))
+        print("%s: %d messages back as they were, %d refused" % (sample, len(good), refused))
+
+
+def page_rows(velline, path):
+    rows = run(velline, ["sanitize", path]).decode().split("\n")
+    if rows and rows[-1] == "":
+        rows.pop()
+    return [row.ljust(COLUMNS) for row in rows] + [" " * COLUMNS] * (ROWS - len(rows))
+
+
+def one_field_length(velline, field):
+    line = json.dumps({"header": "P", "fields": [field]}) + "\n"
+    return len(run(velline, ["encode", "--no-check", "--hex"], line.encode()).split())
+
+
+def page_update(velline, directory, old, new):
+    update = run(velline, ["page-update", "--hex", "--page", "PAGE.SAMPLE", "--dir", directory,
+                           old, new])
+    [message] = decode_json(velline, update)
+    with open(directory + "/appendix_p") as file:
+        partial = {line.strip() for line in file if line.strip() and line[0] != "#"}
+    rows, wanted = page_rows(velline, old), page_rows(velline, new)
+    changed = {"ROW64_%d" % (n + 1) for n in range(ROWS) if rows[n] != wanted[n]}
+    ids = [field["id"] for field in message["fields"]]
+    if sorted(ids) != sorted(changed):
+        sys.exit("fields %s, but the rows that change are %s" % (ids, sorted(changed)))
+    for field in message["fields"]:
+        n = int(field["id"].split("_")[1]) - 1
+        whole = {"id": field["id"], "value": {"text": wanted[n]}}
+        if field["pieces"] is not None:
+            if field["id"] not in partial:
+                sys.exit("%s is sent in pieces, but appendix_p does not name it" % field["id"])
+            row = rows[n]
+            for piece in field["pieces"]:
+                column = max(piece["position"], 1) - 1
+                row = row[:column] + piece["text"] + row[column + len(piece["text"]):]
+        else:
+            row = field["value"]["text"]
+        if row != wanted[n]:
+            sys.exit("%s becomes [%s], not [%s]" % (field["id"], row, wanted[n]))
+        if one_field_length(velline, field) > one_field_length(velline, whole):
+            sys.exit("%s costs more than the row sent whole" % field["id"])
+    print("%d rows updated, %d bytes" % (len(ids), len(update.split())))
+
+
+def main():
+    velline, mode, args = sys.argv[1], sys.argv[2], sys.argv[3:]
+    if mode == "round_trip":
+        round_trip(velline, args)
+    else:
+        page_update(velline, *args)
+
+
+if __name__ == "__main__":
+    main()
