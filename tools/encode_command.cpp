@@ -15,6 +15,7 @@
 #include "insert_writer.h"
 #include "output.h"
 #include "source_files.h"
+#include "value_verdict.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ class CLineEncoder {
 
 int RunEncode(CToolContext& context, const CEncodeArgs& args) {
   if (!args.m_bHex) StandardOutput().UseBinary();
+  if (!args.m_bNoCheck) ExplainEveryRejection();
   CLineEncoder encoder(context, args);
   ForEachSource(context, args.m_vecSources, [&encoder](const std::string& strName,
                                                        std::istream& input) {

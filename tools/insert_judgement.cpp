@@ -14,64 +14,52 @@ class CJudge {
         m_partialList(context.PartialList()), m_strPage(strPage) {}
 
   void Field(std::size_t nField, const CDecodedField& field) {
-    m_strPlace = FieldPlace(nField, field.m_strId);
+    const std::string strPlace = FieldPlace(nField, field.m_strId);
     const Appendix_AItem* pItem = FindField(m_dictionary, field.m_strId);
     if (!pItem) {
-      Add("not in the dictionary");
-    } else if (field.m_eKind == CDecodedField::eValue) {
-      Value(*pItem, field.m_strValue);
-    } else {
-      PartialUpdate(*pItem, field);
+      Add(strPlace, "not in the dictionary");
+      return;
     }
+    const Appendix_AItem& item = *pItem;
+    if (field.m_eKind == CDecodedField::eValue) {
+      JudgeFieldValue(m_context, m_dictionary, item, field.m_strValue, 0, true, "the value",
+                      m_strPage, m_vecFindings);
+    } else {
+      if (!m_partialList.IsPartial(item.strName)) {
+        Add(strPlace, "a partial update, but " + Printable(item.strName) + " is not in appendix_p");
+      }
+      for (const CDecodedField::CPiece& piece : field.m_vecPieces) {
+        // Positions count columns from 1; 0 stands for 1.
+        const std::size_t nColumn = std::max<std::uint32_t>(piece.m_nPosition, 1) - 1;
+        JudgeFieldValue(m_context, m_dictionary, item, piece.m_strData, nColumn, false,
+                        "the piece at position " + std::to_string(piece.m_nPosition), m_strPage,
+                        m_vecFindings);
+      }
+    }
+    for (const CFinding& finding : m_vecFindings) Add(strPlace, FindingText(finding));
+    m_vecFindings.clear();
   }
 
   std::vector<std::string> Take() { return std::move(m_vecProblems); }
 
  private:
-  void Add(const std::string& strText) { m_vecProblems.push_back(m_strPlace + ": " + strText); }
-
-  void Value(const Appendix_AItem& item, const std::string& strValue) {
-    const CValueVerdict verdict = JudgeValue(m_context, strValue, item.eFieldType);
-    if (!verdict.m_bValid) {
-      Add("the value [" + Printable(strValue) + "] is invalid for " +
-          TypeName(item.eFieldType) + ", code " + std::to_string(verdict.m_nCode));
-    }
-    Bytes(item, strValue, 0, "the value");
+  // TEXT[, code N][: EXPLANATION], as check writes a problem.
+  static std::string FindingText(const CFinding& finding) {
+    std::string strText = finding.m_strText;
+    if (finding.m_bHasCode) strText += ", code " + std::to_string(finding.m_nCode);
+    if (!finding.m_strExplanation.empty()) strText += ": " + Printable(finding.m_strExplanation);
+    return strText;
   }
 
-  void PartialUpdate(const Appendix_AItem& item, const CDecodedField& field) {
-    if (!m_partialList.IsPartial(item.strName)) {
-      Add("a partial update, but " + Printable(item.strName) + " is not in appendix_p");
-    }
-    for (const CDecodedField::CPiece& piece : field.m_vecPieces) {
-      // Positions count columns from 1; 0 stands for 1.
-      const std::size_t nColumn = std::max<std::uint32_t>(piece.m_nPosition, 1) - 1;
-      Bytes(item, piece.m_strData, nColumn,
-            "the piece at position " + std::to_string(piece.m_nPosition));
-    }
-  }
-
-  // The field's length, and the sanitizer for a page field.
-  void Bytes(const Appendix_AItem& item, const std::string& strBytes, std::size_t nColumn,
-             const std::string& strWhat) {
-    if (item.nFieldLength > 0 && nColumn + strBytes.size() > std::size_t(item.nFieldLength)) {
-      Add(strWhat + " of " + Counted(strBytes.size(), "byte") +
-          (nColumn ? " runs past" : " is longer than") + " the field's length " +
-          std::to_string(item.nFieldLength));
-    }
-    if (!m_dictionary.IsPageField(item.nFid)) return;
-    std::string strSanitized = strBytes;
-    if (CSanitizeQuarnRow()(strSanitized, m_strPage)) {
-      Add("the sanitizer would change " + strWhat + ": [" + Printable(strBytes) +
-          "] becomes [" + Printable(strSanitized) + "]");
-    }
+  void Add(const std::string& strPlace, const std::string& strText) {
+    m_vecProblems.push_back(strPlace + ": " + strText);
   }
 
   CToolContext& m_context;
   const CAppendixA& m_dictionary;
   const CAppendixP& m_partialList;
   const std::string& m_strPage;
-  std::string m_strPlace;
+  std::vector<CFinding> m_vecFindings;
   std::vector<std::string> m_vecProblems;
 };
 
