@@ -2,9 +2,9 @@
 // `velline decode --json` writes, one message per line, as bytes or
 // hexadecimal text.
 #include <cstdio>
-#include <istream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands.h"
@@ -26,29 +26,23 @@ struct CEncodeArgs {
   CControlBytes m_controlBytes;
 };
 
-bool IsBlank(const std::string& strLine) {
-  return strLine.find_first_not_of(" \t\r") == std::string::npos;
-}
-
 class CLineEncoder {
  public:
   CLineEncoder(CToolContext& context, const CEncodeArgs& args)
       : m_context(context), m_args(args), m_encoder(args.m_controlBytes.MakeParser()) {}
 
-  // Encodes every line of `input` as it comes; blank lines are skipped.
-  void Run(const std::string& strSource, std::istream& input) {
-    std::string strLine;
-    for (std::size_t nLine = 1; std::getline(input, strLine); ++nLine) {
-      if (!IsBlank(strLine)) EncodeLine(strSource + ":" + std::to_string(nLine), strLine);
-    }
-    if (input.bad()) m_context.ReportInputError(strSource + ": cannot be read");
+  // Encodes line `nLine` of `strSource` into one message; a blank line is
+  // skipped.
+  void Line(const std::string& strSource, std::size_t nLine, std::string_view line) {
+    if (line.find_first_not_of(" \t\r") == std::string_view::npos) return;
+    EncodeLine(strSource + ":" + std::to_string(nLine), line);
   }
 
   bool AnyProblem() const { return m_bAnyProblem; }
 
  private:
-  void EncodeLine(const std::string& strWhere, const std::string& strLine) {
-    const std::string strBad = ReadInsertJson(strLine, m_insert);
+  void EncodeLine(const std::string& strWhere, std::string_view line) {
+    const std::string strBad = ReadInsertJson(line, m_insert);
     if (!strBad.empty()) {
       m_context.ReportInputError(strWhere + ": " + strBad);
       return;
@@ -78,10 +72,11 @@ int RunEncode(CToolContext& context, const CEncodeArgs& args) {
   if (!args.m_bHex) StandardOutput().UseBinary();
   if (!args.m_bNoCheck) ExplainEveryRejection();
   CLineEncoder encoder(context, args);
-  ForEachSource(context, args.m_vecSources, [&encoder](const std::string& strName,
-                                                       std::istream& input) {
-    encoder.Run(strName, input);
-  });
+  ForEachSourceLine(context, args.m_vecSources,
+                    [&encoder](const std::string& strSource, std::size_t nLine,
+                               std::string_view line, bool) {
+                      encoder.Line(strSource, nLine, line);
+                    });
   return encoder.AnyProblem() ? c_nExitFound : c_nExitOk;
 }
 

@@ -1,9 +1,9 @@
 // velline sanitize: page rows, one per line of each input, made to fit the
 // page character set, to standard output; or, with --check, the places of
 // the rows that would change.
-#include <istream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands.h"
@@ -25,26 +25,23 @@ class CRowSanitizer {
   CRowSanitizer(CToolContext& context, const CSanitizeArgs& args)
       : m_context(context), m_args(args) {}
 
-  // Sanitizes every row of `input`, read line by line as it comes.
-  void Run(const std::string& strSource, std::istream& input) {
-    std::string strLine;
-    for (std::size_t nLine = 1; std::getline(input, strLine); ++nLine) {
-      const bool bHasEnd = !input.eof();
-      // A CR LF line end stays a line end: it is not part of the row.
-      const bool bCr = !strLine.empty() && strLine.back() == '\r';
-      if (bCr) strLine.pop_back();
-      if (!RowOfLine(strSource, nLine, strLine)) continue;
-      const bool bChanged = m_sanitize(strLine, m_args.m_strPage);
-      m_bAnyChanged = m_bAnyChanged || bChanged;
-      if (m_context.m_bQuiet) continue;
-      if (m_args.m_bCheck) {
-        if (bChanged) StandardOutput() << strSource << ':' << nLine << '\n';
-      } else {
-        StandardOutput() << strLine << (bCr ? "\r" : "") << (bHasEnd ? "\n" : "");
-      }
-      StandardOutput().EndMessage();
+  // Sanitizes one row: line `nLine` of `strSource`.
+  void Row(const std::string& strSource, std::size_t nLine, std::string_view line,
+           bool bHasEnd) {
+    std::string strLine(line);
+    // A CR LF line end stays a line end: it is not part of the row.
+    const bool bCr = !strLine.empty() && strLine.back() == '\r';
+    if (bCr) strLine.pop_back();
+    if (!RowOfLine(strSource, nLine, strLine)) return;
+    const bool bChanged = m_sanitize(strLine, m_args.m_strPage);
+    m_bAnyChanged = m_bAnyChanged || bChanged;
+    if (m_context.m_bQuiet) return;
+    if (m_args.m_bCheck) {
+      if (bChanged) StandardOutput() << strSource << ':' << nLine << '\n';
+    } else {
+      StandardOutput() << strLine << (bCr ? "\r" : "") << (bHasEnd ? "\n" : "");
     }
-    if (input.bad()) m_context.ReportInputError(strSource + ": cannot be read");
+    StandardOutput().EndMessage();
   }
 
   // True when a row was changed, or would be with --check.
@@ -75,10 +72,11 @@ int RunSanitize(CToolContext& context, const CSanitizeArgs& args) {
   // Rows are bytes: no CR LF translation on the way out.
   StandardOutput().UseBinary();
   CRowSanitizer sanitizer(context, args);
-  ForEachSource(context, args.m_vecSources, [&sanitizer](const std::string& strName,
-                                                         std::istream& input) {
-    sanitizer.Run(strName, input);
-  });
+  ForEachSourceLine(context, args.m_vecSources,
+                    [&sanitizer](const std::string& strSource, std::size_t nLine,
+                                 std::string_view line, bool bHasEnd) {
+                      sanitizer.Row(strSource, nLine, line, bHasEnd);
+                    });
   return args.m_bCheck && sanitizer.AnyChanged() ? c_nExitFound : c_nExitOk;
 }
 

@@ -1,37 +1,20 @@
 #include "source_files.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <system_error>
+#include "input_stream.h"
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
-
-void ForEachSource(
+void ForEachSourceLine(
     CToolContext& context, const std::vector<std::string>& vecSources,
-    const std::function<void(const std::string& strName, std::istream& input)>& fnRead) {
+    const std::function<void(const std::string& strSource, std::size_t nLine,
+                             std::string_view line, bool bHasEnd)>& fnLine) {
   std::vector<std::string> vecNames = vecSources;
   if (vecNames.empty()) vecNames.push_back("-");
   for (const std::string& strName : vecNames) {
-    if (strName == "-") {
-#if defined(_WIN32)
-      _setmode(_fileno(stdin), _O_BINARY);
-#endif
-      fnRead("<stdin>", std::cin);
-      continue;
+    CInputStream stream(strName);
+    std::size_t nLine = 0;
+    if (!stream.IsOpen() || !ForEachLine(stream, [&](std::string_view line, bool bHasEnd) {
+          fnLine(stream.Name(), ++nLine, line, bHasEnd);
+        })) {
+      context.ReportInputError(stream.Name() + ": " + stream.Error());
     }
-    std::error_code error;
-    std::ifstream file;
-    if (!std::filesystem::is_directory(strName, error)) file.open(strName, std::ios::binary);
-    if (!file) {
-      context.ReportInputError(strName + (std::filesystem::exists(strName, error)
-                                              ? ": cannot be read"
-                                              : ": does not exist"));
-      continue;
-    }
-    fnRead(strName, file);
   }
 }

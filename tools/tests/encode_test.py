@@ -11,9 +11,14 @@ encode_test.py VELLINE page_update DIR OLD NEW
     image OLD, gives NEW as the sanitizer makes it; only the rows that
     change are in it, pieces only for the rows that DIR's appendix_p names,
     and no row costs more bytes than that row sent whole.
+encode_test.py VELLINE streamed
+    encode, fed one line at a time through a pipe, writes each message as
+    soon as its line has come.
 Run from the source tree.
 """
 import json
+import os
+import select
 import subprocess
 import sys
 
@@ -97,10 +102,34 @@ def page_update(velline, directory, old, new):
     print("%d rows updated, %d bytes" % (len(ids), len(update.split())))
 
 
+def streamed(velline):
+    process = subprocess.Popen([velline, "encode", "--no-check"], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    for number in (1, 2):
+        line = {"header": "Q%d" % number, "fields": [{"id": "BID", "value": {"text": "101"}}]}
+        process.stdin.write((json.dumps(line) + "\n").encode())
+        process.stdin.flush()
+        # The tool has this line only: its message must come now, whole.
+        output = b""
+        while not output.endswith(b"\x1c"):
+            ready, _, _ = select.select([process.stdout], [], [], 30)
+            if not ready:
+                sys.exit("message %d: nothing for 30 seconds; so far %r" % (number, output))
+            output += os.read(process.stdout.fileno(), 65536)
+        if output != b"\x1dQ%d\x1eBID\x1f101\x1c" % number:
+            sys.exit("message %d: %r" % (number, output))
+    process.stdin.close()
+    if process.wait() != 0 or process.stdout.read():
+        sys.exit("status %d: %s" % (process.returncode, process.stderr.read().decode()))
+    print("each message written as its line came")
+
+
 def main():
     velline, mode, args = sys.argv[1], sys.argv[2], sys.argv[3:]
     if mode == "round_trip":
         round_trip(velline, args)
+    elif mode == "streamed":
+        streamed(velline)
     else:
         page_update(velline, *args)
 
