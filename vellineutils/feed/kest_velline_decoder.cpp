@@ -234,6 +234,13 @@ void CKestVellineDecoder::CKestVellineDecoderImpl::StepValue(Cursor& cursor, std
 void CKestVellineDecoder::CKestVellineDecoderImpl::EndField(const unsigned char* pRaw,
                                                             std::uint32_t nRaw,
                                                             const CVellineParser* pParser) {
+  // Without a CSI a value holds no repeat and no position sequence: it is
+  // delivered as it stands, uncopied. Most values of a quote feed are such.
+  if (nRaw > 0 &&
+      norv::FindMaskedByte(pRaw, 0, nRaw, 0xFF, pParser->CSIFirstByte()) == nRaw) {
+    NotifyFieldValue(pRaw, nRaw);
+    return;
+  }
   const bool bPartial = pParser->IsPartialUpdate(pRaw, nRaw, false);
   if (nRaw > 0) {
     pParser->ExpandCompressedOctets(pRaw, nRaw, m_vecOctets);

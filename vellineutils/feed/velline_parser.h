@@ -66,8 +66,10 @@ class VELLINEUTILS_API CVellineParser {
                               std::vector<unsigned char>& vecOctets) const;
 
  private:
-  // The encoder writes the control bytes that this parser reads.
+  // The encoder writes the control bytes that this parser reads; the decoder
+  // passes on a value without any CSI as it stands.
   friend class CKestVellineEncoder;
+  friend class CKestVellineDecoder;
 
   // True when a CSI of the form in force begins at `i`.
   bool IsCSIAt(const unsigned char* pData, std::uint32_t nLength, std::uint32_t i) const;
