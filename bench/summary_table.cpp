@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 
 namespace velline_bench {
 
@@ -18,6 +19,13 @@ double CounterOf(const benchmark::BenchmarkReporter::Run& run, const char* szNam
 
 std::vector<SRow>& Rows() {
   static std::vector<SRow> s_vecRows;
+  return s_vecRows;
+}
+
+typedef std::vector<std::string> Cells;
+
+std::vector<Cells>& MeasuredRows() {
+  static std::vector<Cells> s_vecRows;
   return s_vecRows;
 }
 
@@ -50,8 +58,6 @@ std::string Count(double dValue) {
   return Printf("%.3g%s", dValue, "");
 }
 
-typedef std::vector<std::string> Cells;
-
 void PrintCells(std::ostream& os, const Cells& cells, const std::vector<std::size_t>& vecWidths) {
   os << '|';
   for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -67,6 +73,18 @@ void AppendTarget(std::string& strCell, const std::string& strTarget) {
 }  // namespace
 
 void AddRow(const SRow& row) { Rows().push_back(row); }
+
+bool AddMeasuredRows(std::istream& isRows) {
+  std::string strLine;
+  while (std::getline(isRows, strLine)) {
+    Cells cells;
+    std::istringstream isLine(strLine);
+    for (std::string strCell; std::getline(isLine, strCell, '\t');) cells.push_back(strCell);
+    if (cells.size() != 6) return false;
+    MeasuredRows().push_back(cells);
+  }
+  return true;
+}
 
 double Least(const std::vector<double>& vecValues) {
   return vecValues.empty() ? 0 : *std::min_element(vecValues.begin(), vecValues.end());
@@ -168,6 +186,7 @@ void CSummaryReporter::PrintTable() const {
     const auto it = m_mapResults.find(row.strBenchmark);
     if (it != m_mapResults.end()) vecTable.push_back(RowCells(row, it->second));
   }
+  vecTable.insert(vecTable.end(), MeasuredRows().begin(), MeasuredRows().end());
   std::vector<std::size_t> vecWidths(vecTable[0].size(), 0);
   for (const Cells& cells : vecTable) {
     for (std::size_t i = 0; i < cells.size(); ++i) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <utility>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -36,6 +37,11 @@ struct SRow {
 };
 // Adds a row; rows are printed in the order added.
 void AddRow(const SRow& row);
+
+// Adds rows measured outside the program, printed after the others as they
+// are: one a line, the six cells of the table separated by tabs. False when
+// a line does not hold six cells.
+bool AddMeasuredRows(std::istream& isRows);
 
 // The least and the most of a benchmark's repetitions. Interference from
 // other work on the machine only ever adds time, so the table takes the
