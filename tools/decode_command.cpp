@@ -40,13 +40,16 @@ void WriteLog(COutput& output, const std::string& strLog) {
 // One field as the protocol log shows it, "NAME = [value]", but from the
 // events: a value the decode never reached is said to be missing.
 void WriteFieldLine(COutput& output, const CDecodedField& field) {
-  output << "    " << Printable(field.m_pItem ? field.m_pItem->strName : field.m_strId);
+  output << "    ";
+  WritePrintable(output, field.m_pItem ? field.m_pItem->strName : field.m_strId);
   switch (field.m_eKind) {
     case CDecodedField::eNoValue:
       output << ": no value, the message ends or breaks off first\n";
       return;
     case CDecodedField::eValue:
-      output << " = [" << Printable(field.m_strValue) << "]\n";
+      output << " = [";
+      WritePrintable(output, field.m_strValue);
+      output << "]\n";
       return;
     case CDecodedField::eEmptyPartialUpdate:
       output << " = partial update without pieces\n";
@@ -54,7 +57,9 @@ void WriteFieldLine(COutput& output, const CDecodedField& field) {
     case CDecodedField::ePartialUpdate:
       output << " = ";
       for (const CDecodedField::CPiece& piece : field.m_vecPieces) {
-        output << '[' << piece.m_nPosition << ",[" << Printable(piece.m_strData) << "]]";
+        output << '[' << piece.m_nPosition << ",[";
+        WritePrintable(output, piece.m_strData);
+        output << "]]";
       }
       output << '\n';
       return;
@@ -64,8 +69,12 @@ void WriteFieldLine(COutput& output, const CDecodedField& field) {
 void ReportText(const CDecodeOptions& options, const CInsertMessage& message,
                 EDecodeResult eResult, CNamingDecoder& decoder) {
   COutput& output = StandardOutput();
-  output << Where(message) << ": " << ResultText(eResult);
-  if (eResult != eNotRead) output << ", " << Counted(decoder.Fields().size(), "field");
+  WriteWhere(output, message);
+  output << ": " << ResultText(eResult);
+  if (eResult != eNotRead) {
+    const std::size_t nFields = decoder.Fields().size();
+    output << ", " << nFields << (nFields == 1 ? " field" : " fields");
+  }
   output << '\n';
   if (options.m_bLog) {
     WriteLog(output, decoder.GetProtocolLogs());

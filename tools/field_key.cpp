@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "output.h"
 #include "tool_context.h"
 
 namespace {
@@ -76,6 +77,17 @@ std::string Printable(const std::string& strBytes) {
     }
   }
   return strOut;
+}
+
+void WritePrintable(COutput& output, std::string_view bytes) {
+  for (const char ch : bytes) {
+    const unsigned char uch = static_cast<unsigned char>(ch);
+    if (uch == '\\' || uch < 0x20 || uch > 0x7E) {
+      output << Printable(std::string(bytes));
+      return;
+    }
+  }
+  output.Write(bytes);
 }
 
 bool NaturalLess(const std::string& strA, const std::string& strB) {

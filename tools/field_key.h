@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <vellineutils/vellineutils.h>
+
+class COutput;
 
 // The record of the field that `strKey` names: a field name, or else an FID
 // written in decimal. Null when the dictionary holds no such field.
@@ -27,6 +30,9 @@ EAppendix_AType ParseTypeName(const std::string& strName);
 // The bytes as printable text: backslash and every byte outside 0x20-0x7E
 // written as \\ and \xNN, so that nothing reaches the terminal raw.
 std::string Printable(const std::string& strBytes);
+// Writes Printable(bytes) to `output`; the bytes as they are when none needs
+// escaping, which is the common case, without building a string.
+void WritePrintable(COutput& output, std::string_view bytes);
 
 // Orders names as a reader expects: a run of digits counts by its number, so
 // that ROW64_2 comes before ROW64_10; other bytes by their value. Names that

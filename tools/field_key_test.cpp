@@ -1,10 +1,13 @@
 #include "field_key.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "output.h"
 
 namespace {
 
@@ -31,6 +34,37 @@ TEST(NaturalLess, IsAStrictOrder) {
   }
   EXPECT_TRUE(NaturalLess("99999999999999999999", "100000000000000000000"));
   EXPECT_TRUE(NaturalLess("Z", "\xE9"));
+}
+
+TEST(Printable, EscapesBackslashAndEveryByteOutsidePrintableAscii) {
+  const struct {
+    std::string strBytes;
+    std::string strPrintable;
+  } aCases[] = {
+      {"", ""},
+      {"101 1/4", "101 1/4"},
+      {"a\\b", "a\\\\b"},
+      {std::string("\0\x1F\x7F\xFF", 4), "\\x00\\x1F\\x7F\\xFF"},
+      {"ends\n", "ends\\x0A"},
+      {"~ }", "~ }"},
+  };
+  for (const auto& testCase : aCases) {
+    EXPECT_EQ(Printable(testCase.strBytes), testCase.strPrintable) << testCase.strPrintable;
+    // The writer gives the same, whether it copies the bytes or escapes them.
+    std::FILE* pFile = std::tmpfile();
+    ASSERT_NE(pFile, nullptr);
+    {
+      COutput output(fileno(pFile));
+      output.UseBinary();
+      WritePrintable(output, testCase.strBytes);
+      output.Flush();
+    }
+    std::rewind(pFile);
+    std::string strWritten;
+    for (int ch = std::fgetc(pFile); ch != EOF; ch = std::fgetc(pFile)) strWritten += char(ch);
+    std::fclose(pFile);
+    EXPECT_EQ(strWritten, testCase.strPrintable);
+  }
 }
 
 }  // namespace

@@ -294,17 +294,22 @@ std::string Where(const CInsertMessage& message) {
   return strWhere;
 }
 
+void WriteWhere(COutput& output, const CInsertMessage& message) {
+  output << message.m_strSource << ": message " << message.m_nNumber << " at byte "
+         << message.m_nOffset;
+  if (message.m_nLine != 0) output << " (line " << message.m_nLine << ')';
+}
+
 std::string HeaderText(std::string_view message) {
+  const std::size_t nGS = message.find(c_chGS);
+  if (nGS == std::string_view::npos) return std::string();
+  const char achEnds[] = {c_chFS, c_chGS, static_cast<char>(c_chRS)};
+  std::string_view header = message.substr(nGS + 1);
+  header = header.substr(0, header.find_first_of(std::string_view(achEnds, sizeof achEnds)));
   std::string strHeader;
-  std::size_t i = message.find(c_chGS);
-  if (i == std::string_view::npos) return strHeader;
-  for (++i; i < message.size(); ++i) {
-    const unsigned char ch = static_cast<unsigned char>(message[i]);
-    if (ch == c_chRS || ch == static_cast<unsigned char>(c_chFS) ||
-        ch == static_cast<unsigned char>(c_chGS)) {
-      break;
-    }
-    if (ch != c_chUS) strHeader += message[i];
+  strHeader.reserve(header.size());
+  for (const char ch : header) {
+    if (ch != static_cast<char>(c_chUS)) strHeader += ch;
   }
   return strHeader;
 }

@@ -13,6 +13,7 @@
 #include <CLI/CLI.hpp>
 
 #include "control_bytes.h"
+#include "output.h"
 #include "hex_text.h"
 #include "tool_context.h"
 
@@ -54,6 +55,8 @@ struct CInsertMessage {
 // "FILE: message N at byte B", with " (line L)" for hexadecimal text: the
 // place of a message in output lines.
 std::string Where(const CInsertMessage& message);
+// Writes Where(message) to `output`.
+void WriteWhere(COutput& output, const CInsertMessage& message);
 
 // The header of a message, its US bytes left out: the name of the item
 // that the insert updates. Empty when the message has no GS.

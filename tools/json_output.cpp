@@ -1,5 +1,7 @@
 #include "json_output.h"
 
+#include <algorithm>
+
 namespace {
 
 const char c_achHexDigits[] = "0123456789ABCDEF";
@@ -36,11 +38,6 @@ bool IsPlain(unsigned char ch) { return ch >= 0x20 && ch < 0x80 && ch != '"' && 
 
 }  // namespace
 
-void CJsonWriter::BeforeValue() {
-  if (m_bNeedComma) m_output.Put(',');
-  m_bNeedComma = true;
-}
-
 void CJsonWriter::Open(char ch) {
   BeforeValue();
   m_output.Put(ch);
@@ -50,12 +47,6 @@ void CJsonWriter::Open(char ch) {
 void CJsonWriter::Close(char ch) {
   m_output.Put(ch);
   m_bNeedComma = true;
-}
-
-void CJsonWriter::Key(std::string_view key) {
-  String(key);
-  m_output.Put(':');
-  m_bNeedComma = false;
 }
 
 void CJsonWriter::String(std::string_view bytes) {
@@ -110,10 +101,17 @@ void CJsonWriter::Null() {
 void CJsonWriter::Hex(std::string_view bytes) {
   BeforeValue();
   m_output.Put('"');
-  for (const char ch : bytes) {
-    const unsigned char uch = static_cast<unsigned char>(ch);
-    m_output.Put(c_achHexDigits[uch >> 4]);
-    m_output.Put(c_achHexDigits[uch & 0x0F]);
+  // A chunk of digits at a time into the output.
+  char achDigits[512];
+  while (!bytes.empty()) {
+    const std::size_t nChunk = std::min(bytes.size(), sizeof achDigits / 2);
+    for (std::size_t i = 0; i < nChunk; ++i) {
+      const unsigned char uch = static_cast<unsigned char>(bytes[i]);
+      achDigits[2 * i] = c_achHexDigits[uch >> 4];
+      achDigits[2 * i + 1] = c_achHexDigits[uch & 0x0F];
+    }
+    m_output.Write(std::string_view(achDigits, 2 * nChunk));
+    bytes.remove_prefix(nChunk);
   }
   m_output.Put('"');
 }

@@ -3,6 +3,7 @@
 #ifndef VELLINE_TOOLS_JSON_OUTPUT_H_
 #define VELLINE_TOOLS_JSON_OUTPUT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,8 +22,19 @@ class CJsonWriter {
   void EndObject() { Close('}'); }
   void BeginArray() { Open('['); }
   void EndArray() { Close(']'); }
-  // The key of the next member.
-  void Key(std::string_view key);
+  // The key of the next member: one of the tool's own plain words, written
+  // without looking for bytes to escape.
+  void Key(std::string_view key) {
+    BeforeValue();
+    m_output.Put('"');
+    m_output.Write(key);
+    m_output.Write(std::string_view("\":", 2));
+    m_bNeedComma = false;
+  }
+  template <std::size_t N>
+  void Key(const char (&achKey)[N]) {
+    Key(std::string_view(achKey, N - 1));
+  }
   // Bytes as a JSON string: bytes that are no UTF-8 become U+FFFD (the
   // "hex" members carry such bytes exactly).
   void String(std::string_view bytes);
@@ -38,7 +50,10 @@ class CJsonWriter {
  private:
   void Open(char ch);
   void Close(char ch);
-  void BeforeValue();
+  void BeforeValue() {
+    if (m_bNeedComma) m_output.Put(',');
+    m_bNeedComma = true;
+  }
 
   COutput& m_output;
   bool m_bNeedComma = false;

@@ -115,7 +115,7 @@ void CNamingDecoder::OnFieldId(const std::string& strFieldId) {
   if (m_nFields == m_vecFields.size()) m_vecFields.emplace_back();
   CDecodedField& field = m_vecFields[m_nFields++];
   field.m_strId = strFieldId;
-  field.m_pItem = m_pDictionary ? FindField(*m_pDictionary, strFieldId) : nullptr;
+  field.m_pItem = Lookup(strFieldId);
   field.m_eKind = CDecodedField::eNoValue;
   field.m_strValue.clear();
   field.m_vecPieces.clear();
@@ -142,8 +142,17 @@ void CNamingDecoder::OnFieldEmptyPartialUpdate() {
   CKestVellineDecoder::OnFieldEmptyPartialUpdate();
 }
 
+const Appendix_AItem* CNamingDecoder::Lookup(const std::string& strFieldId) {
+  if (!m_pDictionary) return nullptr;
+  const auto found = m_mapLookedUp.find(strFieldId);
+  if (found != m_mapLookedUp.end()) return found->second;
+  // Bounded, for an input of ever new identifiers.
+  if (m_mapLookedUp.size() == 4096) m_mapLookedUp.clear();
+  return m_mapLookedUp[strFieldId] = FindField(*m_pDictionary, strFieldId);
+}
+
 const std::string& CNamingDecoder::LookupFieldName(const std::string& strFieldId) {
-  const Appendix_AItem* pItem = m_pDictionary ? FindField(*m_pDictionary, strFieldId) : nullptr;
+  const Appendix_AItem* pItem = Lookup(strFieldId);
   return pItem ? pItem->strName : strFieldId;
 }
 

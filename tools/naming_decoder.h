@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <vellineutils/vellineutils.h>
@@ -92,7 +93,12 @@ class CNamingDecoder : public CKestVellineDecoder {
   const std::string& LookupFieldName(const std::string& strFieldId) override;
 
  private:
+  // The dictionary's record of an identifier, remembered: a capture uses
+  // few identifiers, each in many messages.
+  const Appendix_AItem* Lookup(const std::string& strFieldId);
+
   const CAppendixA* m_pDictionary;
+  std::unordered_map<std::string, const Appendix_AItem*> m_mapLookedUp;
   // Kept from message to message, so that their strings keep their room.
   std::vector<CDecodedField> m_vecFields;
   std::size_t m_nFields = 0;

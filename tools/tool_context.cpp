@@ -32,8 +32,10 @@ std::string PathIn(const std::string& strDirectory, const std::string& strFileNa
 void CToolContext::RouteLibraryLog() const {
   const bool bVerbose = m_bVerbose;
   norv::SetLogSink([bVerbose](norv::ELogLevel eLevel, const std::string& strLine) {
+    if (CLogCapture::Take(eLevel, strLine)) return;
     if (eLevel != norv::ELogLevel::eDebug || bVerbose) PrintLogLine(eLevel, strLine);
   });
+  m_bRouted = true;
 }
 
 const std::string& CToolContext::MarketDataDirectory() {
@@ -107,14 +109,25 @@ void CToolContext::ReportInputError(const std::string& strText) {
   m_bInputError = true;
 }
 
-CLogCapture::CLogCapture(const CToolContext& context) : m_context(context) {
-  norv::SetLogSink([this](norv::ELogLevel eLevel, const std::string& strLine) {
-    if (eLevel == norv::ELogLevel::eWarning) {
-      PrintLogLine(eLevel, strLine);
-    } else {
-      m_vecLines.push_back(strLine);
-    }
-  });
+namespace {
+
+CLogCapture* g_pCapture = nullptr;
+
+}  // namespace
+
+CLogCapture::CLogCapture(const CToolContext& context) {
+  if (!context.m_bRouted) context.RouteLibraryLog();
+  g_pCapture = this;
 }
 
-CLogCapture::~CLogCapture() { m_context.RouteLibraryLog(); }
+CLogCapture::~CLogCapture() { g_pCapture = nullptr; }
+
+bool CLogCapture::Take(norv::ELogLevel eLevel, const std::string& strLine) {
+  if (!g_pCapture) return false;
+  if (eLevel == norv::ELogLevel::eWarning) {
+    g_pCapture->m_bWarned = true;
+  } else {
+    g_pCapture->m_vecLines.push_back(strLine);
+  }
+  return true;
+}

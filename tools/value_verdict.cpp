@@ -7,41 +7,9 @@
 
 namespace {
 
-// While it exists, the library's error and debug lines are collected and its
-// warnings dropped; afterwards the tool's routing is back.
-class CLibraryLines {
- public:
-  explicit CLibraryLines(const CToolContext& context) : m_context(context) {
-    norv::SetLogSink([this](norv::ELogLevel eLevel, const std::string& strLine) {
-      if (eLevel == norv::ELogLevel::eWarning) {
-        m_bWarned = true;
-      } else {
-        m_vecLines.push_back(strLine);
-      }
-    });
-  }
-  ~CLibraryLines() { m_context.RouteLibraryLog(); }
-  CLibraryLines(const CLibraryLines&) = delete;
-  CLibraryLines& operator=(const CLibraryLines&) = delete;
-
-  std::vector<std::string>& Lines() { return m_vecLines; }
-  // True when a warning came: in validation only the throttle warns, when it
-  // refuses a line.
-  bool Warned() const { return m_bWarned; }
-  void Reset() {
-    m_vecLines.clear();
-    m_bWarned = false;
-  }
-
- private:
-  const CToolContext& m_context;
-  std::vector<std::string> m_vecLines;
-  bool m_bWarned = false;
-};
-
 // One call of IsValidValue, its lines into `lines`.
 void Validate(std::string_view value, EAppendix_AType eType, CValueVerdict& verdict,
-              CLibraryLines& lines) {
+              CLogCapture& lines) {
   verdict.m_nCode = 0;
   try {
     verdict.m_bValid = IsValidValue(std::string(value), eType, verdict.m_nCode);
@@ -63,7 +31,7 @@ void ExplainEveryRejection() {
 CValueVerdict JudgeValue(const CToolContext& context, std::string_view value,
                          EAppendix_AType eType) {
   CValueVerdict verdict;
-  CLibraryLines lines(context);
+  CLogCapture lines(context);
   Validate(value, eType, verdict, lines);
   if (lines.Warned()) {
     // The throttle refused a line and is now holding back; with the clock
@@ -129,7 +97,7 @@ void JudgeFieldValue(const CToolContext& context, const CAppendixA& dictionary,
   if (context.m_bVerbose) {
     bChanged = CSanitizeQuarnRow()(strAfter, strPage);
   } else {
-    CLibraryLines lines(context);
+    CLogCapture lines(context);
     bChanged = CSanitizeQuarnRow()(strAfter, strPage);
   }
   if (!bChanged) return;
