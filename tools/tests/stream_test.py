@@ -7,7 +7,9 @@ input, run from the source tree.
   paused       raw messages fed through a pipe with a pause: each message's
                output arrives before the next message is sent
   paused_hex   the same for hexadecimal text, a line at a time
-  flat_memory  a capture of 80 MB: decode and check -q stay under 64 MB
+  flat_memory_decode, flat_memory_json, flat_memory_check, flat_memory_hex
+               a capture of 80 MB, raw or as hexadecimal text: decode, decode
+               --json and check -q stay under 64 MB
 """
 import os
 import resource
@@ -108,18 +110,19 @@ def peak_memory_of(velline, args, path):
     return peak / 1024
 
 
-def test_flat_memory(velline):
+def test_flat_memory(velline, args, hex_text):
     with tempfile.TemporaryDirectory() as work:
         path = os.path.join(work, "capture")
         block = b"".join(quote(i) for i in range(10000))
+        if hex_text:
+            block = b"\n".join(block[i:i + 32].hex(" ").upper().encode()
+                                for i in range(0, len(block), 32)) + b"\n"
         with open(path, "wb") as capture:
             while capture.tell() < 80 * 1000 * 1000:
                 capture.write(block)
-        # The largest run first, so that each one's peak shows.
-        for args in (["decode", "--json", "-"] + DIR, ):
-            peak = peak_memory_of(velline, args, path)
-            if peak >= 64:
-                fail("%s: peak memory %.0f MB" % (" ".join(args), peak))
+        peak = peak_memory_of(velline, args + ["-"] + DIR + (["--hex"] if hex_text else []), path)
+        if peak >= 64:
+            fail("%s: peak memory %.0f MB" % (" ".join(args), peak))
 
 
 def main():
@@ -128,7 +131,10 @@ def main():
         "explained": lambda: test_explained(velline),
         "paused": lambda: test_paused(velline, False),
         "paused_hex": lambda: test_paused(velline, True),
-        "flat_memory": lambda: test_flat_memory(velline),
+        "flat_memory_decode": lambda: test_flat_memory(velline, ["decode"], False),
+        "flat_memory_json": lambda: test_flat_memory(velline, ["decode", "--json"], False),
+        "flat_memory_check": lambda: test_flat_memory(velline, ["check", "-q"], False),
+        "flat_memory_hex": lambda: test_flat_memory(velline, ["decode", "--json"], True),
     }
     tests[test]()
 
