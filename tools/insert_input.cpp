@@ -303,14 +303,16 @@ void WriteWhere(COutput& output, const CInsertMessage& message) {
 std::string HeaderText(std::string_view message) {
   const std::size_t nGS = message.find(c_chGS);
   if (nGS == std::string_view::npos) return std::string();
-  const char achEnds[] = {c_chFS, c_chGS, static_cast<char>(c_chRS)};
-  std::string_view header = message.substr(nGS + 1);
-  header = header.substr(0, header.find_first_of(std::string_view(achEnds, sizeof achEnds)));
-  std::string strHeader;
-  strHeader.reserve(header.size());
-  for (const char ch : header) {
-    if (ch != static_cast<char>(c_chUS)) strHeader += ch;
+  std::size_t nEnd = nGS + 1;
+  bool bHasUS = false;
+  for (; nEnd < message.size(); ++nEnd) {
+    const char ch = message[nEnd];
+    if (ch == c_chFS || ch == c_chGS || ch == static_cast<char>(c_chRS)) break;
+    bHasUS |= ch == static_cast<char>(c_chUS);
   }
+  std::string strHeader(message.substr(nGS + 1, nEnd - nGS - 1));
+  if (bHasUS) strHeader.erase(std::remove(strHeader.begin(), strHeader.end(), c_chUS),
+                              strHeader.end());
   return strHeader;
 }
 

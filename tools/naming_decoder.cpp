@@ -114,8 +114,12 @@ bool CNamingDecoder::Decode(std::string_view message, const CVellineParser& pars
 void CNamingDecoder::OnFieldId(const std::string& strFieldId) {
   if (m_nFields == m_vecFields.size()) m_vecFields.emplace_back();
   CDecodedField& field = m_vecFields[m_nFields++];
-  field.m_strId = strFieldId;
-  field.m_pItem = Lookup(strFieldId);
+  // Messages of a capture mostly repeat their fields in the same order: the
+  // slot often holds this identifier and its record from the last message.
+  if (field.m_strId != strFieldId) {
+    field.m_strId = strFieldId;
+    field.m_pItem = Lookup(strFieldId);
+  }
   field.m_eKind = CDecodedField::eNoValue;
   field.m_strValue.clear();
   field.m_vecPieces.clear();
