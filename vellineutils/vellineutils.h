@@ -22,5 +22,6 @@
 #include "vellineutils/partial/appendix_p.h"
 #include "vellineutils/partial/appendix_p_configuration_notifier.h"
 #include "vellineutils/validation/validation.h"
+#include "vellineutils/version.h"
 
 #endif  // VELLINEUTILS_VELLINEUTILS_H_

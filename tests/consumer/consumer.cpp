@@ -5,6 +5,15 @@
 
 #include <vellineutils/vellineutils.h>
 
+// The library's headers leave the client's language standard alone (and
+// raise it to C++17 where the client asks for less).
+static_assert(__cplusplus == VELLINE_EXPECTED_CPLUSPLUS, "the consumer's language standard");
+
+// The umbrella header gives the version of the installed package.
+static_assert(VELLINEUTILS_VERSION_MAJOR >= 1 && VELLINEUTILS_VERSION_MINOR >= 0 &&
+                  VELLINEUTILS_VERSION_PATCH >= 0,
+              "version numbers");
+
 namespace {
 
 int g_nFailures = 0;
@@ -50,6 +59,12 @@ void UseFeedValidationAndPage() {
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
+  const std::string strVersion = std::to_string(VELLINEUTILS_VERSION_MAJOR) + "." +
+                                 std::to_string(VELLINEUTILS_VERSION_MINOR) + "." +
+                                 std::to_string(VELLINEUTILS_VERSION_PATCH);
+  Expect(strVersion == VELLINEUTILS_VERSION_STRING &&
+             strVersion == std::string(VELLINE_PACKAGE_VERSION),
+         "VELLINEUTILS_VERSION_STRING");
   norv::SetLogSink([](norv::ELogLevel, const std::string&) {});
   CMarketDataConfigurationFile::Setup(argv[1]);
   const CAppendixA* pDictionary = norv::NorvSingleton<CAppendixA>::Instance();
