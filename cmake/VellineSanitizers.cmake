@@ -1,6 +1,9 @@
 # VELLINEUTILS_SANITIZE builds everything with ASan and UBSan; any finding aborts.
+# VELLINEUTILS_SANITIZE_FLAGS holds the flags, empty when the option is off.
+set(VELLINEUTILS_SANITIZE_FLAGS "")
 if(VELLINEUTILS_SANITIZE)
-  set(_velline_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_compile_options(${_velline_san})
-  add_link_options(${_velline_san})
+  set(VELLINEUTILS_SANITIZE_FLAGS
+      -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${VELLINEUTILS_SANITIZE_FLAGS})
+  add_link_options(${VELLINEUTILS_SANITIZE_FLAGS})
 endif()
