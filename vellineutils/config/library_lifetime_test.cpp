@@ -38,11 +38,13 @@ void* operator new(std::size_t nSize) {
   if (void* p = std::malloc(nSize ? nSize : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept {
+// Not inlined: g++ would otherwise see std::free called on memory from
+// operator new at the call site, and warn (with --coverage, for example).
+__attribute__((noinline)) void operator delete(void* p) noexcept {
   Record(p);
   std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept {
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept {
   Record(p);
   std::free(p);
 }
