@@ -18,3 +18,23 @@ function(velline_add_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
+
+# VELLINEUTILS_REPLACEABLE_ALLOCATION: whether the programs that replace the
+# global allocation functions (to count or record allocations) can be built.
+if(VELLINEUTILS_BUILD_TESTS OR VELLINEUTILS_BUILD_BENCHMARKS)
+  velline_replaceable_allocation(VELLINEUTILS_REPLACEABLE_ALLOCATION)
+  if(NOT VELLINEUTILS_REPLACEABLE_ALLOCATION)
+    message(STATUS "Tests and benchmarks that replace the global allocation functions "
+                   "left out: the build's runtime defines them itself")
+  endif()
+endif()
+
+# velline_add_allocation_test(NAME SOURCES...): velline_add_test for a test
+# that counts allocations (vellineutils/testing/allocation_counter.h), so an
+# executable of its own; left out where allocation cannot be replaced.
+function(velline_add_allocation_test name)
+  if(VELLINEUTILS_REPLACEABLE_ALLOCATION)
+    velline_add_test(${name} ${ARGN}
+                     ${PROJECT_SOURCE_DIR}/vellineutils/testing/allocation_counter.cpp)
+  endif()
+endfunction()
