@@ -196,7 +196,10 @@ std::string CountsText(const CCounts& counts) {
 
 int RunCheck(CToolContext& context, const CCheckOptions& options) {
   ExplainEveryRejection();
-  CInsertChecker checker(context, context.Dictionary(), context.PartialList());
+  // The dictionary is read before the list, as by every command, whatever
+  // order a compiler evaluates arguments in.
+  const CAppendixA& dictionary = context.Dictionary();
+  CInsertChecker checker(context, dictionary, context.PartialList());
   COutput& output = StandardOutput();
   const bool bLines = !context.m_bQuiet && !options.m_bCount;
   CCounts total;
