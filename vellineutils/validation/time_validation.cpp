@@ -11,10 +11,19 @@ namespace {
 const std::size_t c_nTimeLength = 5;
 const std::size_t c_nTimeWithSecondsLength = 8;
 
-// The two characters at `nPosition` are an integer of at most `nMax`.
+template <typename Char>
+int DigitValue(Char ch) {
+  return ch >= Char('0') && ch <= Char('9') ? static_cast<int>(ch - Char('0')) : -1;
+}
+
+// The two characters at `nPosition` are an integer of at most `nMax`. Two
+// digits in range, as nearly every time has, are taken at once.
 template <typename Char>
 bool IsValidPart(std::basic_string_view<Char> svValue, std::size_t nPosition, int nMax,
                  const char* szNotInteger, const char* szTooLarge) {
+  const int nTens = DigitValue(svValue[nPosition]);
+  const int nUnits = DigitValue(svValue[nPosition + 1]);
+  if (nTens >= 0 && nUnits >= 0 && nTens * 10 + nUnits <= nMax) return true;
   const std::basic_string_view<Char> svPart = svValue.substr(nPosition, 2);
   if (!IsIntegerText(svPart)) return Reject(szNotInteger, svValue);
   if (ToInt32(svPart) > nMax) return Reject(szTooLarge, svValue);
