@@ -1,0 +1,70 @@
+// Helpers shared by the functions of the C interface: turning every C++
+// exception into a status with its message, checking arguments and copying
+// results into the caller's buffers.
+#ifndef VELLINEUTILS_C_C_INTERFACE_H_
+#define VELLINEUTILS_C_C_INTERFACE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "vellineutils/vellineutils_c.h"
+
+namespace vu {
+
+// Stores `nStatus` and `szMessage` (cut at a UTF-8 character boundary to
+// fit) in `pError`, if there is one. Returns `nStatus`.
+vu_status Fail(vu_error* pError, vu_status nStatus, const char* szMessage);
+
+// Marks `pError`, if there is one, as a success. Returns VU_OK.
+vu_status Succeed(vu_error* pError);
+
+// The status and message for the exception being handled.
+vu_status FailCurrentException(vu_error* pError);
+
+// Runs `fn`, which returns a status, and turns any exception it raises into
+// a status and message. `fn` reports its own failures through Fail().
+template <typename Fn>
+vu_status Guard(vu_error* pError, Fn&& fn) noexcept {
+  try {
+    return fn();
+  } catch (...) {
+    return FailCurrentException(pError);
+  }
+}
+
+// VU_ERROR_ARGUMENT naming `szWhat` unless `bPresent`.
+inline bool Require(bool bPresent, vu_error* pError, const char* szWhat) {
+  if (!bPresent) Fail(pError, VU_ERROR_ARGUMENT, szWhat);
+  return bPresent;
+}
+
+// The text (pointer, length) as a string; a null pointer is accepted only
+// with length 0.
+bool ToString(const char* pText, std::size_t nLength, std::string& strText, vu_error* pError);
+
+// The UTF-16 text as a wide string: units copied where wchar_t has 16 bits,
+// surrogate pairs joined where it has 32 (an unpaired surrogate is kept as
+// it is, so that the validators reject it as they reject any stray unit).
+bool ToWideString(const std::uint16_t* pText, std::size_t nLength, std::wstring& strText,
+                  vu_error* pError);
+
+// True when `nLength` fits the 32-bit lengths of the feed operations, and
+// bytes are given unless the length is 0.
+bool RequireBytes(const unsigned char* pData, std::size_t nLength, vu_error* pError);
+
+// Copies `nLength` bytes of `pText` into the caller's buffer as the header
+// describes; VU_OK or VU_ERROR_BUFFER.
+vu_status CopyText(const char* pText, std::size_t nLength, char* pBuffer, std::size_t nSize,
+                   std::size_t* pLength, vu_error* pError);
+inline vu_status CopyText(const std::string& strText, char* pBuffer, std::size_t nSize,
+                          std::size_t* pLength, vu_error* pError) {
+  return CopyText(strText.data(), strText.size(), pBuffer, nSize, pLength, pError);
+}
+
+inline int ToInt(bool b) { return b ? 1 : 0; }
+
+}  // namespace vu
+
+#endif  // VELLINEUTILS_C_C_INTERFACE_H_

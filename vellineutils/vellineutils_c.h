@@ -1,0 +1,477 @@
+/* The C interface of the library: every operation that a contribution client
+ * needs, usable from C, from any compiler or runtime (MSVC included) and from
+ * other languages through their foreign-function interface.
+ *
+ * Rules that hold for every function:
+ *   - Names begin with vu_ (VU_ for constants). Only C types cross the
+ *     interface: no standard-library type, and no exception ever leaves a
+ *     function; failures, running out of memory included, become status
+ *     codes.
+ *   - A function that can fail returns a vu_status and takes a vu_error* as
+ *     its last argument. When that pointer is not null, the error receives
+ *     the status and a zero-terminated UTF-8 message describing it (the empty
+ *     string for VU_OK). There is no global error state.
+ *   - Text is UTF-8 with an explicit length in bytes (size_t) and may hold
+ *     zero bytes; the library compares and returns the bytes as they are.
+ *     Wide text is UTF-16 as uint16_t units, whatever the platform's
+ *     wchar_t. A pointer may be null when its length is 0.
+ *   - Message bytes and field values are unsigned char with a size_t length;
+ *     lengths the library cannot take (above 4294967295) give
+ *     VU_ERROR_ARGUMENT.
+ *   - Results are written through out-parameters, which must not be null.
+ *     Text results go into a buffer of the caller (buffer, size): the text is
+ *     copied and zero-terminated when it fits; otherwise as much as fits is
+ *     copied (still zero-terminated when size is not 0) and the function
+ *     returns VU_ERROR_BUFFER. Either way *length receives the text's full
+ *     length, so a caller may ask with size 0 first.
+ *   - Handles (vu_parser, vu_decoder, ...) are opaque, created and destroyed
+ *     by the library. The dictionary and the partial-update list exist once
+ *     per process and are reached through their _instance functions.
+ *   - Booleans are int: 0 false, anything else true; results are 0 or 1.
+ *   - Callbacks are plain C functions with a user_data pointer that the
+ *     library hands back unchanged; they must not unwind through the library
+ *     (no longjmp, no exception of another language).
+ *
+ * Threads. The library starts no threads; every callback runs on the thread
+ * that made the call that triggers it. These may run on several threads at
+ * once: dictionary lookups, the operations of one parser (except
+ * vu_parser_set_use_two_byte_csi), different decoders (one decoder is used
+ * by one thread at a time), the validators, the sanitizer and the library's
+ * logging. The log sink is called one line at a time. These must run on one
+ * thread while no other thread uses the library: vu_setup, the
+ * _use_custom_file_name functions, the first _instance call and every
+ * _destroy_instance of the dictionary and of the partial-update list, the
+ * partial-update list's re-reading and notifier changes, vu_set_log_sink and
+ * vu_set_calendar_clock. Reset the log sink with NULL before unloading the
+ * code of a sink.
+ */
+#ifndef VELLINEUTILS_VELLINEUTILS_C_H_
+#define VELLINEUTILS_VELLINEUTILS_C_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "vellineutils/export.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Status and errors ------------------------------------------------ */
+
+typedef int vu_status;
+
+enum {
+  VU_OK = 0,
+  VU_ERROR_ARGUMENT = 1,   /* a null pointer or a length the call cannot take */
+  VU_ERROR_BUFFER = 2,     /* the caller's buffer is too small; see above */
+  VU_ERROR_MEMORY = 3,     /* the library ran out of memory */
+  VU_ERROR_CONVERSION = 4, /* a number in a file or text could not be read */
+  VU_ERROR_REFUSED = 5,    /* the encoder refused what it cannot write */
+  VU_ERROR_INTERNAL = 6    /* any other failure inside the library */
+};
+
+#define VU_ERROR_MESSAGE_SIZE 512
+
+/* Filled by every failing call that is given one; a message longer than the
+ * array is cut at a character boundary. */
+typedef struct vu_error {
+  vu_status status;
+  char message[VU_ERROR_MESSAGE_SIZE];
+} vu_error;
+
+/* ---- Logging and time -------------------------------------------------- */
+
+enum { VU_LOG_ERROR = 0, VU_LOG_WARNING = 1, VU_LOG_DEBUG = 2 };
+
+/* One log line: its level, the text without a line end, valid during the
+ * call only. */
+typedef void (*vu_log_sink)(void* user_data, int level, const char* line, size_t length);
+
+/* Routes every later log line of the library to `sink`; NULL restores the
+ * default, which writes each line to standard error behind its level. */
+VELLINEUTILS_API vu_status vu_set_log_sink(vu_log_sink sink, void* user_data, vu_error* error);
+
+/* Calendar time in whole seconds (the validation message throttle reads it).
+ * NULL restores the system clock. */
+typedef int64_t (*vu_calendar_clock)(void* user_data);
+VELLINEUTILS_API vu_status vu_set_calendar_clock(vu_calendar_clock clock, void* user_data,
+                                                 vu_error* error);
+
+/* ---- Configuration files ---------------------------------------------- */
+
+/* Sets the market data directory, once per process: the first non-empty
+ * directory is kept, later calls change nothing. The bytes reach the file
+ * system as the C++ interface passes them (on Windows: in the ANSI code
+ * page). */
+VELLINEUTILS_API vu_status vu_setup(const char* directory, size_t length, vu_error* error);
+
+/* Name the file that the dictionary, or the partial-update list, created from
+ * now on reads (defaults "appendix_a" and "appendix_p"). */
+VELLINEUTILS_API vu_status vu_dictionary_use_custom_file_name(const char* name, size_t length,
+                                                              vu_error* error);
+VELLINEUTILS_API vu_status vu_partial_list_use_custom_file_name(const char* name, size_t length,
+                                                                vu_error* error);
+
+/* ---- Field dictionary -------------------------------------------------- */
+
+typedef struct vu_dictionary vu_dictionary;
+
+/* Field types; the values are those that validation dispatches on. */
+enum {
+  VU_TYPE_ALPHANUMERIC = 0,
+  VU_TYPE_INTEGER = 1,
+  VU_TYPE_PRICE = 2,
+  VU_TYPE_DATE = 3,
+  VU_TYPE_TIME = 4,
+  VU_TYPE_TIME_SECONDS = 5,
+  VU_TYPE_ENUMERATED = 6,
+  VU_TYPE_UNDEFINED = 7
+};
+
+/* One field of the dictionary. The texts are not zero-terminated; they stay
+ * valid until vu_dictionary_destroy_instance. */
+typedef struct vu_field {
+  const char* name;
+  size_t name_length;
+  const char* dde_name;
+  size_t dde_name_length;
+  int32_t fid;
+  const char* ripple_field; /* empty when the file says NULL */
+  size_t ripple_field_length;
+  int type;                 /* a VU_TYPE_ value */
+  int32_t length;
+  int32_t page_row;   /* for a page field ROWww_r: r; otherwise 0 */
+  int32_t page_width; /* for a page field ROWww_r: ww; otherwise 0 */
+} vu_field;
+
+/* The process-wide dictionary, created on the first call, which reads its
+ * file; with no directory or no file it is empty (the cause is logged). A
+ * line whose FID or length holds no 32-bit number gives VU_ERROR_CONVERSION
+ * and no dictionary; a later call tries again. */
+VELLINEUTILS_API vu_status vu_dictionary_instance(const vu_dictionary** dictionary,
+                                                  vu_error* error);
+
+/* Discards the dictionary; the next vu_dictionary_instance reads the file
+ * anew. Handles and field texts obtained before must not be used. */
+VELLINEUTILS_API void vu_dictionary_destroy_instance(void);
+
+/* Every lookup below compares names byte for byte (case-sensitive, no
+ * trimming) and has a fixed answer for a field that is not held. */
+
+/* The FID of a name. A name not held gives 0 when name_only is true;
+ * otherwise the number the text begins with ("77" 77, "-12" -12, else 0). */
+VELLINEUTILS_API vu_status vu_dictionary_lookup_fid(const vu_dictionary* dictionary,
+                                                    const char* name, size_t name_length,
+                                                    int name_only, int32_t* fid, vu_error* error);
+/* vu_dictionary_lookup_fid as decimal text; the empty text when it is 0. */
+VELLINEUTILS_API vu_status vu_dictionary_lookup_fid_str(const vu_dictionary* dictionary,
+                                                        const char* name, size_t name_length,
+                                                        int name_only, char* buffer, size_t size,
+                                                        size_t* length, vu_error* error);
+/* The field's name; the decimal text of the FID for a field not held. */
+VELLINEUTILS_API vu_status vu_dictionary_lookup_name(const vu_dictionary* dictionary, int32_t fid,
+                                                     char* buffer, size_t size, size_t* length,
+                                                     vu_error* error);
+
+/* The type (VU_TYPE_UNDEFINED when not held) and length (0). */
+VELLINEUTILS_API vu_status vu_dictionary_lookup_type_by_name(const vu_dictionary* dictionary,
+                                                             const char* name, size_t name_length,
+                                                             int* type, vu_error* error);
+VELLINEUTILS_API vu_status vu_dictionary_lookup_type_by_fid(const vu_dictionary* dictionary,
+                                                            int32_t fid, int* type,
+                                                            vu_error* error);
+VELLINEUTILS_API vu_status vu_dictionary_lookup_length_by_name(const vu_dictionary* dictionary,
+                                                               const char* name,
+                                                               size_t name_length,
+                                                               int32_t* field_length,
+                                                               vu_error* error);
+VELLINEUTILS_API vu_status vu_dictionary_lookup_length_by_fid(const vu_dictionary* dictionary,
+                                                              int32_t fid, int32_t* field_length,
+                                                              vu_error* error);
+
+/* The DDE name and the ripple field's name (the empty text when not held). */
+VELLINEUTILS_API vu_status vu_dictionary_lookup_dde_name_by_name(
+    const vu_dictionary* dictionary, const char* name, size_t name_length, char* buffer,
+    size_t size, size_t* length, vu_error* error);
+VELLINEUTILS_API vu_status vu_dictionary_lookup_dde_name_by_fid(const vu_dictionary* dictionary,
+                                                                int32_t fid, char* buffer,
+                                                                size_t size, size_t* length,
+                                                                vu_error* error);
+VELLINEUTILS_API vu_status vu_dictionary_lookup_ripple_field_name_by_name(
+    const vu_dictionary* dictionary, const char* name, size_t name_length, char* buffer,
+    size_t size, size_t* length, vu_error* error);
+VELLINEUTILS_API vu_status vu_dictionary_lookup_ripple_field_name_by_fid(
+    const vu_dictionary* dictionary, int32_t fid, char* buffer, size_t size, size_t* length,
+    vu_error* error);
+
+/* The FID of the ripple field: of that name if held, otherwise the number
+ * its name begins with; 0 for a field not held. */
+VELLINEUTILS_API vu_status vu_dictionary_lookup_ripple_field_fid_by_name(
+    const vu_dictionary* dictionary, const char* name, size_t name_length, int32_t* fid,
+    vu_error* error);
+VELLINEUTILS_API vu_status vu_dictionary_lookup_ripple_field_fid_by_fid(
+    const vu_dictionary* dictionary, int32_t fid, int32_t* ripple_fid, vu_error* error);
+
+VELLINEUTILS_API vu_status vu_dictionary_field_exists_by_name(const vu_dictionary* dictionary,
+                                                              const char* name,
+                                                              size_t name_length, int* exists,
+                                                              vu_error* error);
+VELLINEUTILS_API vu_status vu_dictionary_field_exists_by_fid(const vu_dictionary* dictionary,
+                                                             int32_t fid, int* exists,
+                                                             vu_error* error);
+
+/* True for a held field whose page width and row are both non-zero. */
+VELLINEUTILS_API vu_status vu_dictionary_is_page_field_by_name(const vu_dictionary* dictionary,
+                                                               const char* name,
+                                                               size_t name_length,
+                                                               int* page_field, vu_error* error);
+VELLINEUTILS_API vu_status vu_dictionary_is_page_field_by_fid(const vu_dictionary* dictionary,
+                                                              int32_t fid, int* page_field,
+                                                              vu_error* error);
+
+/* For a held field: *found 1, and its page width and row stored (0 and 0
+ * for a field that is no page field). Otherwise *found 0 and the two are
+ * left as they were. */
+VELLINEUTILS_API vu_status vu_dictionary_get_page_field_data_by_name(
+    const vu_dictionary* dictionary, const char* name, size_t name_length, int* found,
+    int32_t* page_width, int32_t* page_row, vu_error* error);
+VELLINEUTILS_API vu_status vu_dictionary_get_page_field_data_by_fid(
+    const vu_dictionary* dictionary, int32_t fid, int* found, int32_t* page_width,
+    int32_t* page_row, vu_error* error);
+
+/* The whole record: *found 1 and *field filled, or *found 0 and *field left
+ * as it was. */
+VELLINEUTILS_API vu_status vu_dictionary_get_item_by_name(const vu_dictionary* dictionary,
+                                                          const char* name, size_t name_length,
+                                                          int* found, vu_field* field,
+                                                          vu_error* error);
+VELLINEUTILS_API vu_status vu_dictionary_get_item_by_fid(const vu_dictionary* dictionary,
+                                                         int32_t fid, int* found,
+                                                         vu_field* field, vu_error* error);
+
+/* Called once per field of the FID index, in the index's own order (not the
+ * file's); the record is valid during the call, its texts as above. A
+ * non-zero result stops the walk. */
+typedef int (*vu_field_visitor)(void* user_data, const vu_field* field);
+VELLINEUTILS_API vu_status vu_dictionary_for_each(const vu_dictionary* dictionary,
+                                                  vu_field_visitor visitor, void* user_data,
+                                                  vu_error* error);
+
+/* ---- Partial-update field list ---------------------------------------- */
+
+typedef struct vu_partial_list vu_partial_list;
+typedef struct vu_notifier vu_notifier;
+
+/* The process-wide list, created on the first call, which reads its file;
+ * with no directory or no file it is empty (the cause is logged). */
+VELLINEUTILS_API vu_status vu_partial_list_instance(vu_partial_list** list, vu_error* error);
+
+/* Discards the list without calling its notifier; the next
+ * vu_partial_list_instance reads the file anew. */
+VELLINEUTILS_API void vu_partial_list_destroy_instance(void);
+
+/* True when the name is in the list, compared byte for byte. */
+VELLINEUTILS_API vu_status vu_partial_list_is_partial(const vu_partial_list* list,
+                                                      const char* name, size_t name_length,
+                                                      int* partial, vu_error* error);
+
+/* Reads the file again: names that are new are reported as added while the
+ * file is read, names no longer there as removed afterwards. *read is 0 when
+ * the reading could not start (no directory, no file); nothing changes then. */
+VELLINEUTILS_API vu_status vu_partial_list_parse_file(vu_partial_list* list, int* read,
+                                                      vu_error* error);
+
+/* Called once per name in the list's own order, with the number of the
+ * reading that last read it. A non-zero result stops the walk. */
+typedef int (*vu_partial_field_visitor)(void* user_data, const char* name, size_t length,
+                                        uint32_t parse_number);
+VELLINEUTILS_API vu_status vu_partial_list_for_each(const vu_partial_list* list,
+                                                    vu_partial_field_visitor visitor,
+                                                    void* user_data, vu_error* error);
+
+/* A name that entered or is about to leave the list; valid during the call. */
+typedef void (*vu_field_name_callback)(void* user_data, const char* name, size_t length);
+
+/* A notifier, owned by the caller: on_added when a name enters the list (it
+ * is already in it) or is in it when the notifier is attached, on_removed
+ * when a name is about to leave it. Either callback may be NULL. */
+VELLINEUTILS_API vu_status vu_notifier_create(vu_field_name_callback on_added,
+                                              vu_field_name_callback on_removed,
+                                              void* user_data, vu_notifier** notifier,
+                                              vu_error* error);
+/* Detach it first: the list keeps calling an attached notifier. */
+VELLINEUTILS_API void vu_notifier_destroy(vu_notifier* notifier);
+
+/* Attaches `notifier` (NULL detaches) and reports every name in the list to
+ * it. Attaching the notifier already attached does nothing. */
+VELLINEUTILS_API vu_status vu_partial_list_set_notifier(vu_partial_list* list,
+                                                        vu_notifier* notifier, vu_error* error);
+
+/* ---- Validation -------------------------------------------------------- */
+
+/* Each check has a UTF-8 form and a UTF-16 form (_w) with the same results,
+ * codes and messages. *valid receives the verdict; a rejection is explained
+ * by one error line in the log, unless the process-wide throttle withholds
+ * it (bursts of 10, then one warning and a minute of silence). Codes:
+ * 0 no error (written only by vu_is_valid_value), 401 invalid time, 402
+ * invalid date, 403 integer too long or integer or price too large, 408 any
+ * other fault of an integer or price, or an invalid enumeration. */
+
+/* Checks the value by `type` (a VU_TYPE_ value; unknown values accept any
+ * text). Sets *error_code to 0 first; the empty text is always valid. */
+VELLINEUTILS_API vu_status vu_is_valid_value(const char* value, size_t length, int type,
+                                             int* valid, int* error_code, vu_error* error);
+VELLINEUTILS_API vu_status vu_is_valid_value_w(const uint16_t* value, size_t length, int type,
+                                               int* valid, int* error_code, vu_error* error);
+
+/* On a rejection *error_code receives 403 or 408; on acceptance it is left
+ * as it was. */
+VELLINEUTILS_API vu_status vu_is_valid_integer(const char* value, size_t length, int* valid,
+                                               int* error_code, vu_error* error);
+VELLINEUTILS_API vu_status vu_is_valid_integer_w(const uint16_t* value, size_t length,
+                                                 int* valid, int* error_code, vu_error* error);
+VELLINEUTILS_API vu_status vu_is_valid_price(const char* value, size_t length, int* valid,
+                                             int* error_code, vu_error* error);
+VELLINEUTILS_API vu_status vu_is_valid_price_w(const uint16_t* value, size_t length, int* valid,
+                                               int* error_code, vu_error* error);
+
+VELLINEUTILS_API vu_status vu_is_valid_enumerated(const char* value, size_t length, int* valid,
+                                                  vu_error* error);
+VELLINEUTILS_API vu_status vu_is_valid_enumerated_w(const uint16_t* value, size_t length,
+                                                    int* valid, vu_error* error);
+VELLINEUTILS_API vu_status vu_is_valid_date(const char* value, size_t length, int* valid,
+                                            vu_error* error);
+VELLINEUTILS_API vu_status vu_is_valid_date_w(const uint16_t* value, size_t length, int* valid,
+                                              vu_error* error);
+VELLINEUTILS_API vu_status vu_is_valid_time(const char* value, size_t length, int* valid,
+                                            vu_error* error);
+VELLINEUTILS_API vu_status vu_is_valid_time_w(const uint16_t* value, size_t length, int* valid,
+                                              vu_error* error);
+VELLINEUTILS_API vu_status vu_is_valid_time_with_seconds(const char* value, size_t length,
+                                                         int* valid, vu_error* error);
+VELLINEUTILS_API vu_status vu_is_valid_time_with_seconds_w(const uint16_t* value, size_t length,
+                                                           int* valid, vu_error* error);
+
+/* ---- Page-feed parser -------------------------------------------------- */
+
+/* A parser holds the five control bytes of one feed and the CSI form in
+ * force (two-byte at creation). It keeps no state between calls. */
+typedef struct vu_parser vu_parser;
+
+/* One piece of a partial update, as offsets into the scanned bytes; a
+ * leading-data record has its three first fields 0. */
+typedef struct vu_partial_update_position {
+  uint32_t position_offset;
+  uint32_t position_length;
+  uint32_t data_offset;
+  uint32_t data_length;
+} vu_partial_update_position;
+
+VELLINEUTILS_API vu_status vu_parser_create(unsigned char one_byte_csi,
+                                            unsigned char two_byte_csi1,
+                                            unsigned char two_byte_csi2,
+                                            unsigned char position_terminator,
+                                            unsigned char repeat_terminator, vu_parser** parser,
+                                            vu_error* error);
+VELLINEUTILS_API void vu_parser_destroy(vu_parser* parser);
+VELLINEUTILS_API void vu_parser_set_use_two_byte_csi(vu_parser* parser, int use_two_byte_csi);
+
+/* True when the bytes hold a position sequence: anywhere, or at offset 0
+ * only when at_start_only is true. */
+VELLINEUTILS_API vu_status vu_parser_is_partial_update(const vu_parser* parser,
+                                                       const unsigned char* data, size_t length,
+                                                       int at_start_only, int* partial,
+                                                       vu_error* error);
+
+/* The pieces of the partial update that the bytes hold, in order, into the
+ * caller's array of `capacity` records; *count receives their number. Too
+ * small an array holds the first `capacity` and gives VU_ERROR_BUFFER. */
+VELLINEUTILS_API vu_status vu_parser_get_partial_update_positions(
+    const vu_parser* parser, const unsigned char* data, size_t length,
+    vu_partial_update_position* positions, size_t capacity, size_t* count, vu_error* error);
+
+/* The bytes with every repeat sequence expanded into its run, into the
+ * caller's buffer of `capacity` bytes; *expanded_length receives their
+ * number. Too small a buffer holds the first `capacity` bytes and gives
+ * VU_ERROR_BUFFER. */
+VELLINEUTILS_API vu_status vu_parser_expand_compressed_octets(const vu_parser* parser,
+                                                              const unsigned char* data,
+                                                              size_t length,
+                                                              unsigned char* octets,
+                                                              size_t capacity,
+                                                              size_t* expanded_length,
+                                                              vu_error* error);
+
+/* ---- Insert decoder ---------------------------------------------------- */
+
+typedef struct vu_decoder vu_decoder;
+
+/* The events of a decode, each given the decoder (so that it may call
+ * vu_decoder_abort_parsing) and the user_data of vu_decoder_create. Texts
+ * and bytes are valid during the call only; values arrive with their repeat
+ * sequences expanded, an empty value as the one byte 0 with length 1. A
+ * NULL event is not delivered, except:
+ *   on_field_empty_partial_update NULL logs "Empty partial update ignored"
+ *                                 at debug level;
+ *   lookup_field_name             names a field in the protocol log; NULL,
+ *                                 or a NULL result, uses the identifier.
+ *                                 The text it returns must stay valid until
+ *                                 it returns to the decoder, which copies it.
+ * A callback must not destroy the decoder nor decode with it. */
+typedef struct vu_decoder_callbacks {
+  void (*on_field_id)(vu_decoder* decoder, void* user_data, const char* id, size_t length);
+  void (*on_field_value)(vu_decoder* decoder, void* user_data, const unsigned char* data,
+                         size_t length);
+  void (*on_field_partial_update)(vu_decoder* decoder, void* user_data,
+                                  const unsigned char* data, uint32_t position, size_t length);
+  void (*on_field_empty_partial_update)(vu_decoder* decoder, void* user_data);
+  const char* (*lookup_field_name)(vu_decoder* decoder, void* user_data, const char* id,
+                                   size_t length, size_t* name_length);
+} vu_decoder_callbacks;
+
+/* The callbacks are copied; protocol logging starts disabled. */
+VELLINEUTILS_API vu_status vu_decoder_create(const vu_decoder_callbacks* callbacks,
+                                             void* user_data, vu_decoder** decoder,
+                                             vu_error* error);
+VELLINEUTILS_API void vu_decoder_destroy(vu_decoder* decoder);
+
+/* Decodes the bytes as one insert message and delivers its events before it
+ * returns. *decoded is 1 when no decode error came and
+ * vu_decoder_abort_parsing was not called; events delivered before a decode
+ * error stand. A message without GS or FS is no error. Called from one of
+ * the decoder's own events, it decodes nothing and *decoded is 0. */
+VELLINEUTILS_API vu_status vu_decoder_parse_insert(vu_decoder* decoder, const vu_parser* parser,
+                                                   const unsigned char* data, size_t length,
+                                                   int* decoded, vu_error* error);
+
+/* From inside an event: no further event in this decode, whose result is 0.
+ * With protocol logging on the decode still runs to the end of the message
+ * so that the log is complete. */
+VELLINEUTILS_API void vu_decoder_abort_parsing(vu_decoder* decoder);
+
+/* Switches the protocol log on or off for the decodes that follow. */
+VELLINEUTILS_API void vu_decoder_enable_protocol_logging(vu_decoder* decoder, int enable);
+
+/* The protocol log of the last decode, zero-terminated, *length bytes (length
+ * may be NULL): for each field CR LF, four spaces, its name, " = " and
+ * "[value]", "[position,[data]]" per piece, or "[]". The empty text while
+ * logging is off. Valid until the next vu_decoder_parse_insert or
+ * vu_decoder_destroy on this decoder. */
+VELLINEUTILS_API const char* vu_decoder_get_protocol_logs(vu_decoder* decoder, size_t* length);
+
+/* ---- Page row sanitizer ------------------------------------------------ */
+
+/* Makes a row of a 64x14 page fit the page character set, in place: lower-case
+ * letters become upper-case, every byte outside 0x20 to 0x60 and '~' becomes
+ * '?'. *changed is 1 when a byte was changed. The first row of the process
+ * that needs each kind of change logs one warning naming `page`. */
+VELLINEUTILS_API vu_status vu_sanitize_quarn_row(char* row, size_t length, const char* page,
+                                                 size_t page_length, int* changed,
+                                                 vu_error* error);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELLINEUTILS_VELLINEUTILS_C_H_ */
