@@ -1,10 +1,12 @@
 # cmake -DVELLINE_DLL=<dll> -DVELLINE_OBJDUMP=<objdump> -DVELLINE_CXXFILT=<c++filt>
-#       -DVELLINE_MAP=<version script> -P VellineWindowsExports.cmake
+#       -DVELLINE_MAP=<version script> -DVELLINE_C_HEADER=<C interface header>
+#       -P VellineWindowsExports.cmake
 #
 # Fails unless the DLL exports exactly the library's interface: every name in
 # its export table matches a pattern of the version script that gives the
-# Linux library its interface, and every exported class and both twins of
-# every exported free function are there.
+# Linux library its interface, and every exported class, both twins of
+# every exported free function and every function of the C interface header
+# are there.
 cmake_policy(VERSION 3.21)
 
 set(_classes CMarketDataConfigurationFile "norv::NorvSingleton<CAppendixA>"
@@ -51,7 +53,7 @@ foreach(_line IN LISTS _lines)
     set(_inside TRUE)
   elseif(_inside AND _line MATCHES "^}")
     set(_inside FALSE)
-  elseif(_inside AND _line MATCHES "^(.+);$")
+  elseif(_line MATCHES "^(.+);$" AND (_inside OR _line MATCHES "^vu_"))
     string(REGEX REPLACE "([][.+^$()|\\\\<>])" "\\\\\\1" _regex "${CMAKE_MATCH_1}")
     string(REPLACE "*" ".*" _regex "${_regex}")
     string(REPLACE "?" "." _regex "${_regex}")
@@ -91,6 +93,21 @@ foreach(_function IN LISTS _functions)
     string(APPEND _failures "  narrow or wide twin not exported: ${_function}\n")
   endif()
 endforeach()
+
+# The C interface: every function its header declares, by its plain name.
+file(READ ${VELLINE_C_HEADER} _header)
+string(REGEX MATCHALL "VELLINEUTILS_API[^;(]*[ *](vu_[a-z0-9_]+)\\(" _declarations "${_header}")
+set(_c_count 0)
+foreach(_declaration IN LISTS _declarations)
+  string(REGEX REPLACE ".*[ *](vu_[a-z0-9_]+)\\($" "\\1" _function "${_declaration}")
+  math(EXPR _c_count "${_c_count} + 1")
+  if(NOT _function IN_LIST _exports)
+    string(APPEND _failures "  C function not exported: ${_function}\n")
+  endif()
+endforeach()
+if(_c_count EQUAL 0)
+  string(APPEND _failures "  no C function declared in ${VELLINE_C_HEADER}\n")
+endif()
 
 if(_failures)
   message(FATAL_ERROR "${VELLINE_DLL}:\n${_failures}")

@@ -29,5 +29,6 @@ if(CMAKE_OBJDUMP AND VELLINE_CXXFILT)
            COMMAND ${CMAKE_COMMAND} -DVELLINE_DLL=$<TARGET_FILE:vellineutils>
                    -DVELLINE_OBJDUMP=${CMAKE_OBJDUMP} -DVELLINE_CXXFILT=${VELLINE_CXXFILT}
                    -DVELLINE_MAP=${PROJECT_SOURCE_DIR}/cmake/vellineutils.map
+                   -DVELLINE_C_HEADER=${PROJECT_SOURCE_DIR}/vellineutils/vellineutils_c.h
                    -P ${CMAKE_CURRENT_LIST_DIR}/VellineWindowsExports.cmake)
 endif()

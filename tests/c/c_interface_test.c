@@ -1,0 +1,678 @@
+/* Exercises every function of the C interface, compiled as C99 against the
+ * library as a client sees it.
+ *
+ *   c_interface_test GROUP MARKET_DATA_DIR
+ *
+ * runs one group of checks (each group in its own process, since the
+ * directory, the holders, the throttle and the page notices exist once per
+ * process) and exits non-zero when a check fails. Groups that write files do
+ * so in the working directory. */
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vellineutils/vellineutils_c.h>
+
+static int g_failures = 0;
+
+#define CHECK(condition)                                                       \
+  do {                                                                         \
+    if (!(condition)) {                                                        \
+      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+      ++g_failures;                                                            \
+    }                                                                          \
+  } while (0)
+
+/* A status check that prints the error's message when it fails. */
+#define CHECK_OK(call)                                                         \
+  do {                                                                         \
+    vu_status ok_status_ = (call);                                             \
+    if (ok_status_ != VU_OK) {                                                 \
+      fprintf(stderr, "%s:%d: %s gave status %d\n", __FILE__, __LINE__, #call, ok_status_); \
+      ++g_failures;                                                            \
+    }                                                                          \
+  } while (0)
+
+#define TEXT(literal) literal, sizeof(literal) - 1
+
+static int text_is(const char* text, size_t length, const char* expected) {
+  return length == strlen(expected) && memcmp(text, expected, length) == 0;
+}
+
+/* ---- Log lines, collected by a sink ---- */
+
+typedef struct log_record {
+  int count;
+  int levels[64];
+  char lines[64][600];
+} log_record;
+
+static void record_line(void* user_data, int level, const char* line, size_t length) {
+  log_record* record = (log_record*)user_data;
+  if (record->count < 64 && length < sizeof record->lines[0]) {
+    record->levels[record->count] = level;
+    memcpy(record->lines[record->count], line, length);
+    record->lines[record->count][length] = '\0';
+  }
+  ++record->count;
+}
+
+static int64_t frozen_clock(void* user_data) { return *(const int64_t*)user_data; }
+
+static const char* directory_of(int argc, char** argv) { return argc > 2 ? argv[2] : "."; }
+
+static void write_file(const char* name, const char* text) {
+  FILE* file = fopen(name, "wb");
+  CHECK(file != NULL);
+  if (file) {
+    fputs(text, file);
+    fclose(file);
+  }
+}
+
+/* ---- Dictionary ---- */
+
+typedef struct fid_walk {
+  int fields;
+  int saw_last;
+} fid_walk;
+
+static int visit_field(void* user_data, const vu_field* field) {
+  fid_walk* walk = (fid_walk*)user_data;
+  ++walk->fields;
+  if (field->fid == 6) walk->saw_last = text_is(field->name, field->name_length, "LAST");
+  return 0;
+}
+
+static int stop_at_first(void* user_data, const vu_field* field) {
+  (void)field;
+  ++*(int*)user_data;
+  return 1;
+}
+
+static void test_dictionary(const char* directory) {
+  const vu_dictionary* dictionary = NULL;
+  vu_error error;
+  char buffer[64];
+  size_t length = 0;
+  int32_t number = 0;
+  int flag = -1;
+  int found = -1;
+  int32_t width = -1;
+  int32_t row = -1;
+  vu_field field;
+  fid_walk walk = {0, 0};
+  int visits = 0;
+
+  CHECK_OK(vu_setup(directory, strlen(directory), &error));
+  CHECK_OK(vu_dictionary_instance(&dictionary, &error));
+  CHECK(dictionary != NULL && error.status == VU_OK && error.message[0] == '\0');
+
+  CHECK_OK(vu_dictionary_lookup_fid(dictionary, TEXT("LAST"), 1, &number, &error));
+  CHECK(number == 6);
+  CHECK_OK(vu_dictionary_lookup_fid(dictionary, TEXT("77"), 0, &number, &error));
+  CHECK(number == 77);
+  CHECK_OK(vu_dictionary_lookup_fid(dictionary, TEXT("77"), 1, &number, &error));
+  CHECK(number == 0);
+  CHECK_OK(vu_dictionary_lookup_fid(dictionary, TEXT("last"), 0, &number, &error));
+  CHECK(number == 0);
+  CHECK_OK(vu_dictionary_lookup_fid_str(dictionary, TEXT("BID"), 1, buffer, sizeof buffer,
+                                        &length, &error));
+  CHECK(text_is(buffer, length, "22") && buffer[length] == '\0');
+  CHECK_OK(vu_dictionary_lookup_fid_str(dictionary, TEXT("NO_SUCH"), 0, buffer, sizeof buffer,
+                                        &length, &error));
+  CHECK(length == 0 && buffer[0] == '\0');
+
+  CHECK_OK(vu_dictionary_lookup_name(dictionary, 22, buffer, sizeof buffer, &length, &error));
+  CHECK(text_is(buffer, length, "BID"));
+  CHECK_OK(vu_dictionary_lookup_name(dictionary, 999, buffer, sizeof buffer, &length, &error));
+  CHECK(text_is(buffer, length, "999"));
+
+  CHECK_OK(vu_dictionary_lookup_type_by_name(dictionary, TEXT("TRADE_DATE"), &flag, &error));
+  CHECK(flag == VU_TYPE_DATE);
+  CHECK_OK(vu_dictionary_lookup_type_by_fid(dictionary, 34, &flag, &error));
+  CHECK(flag == VU_TYPE_TIME_SECONDS);
+  CHECK_OK(vu_dictionary_lookup_type_by_fid(dictionary, 999, &flag, &error));
+  CHECK(flag == VU_TYPE_UNDEFINED);
+  CHECK_OK(vu_dictionary_lookup_length_by_name(dictionary, TEXT("HEADLINE"), &number, &error));
+  CHECK(number == 64);
+  CHECK_OK(vu_dictionary_lookup_length_by_fid(dictionary, 999, &number, &error));
+  CHECK(number == 0);
+
+  CHECK_OK(vu_dictionary_lookup_dde_name_by_name(dictionary, TEXT("LAST"), buffer, sizeof buffer,
+                                                 &length, &error));
+  CHECK(text_is(buffer, length, "LAST PRICE"));
+  CHECK_OK(vu_dictionary_lookup_dde_name_by_fid(dictionary, 16, buffer, sizeof buffer, &length,
+                                                &error));
+  CHECK(text_is(buffer, length, "PREVIOUS CLOSE"));
+  CHECK_OK(vu_dictionary_lookup_ripple_field_name_by_name(dictionary, TEXT("LAST"), buffer,
+                                                          sizeof buffer, &length, &error));
+  CHECK(text_is(buffer, length, "LAST_1"));
+  CHECK_OK(vu_dictionary_lookup_ripple_field_name_by_fid(dictionary, 10, buffer, sizeof buffer,
+                                                         &length, &error));
+  CHECK(length == 0);
+  CHECK_OK(vu_dictionary_lookup_ripple_field_fid_by_name(dictionary, TEXT("SOURCE_NOTE"), &number,
+                                                         &error));
+  CHECK(number == 44);
+  CHECK_OK(vu_dictionary_lookup_ripple_field_fid_by_fid(dictionary, 22, &number, &error));
+  CHECK(number == 23);
+
+  CHECK_OK(vu_dictionary_field_exists_by_name(dictionary, TEXT("ASK"), &flag, &error));
+  CHECK(flag == 1);
+  CHECK_OK(vu_dictionary_field_exists_by_name(dictionary, TEXT("ASK "), &flag, &error));
+  CHECK(flag == 0);
+  CHECK_OK(vu_dictionary_field_exists_by_fid(dictionary, 999, &flag, &error));
+  CHECK(flag == 0);
+
+  CHECK_OK(vu_dictionary_is_page_field_by_name(dictionary, TEXT("ROW64_3"), &flag, &error));
+  CHECK(flag == 1);
+  CHECK_OK(vu_dictionary_is_page_field_by_fid(dictionary, 6, &flag, &error));
+  CHECK(flag == 0);
+  CHECK_OK(vu_dictionary_get_page_field_data_by_name(dictionary, TEXT("ROW64_3"), &found, &width,
+                                                     &row, &error));
+  CHECK(found == 1 && width == 64 && row == 3);
+  CHECK_OK(vu_dictionary_get_page_field_data_by_fid(dictionary, 6, &found, &width, &row, &error));
+  CHECK(found == 1 && width == 0 && row == 0);
+  width = row = -1;
+  CHECK_OK(vu_dictionary_get_page_field_data_by_fid(dictionary, 999, &found, &width, &row,
+                                                    &error));
+  CHECK(found == 0 && width == -1 && row == -1);
+
+  CHECK_OK(vu_dictionary_get_item_by_name(dictionary, TEXT("ROW64_14"), &found, &field, &error));
+  CHECK(found == 1 && field.fid == 228 && field.page_row == 14 && field.page_width == 64 &&
+        field.type == VU_TYPE_ALPHANUMERIC && field.length == 64 &&
+        text_is(field.dde_name, field.dde_name_length, "PAGE ROW 14") &&
+        field.ripple_field_length == 0);
+  CHECK_OK(vu_dictionary_get_item_by_fid(dictionary, 7, &found, &field, &error));
+  CHECK(found == 1 && text_is(field.name, field.name_length, "LAST_1") &&
+        text_is(field.ripple_field, field.ripple_field_length, "LAST_2"));
+  field.fid = -5;
+  CHECK_OK(vu_dictionary_get_item_by_fid(dictionary, 999, &found, &field, &error));
+  CHECK(found == 0 && field.fid == -5);
+
+  CHECK_OK(vu_dictionary_for_each(dictionary, visit_field, &walk, &error));
+  CHECK(walk.fields == 52 && walk.saw_last);
+  CHECK_OK(vu_dictionary_for_each(dictionary, stop_at_first, &visits, &error));
+  CHECK(visits == 1);
+
+  /* A new instance reads the file anew. */
+  vu_dictionary_destroy_instance();
+  CHECK_OK(vu_dictionary_instance(&dictionary, &error));
+  CHECK_OK(vu_dictionary_lookup_fid(dictionary, TEXT("ASK_SIZE"), 1, &number, &error));
+  CHECK(number == 31);
+  vu_dictionary_destroy_instance();
+}
+
+/* ---- Partial-update list ---- */
+
+typedef struct name_events {
+  char added[256];
+  char removed[256];
+} name_events;
+
+static void append_name(char* list, const char* name, size_t length) {
+  strncat(list, name, length);
+  strcat(list, ";");
+}
+
+static void on_added(void* user_data, const char* name, size_t length) {
+  append_name(((name_events*)user_data)->added, name, length);
+}
+
+static void on_removed(void* user_data, const char* name, size_t length) {
+  append_name(((name_events*)user_data)->removed, name, length);
+}
+
+static int sum_parse_numbers(void* user_data, const char* name, size_t length,
+                             uint32_t parse_number) {
+  (void)name;
+  (void)length;
+  *(uint32_t*)user_data += parse_number;
+  return 0;
+}
+
+static void test_partial_list(void) {
+  vu_partial_list* list = NULL;
+  vu_notifier* notifier = NULL;
+  name_events events;
+  vu_error error;
+  int flag = -1;
+  uint32_t parse_numbers = 0;
+
+  memset(&events, 0, sizeof events);
+  write_file("c_interface_test_appendix_p", "# partial fields\nALPHA\n");
+  CHECK_OK(vu_setup(TEXT("."), &error));
+  CHECK_OK(vu_partial_list_use_custom_file_name(TEXT("c_interface_test_appendix_p"), &error));
+  CHECK_OK(vu_partial_list_instance(&list, &error));
+  CHECK_OK(vu_partial_list_is_partial(list, TEXT("ALPHA"), &flag, &error));
+  CHECK(flag == 1);
+  CHECK_OK(vu_partial_list_is_partial(list, TEXT("alpha"), &flag, &error));
+  CHECK(flag == 0);
+
+  /* Attaching reports the names already read. */
+  CHECK_OK(vu_notifier_create(on_added, on_removed, &events, &notifier, &error));
+  CHECK_OK(vu_partial_list_set_notifier(list, notifier, &error));
+  CHECK(strcmp(events.added, "ALPHA;") == 0);
+
+  /* A re-reading reports what came and went. */
+  memset(&events, 0, sizeof events);
+  write_file("c_interface_test_appendix_p", "BRAVO\n");
+  CHECK_OK(vu_partial_list_parse_file(list, &flag, &error));
+  CHECK(flag == 1);
+  CHECK(strcmp(events.added, "BRAVO;") == 0 && strcmp(events.removed, "ALPHA;") == 0);
+  CHECK_OK(vu_partial_list_for_each(list, sum_parse_numbers, &parse_numbers, &error));
+  CHECK(parse_numbers == 2);
+
+  /* Detached, the notifier hears nothing more. */
+  memset(&events, 0, sizeof events);
+  CHECK_OK(vu_partial_list_set_notifier(list, NULL, &error));
+  write_file("c_interface_test_appendix_p", "CHARLIE\n");
+  CHECK_OK(vu_partial_list_parse_file(list, &flag, &error));
+  CHECK(events.added[0] == '\0' && events.removed[0] == '\0');
+  vu_notifier_destroy(notifier);
+  remove("c_interface_test_appendix_p");
+
+  /* A reading that cannot start changes nothing. */
+  CHECK_OK(vu_partial_list_parse_file(list, &flag, &error));
+  CHECK(flag == 0);
+  CHECK_OK(vu_partial_list_is_partial(list, TEXT("CHARLIE"), &flag, &error));
+  CHECK(flag == 1);
+
+  vu_partial_list_destroy_instance();
+  CHECK_OK(vu_partial_list_instance(&list, &error));
+  CHECK_OK(vu_partial_list_is_partial(list, TEXT("CHARLIE"), &flag, &error));
+  CHECK(flag == 0);
+  vu_partial_list_destroy_instance();
+}
+
+/* ---- Validation ---- */
+
+typedef vu_status (*check_with_code)(const char*, size_t, int*, int*, vu_error*);
+typedef vu_status (*check_with_code_w)(const uint16_t*, size_t, int*, int*, vu_error*);
+typedef vu_status (*check_plain)(const char*, size_t, int*, vu_error*);
+typedef vu_status (*check_plain_w)(const uint16_t*, size_t, int*, vu_error*);
+
+/* The text as UTF-16 units; ASCII only, which is all the cases need. */
+static size_t widen(const char* text, uint16_t* units) {
+  size_t i = 0;
+  for (; text[i] != '\0'; ++i) units[i] = (unsigned char)text[i];
+  return i;
+}
+
+static void expect_plain(check_plain narrow, check_plain_w wide, const char* text, int expected) {
+  uint16_t units[64];
+  size_t length = widen(text, units);
+  int valid = -1;
+  int valid_w = -1;
+  vu_error error;
+  CHECK_OK(narrow(text, strlen(text), &valid, &error));
+  CHECK_OK(wide(units, length, &valid_w, &error));
+  if (valid != expected || valid_w != expected) {
+    fprintf(stderr, "  \"%s\": %d and %d, expected %d\n", text, valid, valid_w, expected);
+    ++g_failures;
+  }
+}
+
+static void expect_coded(check_with_code narrow, check_with_code_w wide, const char* text,
+                         int expected, int expected_code) {
+  uint16_t units[64];
+  size_t length = widen(text, units);
+  int valid = -1;
+  int valid_w = -1;
+  int code = 999;
+  int code_w = 999;
+  vu_error error;
+  CHECK_OK(narrow(text, strlen(text), &valid, &code, &error));
+  CHECK_OK(wide(units, length, &valid_w, &code_w, &error));
+  if (valid != expected || valid_w != expected || code != expected_code ||
+      code_w != expected_code) {
+    fprintf(stderr, "  \"%s\": %d/%d and %d/%d, expected %d/%d\n", text, valid, code, valid_w,
+            code_w, expected, expected_code);
+    ++g_failures;
+  }
+}
+
+static void test_validation(void) {
+  static const uint16_t surrogate_pair[] = {0xD83D, 0xDE00};
+  int64_t now = 1000;
+  log_record record;
+  vu_error error;
+  int valid = -1;
+  int code = -1;
+  int i;
+
+  memset(&record, 0, sizeof record);
+  CHECK_OK(vu_set_calendar_clock(frozen_clock, &now, &error));
+  CHECK_OK(vu_set_log_sink(record_line, &record, &error));
+
+  /* A character beyond 16 bits, as a surrogate pair: one character, no
+   * integer, logged as one UTF-8 character. */
+  code = 0;
+  CHECK_OK(vu_is_valid_integer_w(surrogate_pair, 2, &valid, &code, &error));
+  CHECK(valid == 0 && code == 408);
+  CHECK(record.count == 1 && record.levels[0] == VU_LOG_ERROR &&
+        strstr(record.lines[0], "[\xF0\x9F\x98\x80]") == record.lines[0]);
+
+  /* The validators leave the code on success; the entry point sets it. */
+  expect_coded(vu_is_valid_integer, vu_is_valid_integer_w, "12", 1, 999);
+  expect_coded(vu_is_valid_integer, vu_is_valid_integer_w, "12.5", 0, 408);
+  expect_coded(vu_is_valid_integer, vu_is_valid_integer_w, "1234567890123", 0, 403);
+  expect_coded(vu_is_valid_price, vu_is_valid_price_w, "102 3/4", 1, 999);
+  expect_coded(vu_is_valid_price, vu_is_valid_price_w, "102 3/5", 0, 408);
+  expect_plain(vu_is_valid_enumerated, vu_is_valid_enumerated_w, "-7", 1);
+  expect_plain(vu_is_valid_enumerated, vu_is_valid_enumerated_w, "A", 0);
+  expect_plain(vu_is_valid_date, vu_is_valid_date_w, "29 FEB 2024", 1);
+  expect_plain(vu_is_valid_date, vu_is_valid_date_w, "29 FEB 2023", 0);
+  expect_plain(vu_is_valid_time, vu_is_valid_time_w, "23:59", 1);
+  expect_plain(vu_is_valid_time, vu_is_valid_time_w, "24:00", 0);
+  expect_plain(vu_is_valid_time_with_seconds, vu_is_valid_time_with_seconds_w, "12:30:59", 1);
+  expect_plain(vu_is_valid_time_with_seconds, vu_is_valid_time_with_seconds_w, "12:30:60", 0);
+
+  CHECK_OK(vu_is_valid_value(TEXT("31 FEB 2024"), VU_TYPE_DATE, &valid, &code, &error));
+  CHECK(valid == 0 && code == 402);
+  CHECK_OK(vu_is_valid_value(TEXT("12.5.x"), 9, &valid, &code, &error));
+  CHECK(valid == 1 && code == 0);
+  CHECK_OK(vu_is_valid_value(NULL, 0, VU_TYPE_INTEGER, &valid, &code, &error));
+  CHECK(valid == 1 && code == 0);
+  {
+    uint16_t units[8];
+    size_t length = widen("25:00", units);
+    CHECK_OK(vu_is_valid_value_w(units, length, VU_TYPE_TIME, &valid, &code, &error));
+    CHECK(valid == 0 && code == 401);
+  }
+
+  /* 17 rejections: the throttle let 10 through, then one warning, then
+   * silence until the clock moves on. */
+  CHECK(record.count == 11);
+  for (i = 0; i < 10; ++i) CHECK(record.levels[i] == VU_LOG_ERROR);
+  CHECK(record.levels[10] == VU_LOG_WARNING);
+  now += 61;
+  CHECK_OK(vu_is_valid_enumerated(TEXT("B"), &valid, &error));
+  CHECK(valid == 0 && record.count == 12 && record.levels[11] == VU_LOG_ERROR);
+
+  CHECK_OK(vu_set_log_sink(NULL, NULL, &error));
+  CHECK_OK(vu_set_calendar_clock(NULL, NULL, &error));
+}
+
+/* ---- Parser ---- */
+
+static vu_parser* sample_parser(void) {
+  vu_parser* parser = NULL;
+  vu_error error;
+  CHECK_OK(vu_parser_create(0x9B, 0x1B, '[', '`', 'b', &parser, &error));
+  return parser;
+}
+
+static void test_parser(void) {
+  static const unsigned char pieces[] = {0x9B, '1', '2', '`', 'A', 'B', 'C', 0x9B, '4', '`', 'X', 'Y'};
+  static const unsigned char leading[] = {'a', 'b', 0x9B, '5', '`', 'd'};
+  static const unsigned char run[] = {'x', 0x1B, '[', '5', 'b', 'y'};
+  vu_parser* parser = sample_parser();
+  vu_partial_update_position positions[2];
+  unsigned char octets[8];
+  size_t count = 0;
+  int flag = -1;
+  vu_error error;
+
+  /* The two-byte form is in force at creation. */
+  CHECK_OK(vu_parser_is_partial_update(parser, pieces, sizeof pieces, 0, &flag, &error));
+  CHECK(flag == 0);
+  vu_parser_set_use_two_byte_csi(parser, 0);
+  CHECK_OK(vu_parser_is_partial_update(parser, pieces, sizeof pieces, 1, &flag, &error));
+  CHECK(flag == 1);
+  CHECK_OK(vu_parser_is_partial_update(parser, leading, sizeof leading, 1, &flag, &error));
+  CHECK(flag == 0);
+  CHECK_OK(vu_parser_is_partial_update(parser, leading, sizeof leading, 0, &flag, &error));
+  CHECK(flag == 1);
+
+  CHECK_OK(vu_parser_get_partial_update_positions(parser, pieces, sizeof pieces, positions, 2,
+                                                  &count, &error));
+  CHECK(count == 2);
+  CHECK(positions[0].position_offset == 1 && positions[0].position_length == 2 &&
+        positions[0].data_offset == 4 && positions[0].data_length == 3);
+  CHECK(positions[1].position_offset == 8 && positions[1].position_length == 1 &&
+        positions[1].data_offset == 10 && positions[1].data_length == 2);
+  CHECK_OK(vu_parser_get_partial_update_positions(parser, leading, sizeof leading, positions, 2,
+                                                  &count, &error));
+  CHECK(count == 2 && positions[0].position_length == 0 && positions[0].data_length == 2 &&
+        positions[1].data_offset == 5);
+  /* Too small an array: the first records and the number needed. */
+  memset(positions, 0, sizeof positions);
+  CHECK(vu_parser_get_partial_update_positions(parser, pieces, sizeof pieces, positions, 1,
+                                               &count, &error) == VU_ERROR_BUFFER);
+  CHECK(error.status == VU_ERROR_BUFFER && count == 2 && positions[0].data_length == 3 &&
+        positions[1].data_length == 0);
+
+  vu_parser_set_use_two_byte_csi(parser, 1);
+  CHECK_OK(vu_parser_expand_compressed_octets(parser, run, sizeof run, octets, sizeof octets,
+                                              &count, &error));
+  CHECK(count == 6 && memcmp(octets, "xxxxxy", 6) == 0);
+  CHECK(vu_parser_expand_compressed_octets(parser, run, sizeof run, octets, 3, &count, &error) ==
+        VU_ERROR_BUFFER);
+  CHECK(count == 6 && memcmp(octets, "xxx", 3) == 0);
+  CHECK_OK(vu_parser_expand_compressed_octets(parser, NULL, 0, NULL, 0, &count, &error));
+  CHECK(count == 0);
+  vu_parser_destroy(parser);
+}
+
+/* ---- Decoder ---- */
+
+typedef struct decode_events {
+  char text[512];
+  int abort_at_field; /* abort from the nth on_field_id; 0 never */
+  int fields;
+} decode_events;
+
+static void add_event(decode_events* events, const char* kind, const void* data, size_t length) {
+  size_t used = strlen(events->text);
+  if (used + strlen(kind) + length + 2 < sizeof events->text) {
+    strcat(events->text, kind);
+    memcpy(events->text + used + strlen(kind), data, length);
+    events->text[used + strlen(kind) + length] = '\0';
+    strcat(events->text, ";");
+  }
+}
+
+static void on_field_id(vu_decoder* decoder, void* user_data, const char* id, size_t length) {
+  decode_events* events = (decode_events*)user_data;
+  add_event(events, "id ", id, length);
+  if (++events->fields == events->abort_at_field) vu_decoder_abort_parsing(decoder);
+}
+
+static void on_field_value(vu_decoder* decoder, void* user_data, const unsigned char* data,
+                           size_t length) {
+  (void)decoder;
+  add_event((decode_events*)user_data, "value ", data, length);
+}
+
+static void on_field_partial_update(vu_decoder* decoder, void* user_data,
+                                    const unsigned char* data, uint32_t position, size_t length) {
+  char kind[16];
+  (void)decoder;
+  sprintf(kind, "piece %u ", (unsigned)position);
+  add_event((decode_events*)user_data, kind, data, length);
+}
+
+static void on_field_empty_partial_update(vu_decoder* decoder, void* user_data) {
+  (void)decoder;
+  add_event((decode_events*)user_data, "empty", "", 0);
+}
+
+static const char* lookup_field_name(vu_decoder* decoder, void* user_data, const char* id,
+                                     size_t length, size_t* name_length) {
+  (void)decoder;
+  (void)user_data;
+  if (!text_is(id, length, "25")) return NULL;
+  *name_length = 3;
+  return "ASK";
+}
+
+static const char sample_insert[] =
+    "\x1dHDR\x1e"
+    "25\x1f"
+    "A\x1b[5b\x1e"
+    "ROW64_3\x1f"
+    "\x1b[5`xy\x1b[12`z\x1e"
+    "40\x1f"
+    "\x1b[3`\x1c";
+
+static void test_decoder(void) {
+  static const vu_decoder_callbacks callbacks = {on_field_id, on_field_value,
+                                                 on_field_partial_update,
+                                                 on_field_empty_partial_update, lookup_field_name};
+  static const vu_decoder_callbacks ids_only = {on_field_id, NULL, NULL, NULL, NULL};
+  vu_parser* parser = sample_parser();
+  vu_decoder* decoder = NULL;
+  decode_events events;
+  log_record record;
+  vu_error error;
+  size_t length = 0;
+  const char* logs;
+  int decoded = -1;
+
+  memset(&events, 0, sizeof events);
+  CHECK_OK(vu_decoder_create(&callbacks, &events, &decoder, &error));
+  CHECK_OK(vu_decoder_parse_insert(decoder, parser, (const unsigned char*)sample_insert,
+                                   sizeof sample_insert - 1, &decoded, &error));
+  CHECK(decoded == 1);
+  CHECK(strcmp(events.text, "id 25;value AAAAA;id ROW64_3;piece 5 xy;piece 12 z;id 40;empty;") ==
+        0);
+  logs = vu_decoder_get_protocol_logs(decoder, &length);
+  CHECK(length == 0 && logs[0] == '\0');
+
+  /* With the log on, and aborted from the second field: no further events,
+   * but a complete log. */
+  memset(&events, 0, sizeof events);
+  events.abort_at_field = 2;
+  vu_decoder_enable_protocol_logging(decoder, 1);
+  CHECK_OK(vu_decoder_parse_insert(decoder, parser, (const unsigned char*)sample_insert,
+                                   sizeof sample_insert - 1, &decoded, &error));
+  CHECK(decoded == 0);
+  CHECK(strcmp(events.text, "id 25;value AAAAA;id ROW64_3;") == 0);
+  logs = vu_decoder_get_protocol_logs(decoder, &length);
+  CHECK(length == strlen(logs));
+  {
+    static const char expected_start[] = "\r\n    ASK = [AAAAA]\r\n    ROW64_3 = ";
+    CHECK(strncmp(logs, expected_start, sizeof expected_start - 1) == 0);
+  }
+  CHECK(strstr(logs, "\r\n    40 = []") != NULL);
+  vu_decoder_destroy(decoder);
+
+  /* Events without a callback are dropped; an empty partial update without
+   * one logs its debug line. A decode error gives 0. */
+  memset(&events, 0, sizeof events);
+  memset(&record, 0, sizeof record);
+  CHECK_OK(vu_set_log_sink(record_line, &record, &error));
+  CHECK_OK(vu_decoder_create(&ids_only, &events, &decoder, &error));
+  CHECK_OK(vu_decoder_parse_insert(decoder, parser, (const unsigned char*)sample_insert,
+                                   sizeof sample_insert - 1, &decoded, &error));
+  CHECK(decoded == 1 && strcmp(events.text, "id 25;id ROW64_3;id 40;") == 0);
+  CHECK(record.count == 1 && record.levels[0] == VU_LOG_DEBUG &&
+        strcmp(record.lines[0], "Empty partial update ignored") == 0);
+  CHECK_OK(vu_decoder_parse_insert(decoder, parser, (const unsigned char*)"\x1dH\x1e\x1e", 4,
+                                   &decoded, &error));
+  CHECK(decoded == 0);
+  CHECK_OK(vu_set_log_sink(NULL, NULL, &error));
+  vu_decoder_destroy(decoder);
+  vu_parser_destroy(parser);
+}
+
+/* ---- Sanitizer ---- */
+
+static void test_sanitizer(void) {
+  char row[] = "ab{~`";
+  char legal[] = "ROW 1 ~";
+  log_record record;
+  vu_error error;
+  int changed = -1;
+
+  memset(&record, 0, sizeof record);
+  CHECK_OK(vu_set_log_sink(record_line, &record, &error));
+  CHECK_OK(vu_sanitize_quarn_row(row, 5, TEXT("PAGE"), &changed, &error));
+  CHECK(changed == 1 && strcmp(row, "AB?~`") == 0);
+  CHECK(record.count == 2 && record.levels[0] == VU_LOG_WARNING &&
+        strstr(record.lines[0], "Insert to page PAGE contained lower case") == record.lines[0] &&
+        strstr(record.lines[1], "Insert to Quarn page PAGE contained a character") ==
+            record.lines[1]);
+  CHECK_OK(vu_sanitize_quarn_row(legal, 7, TEXT("PAGE"), &changed, &error));
+  CHECK(changed == 0 && strcmp(legal, "ROW 1 ~") == 0);
+  /* A zero byte is a byte like any other; the warnings are not repeated. */
+  CHECK_OK(vu_sanitize_quarn_row(legal, sizeof legal, TEXT("OTHER"), &changed, &error));
+  CHECK(changed == 1 && memcmp(legal, "ROW 1 ~?", 8) == 0 && record.count == 2);
+  CHECK_OK(vu_sanitize_quarn_row(NULL, 0, NULL, 0, &changed, &error));
+  CHECK(changed == 0);
+  CHECK_OK(vu_set_log_sink(NULL, NULL, &error));
+}
+
+/* ---- Errors ---- */
+
+static void test_errors(void) {
+  const vu_dictionary* dictionary = NULL;
+  vu_parser* parser = NULL;
+  char buffer[4];
+  size_t length = 0;
+  int flag = -1;
+  vu_error error;
+
+  /* A dictionary line without a number: a conversion error with its text,
+   * and no dictionary. */
+  write_file("c_interface_test_appendix_a", "GOOD \"GOOD\" 1 NULL INTEGER 5\nBAD \"BAD\" x NULL INTEGER 5\n");
+  CHECK_OK(vu_setup(TEXT("."), &error));
+  CHECK_OK(vu_dictionary_use_custom_file_name(TEXT("c_interface_test_appendix_a"), &error));
+  CHECK(vu_dictionary_instance(&dictionary, &error) == VU_ERROR_CONVERSION);
+  CHECK(error.status == VU_ERROR_CONVERSION && error.message[0] != '\0' && dictionary == NULL);
+  /* Once the file is mended, the next call reads it. */
+  write_file("c_interface_test_appendix_a", "GOOD \"GOOD\" 1 NULL INTEGER 5\n");
+  CHECK_OK(vu_dictionary_instance(&dictionary, &error));
+  remove("c_interface_test_appendix_a");
+
+  /* A text result that does not fit: cut, terminated, and its full length. */
+  CHECK(vu_dictionary_lookup_dde_name_by_fid(dictionary, 1, buffer, sizeof buffer, &length,
+                                             &error) == VU_ERROR_BUFFER);
+  CHECK(length == 4 && strcmp(buffer, "GOO") == 0 && error.status == VU_ERROR_BUFFER);
+  CHECK(vu_dictionary_lookup_dde_name_by_fid(dictionary, 1, NULL, 0, &length, NULL) ==
+        VU_ERROR_BUFFER);
+  CHECK(length == 4);
+
+  /* Null pointers are refused with a message, also without an error to fill. */
+  CHECK(vu_dictionary_lookup_fid(dictionary, NULL, 3, 0, NULL, &error) == VU_ERROR_ARGUMENT);
+  CHECK(error.status == VU_ERROR_ARGUMENT && error.message[0] != '\0');
+  CHECK(vu_dictionary_lookup_type_by_fid(NULL, 1, &flag, NULL) == VU_ERROR_ARGUMENT);
+  CHECK(vu_is_valid_date(NULL, 5, &flag, &error) == VU_ERROR_ARGUMENT);
+  CHECK(vu_decoder_create(NULL, NULL, NULL, &error) == VU_ERROR_ARGUMENT);
+  CHECK_OK(vu_parser_create(0x9B, 0x1B, '[', '`', 'b', &parser, NULL));
+  if (sizeof(size_t) > 4) {
+    /* A length beyond the feed's 32 bits is refused before any byte is read. */
+    CHECK(vu_parser_is_partial_update(parser, (const unsigned char*)"x",
+                                      (size_t)UINT32_MAX + 1, 0, &flag, &error) ==
+          VU_ERROR_ARGUMENT);
+  }
+  vu_parser_destroy(parser);
+  vu_dictionary_destroy_instance();
+}
+
+int main(int argc, char** argv) {
+  const char* group = argc > 1 ? argv[1] : "";
+  if (strcmp(group, "dictionary") == 0) {
+    test_dictionary(directory_of(argc, argv));
+  } else if (strcmp(group, "partial") == 0) {
+    test_partial_list();
+  } else if (strcmp(group, "validation") == 0) {
+    test_validation();
+  } else if (strcmp(group, "parser") == 0) {
+    test_parser();
+  } else if (strcmp(group, "decoder") == 0) {
+    test_decoder();
+  } else if (strcmp(group, "sanitizer") == 0) {
+    test_sanitizer();
+  } else if (strcmp(group, "errors") == 0) {
+    test_errors();
+  } else {
+    fprintf(stderr, "usage: %s dictionary|partial|validation|parser|decoder|sanitizer|errors "
+                    "[MARKET_DATA_DIR]\n", argv[0]);
+    return 2;
+  }
+  if (g_failures) fprintf(stderr, "%s: %d checks failed\n", group, g_failures);
+  return g_failures ? 1 : 0;
+}
