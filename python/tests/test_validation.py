@@ -1,0 +1,46 @@
+import pytest
+
+import vellineutils
+from vellineutils import FieldType, Verdict
+
+
+@pytest.mark.parametrize("value, field_or_type, valid, code", [
+    ("12", FieldType.INTEGER, True, 0),
+    ("12.5", FieldType.INTEGER, False, 408),
+    ("1234567890123", FieldType.INTEGER, False, 403),
+    ("102 3/4", FieldType.PRICE, True, 0),
+    ("102 3/5", FieldType.PRICE, False, 408),
+    ("31 FEB 2024", FieldType.DATE, False, 402),
+    ("24:00", FieldType.TIME, False, 401),
+    ("12:30:60", FieldType.TIME_SECONDS, False, 401),
+    ("A", FieldType.ENUMERATED, False, 408),
+    ("12.5.x", FieldType.ALPHANUMERIC, True, 0),
+    ("12.5.x", 9, True, 0),
+    ("", FieldType.INTEGER, True, 0),
+    ("05 MAR 2024", "TRADE_DATE", True, 0),
+    ("14:32:60", "QUOTE_TIME", False, 401),
+    ("anything", "NO_SUCH_FIELD", True, 0),
+])
+@pytest.mark.parametrize("as_bytes", [False, True])
+def test_verdicts_and_codes(market_data, fresh_throttle, value, field_or_type, valid, code,
+                            as_bytes):
+    verdict = vellineutils.validate(value.encode() if as_bytes else value, field_or_type)
+    assert (verdict.valid, verdict.code, bool(verdict)) == (valid, code, valid)
+    assert bool(verdict.explanation) == (not valid)
+
+
+def test_explanation_is_the_logged_line_and_wide_text_stays_whole(market_data, fresh_throttle):
+    assert vellineutils.validate("12.5", FieldType.INTEGER) == Verdict(
+        False, 408, "[12.5] is an invalid integer - contains decimal point.")
+    # A character beyond 16 bits travels as a surrogate pair and is logged
+    # as one character.
+    verdict = vellineutils.validate("\U0001F600", FieldType.INTEGER)
+    assert not verdict.valid and verdict.explanation.startswith("[\U0001F600]")
+
+
+def test_throttle_withholds_explanations_not_verdicts(market_data, fresh_throttle):
+    verdicts = [vellineutils.validate("x%d" % i, FieldType.INTEGER) for i in range(12)]
+    assert all(not v.valid and v.code == 408 for v in verdicts)
+    assert [bool(v.explanation) for v in verdicts] == [True] * 10 + [False] * 2
+    fresh_throttle.now += 61
+    assert vellineutils.validate("x", FieldType.INTEGER).explanation

@@ -1,0 +1,151 @@
+"""Loading the library and declaring the functions of its C interface."""
+
+import ctypes
+import ctypes.util
+import os
+import sys
+
+from ctypes import (CFUNCTYPE, POINTER, Structure, c_char, c_char_p, c_int, c_int32, c_int64,
+                    c_size_t, c_ubyte, c_uint16, c_uint32, c_void_p)
+
+ENVIRONMENT_VARIABLE = "VELLINEUTILS_LIBRARY"
+
+OK = 0
+ERROR_BUFFER = 2
+ERROR_MEMORY = 3
+ERROR_MESSAGE_SIZE = 512
+
+
+class Error(Structure):
+    _fields_ = [("status", c_int), ("message", c_char * ERROR_MESSAGE_SIZE)]
+
+
+class Field(Structure):
+    _fields_ = [("name", c_void_p), ("name_length", c_size_t),
+                ("dde_name", c_void_p), ("dde_name_length", c_size_t),
+                ("fid", c_int32),
+                ("ripple_field", c_void_p), ("ripple_field_length", c_size_t),
+                ("type", c_int), ("length", c_int32),
+                ("page_row", c_int32), ("page_width", c_int32)]
+
+
+class Position(Structure):
+    _fields_ = [("position_offset", c_uint32), ("position_length", c_uint32),
+                ("data_offset", c_uint32), ("data_length", c_uint32)]
+
+
+BYTES = POINTER(c_ubyte)
+
+LOG_SINK = CFUNCTYPE(None, c_void_p, c_int, POINTER(c_char), c_size_t)
+CLOCK = CFUNCTYPE(c_int64, c_void_p)
+FIELD_VISITOR = CFUNCTYPE(c_int, c_void_p, POINTER(Field))
+PARTIAL_VISITOR = CFUNCTYPE(c_int, c_void_p, POINTER(c_char), c_size_t, c_uint32)
+NAME_CALLBACK = CFUNCTYPE(None, c_void_p, POINTER(c_char), c_size_t)
+ON_FIELD_ID = CFUNCTYPE(None, c_void_p, c_void_p, POINTER(c_char), c_size_t)
+ON_FIELD_VALUE = CFUNCTYPE(None, c_void_p, c_void_p, BYTES, c_size_t)
+ON_FIELD_PARTIAL_UPDATE = CFUNCTYPE(None, c_void_p, c_void_p, BYTES, c_uint32, c_size_t)
+ON_FIELD_EMPTY_PARTIAL_UPDATE = CFUNCTYPE(None, c_void_p, c_void_p)
+# The name is returned as a plain address, so that the buffer it points to
+# stays owned by Python.
+LOOKUP_FIELD_NAME = CFUNCTYPE(c_void_p, c_void_p, c_void_p, POINTER(c_char), c_size_t,
+                              POINTER(c_size_t))
+
+
+class DecoderCallbacks(Structure):
+    _fields_ = [("on_field_id", ON_FIELD_ID), ("on_field_value", ON_FIELD_VALUE),
+                ("on_field_partial_update", ON_FIELD_PARTIAL_UPDATE),
+                ("on_field_empty_partial_update", ON_FIELD_EMPTY_PARTIAL_UPDATE),
+                ("lookup_field_name", LOOKUP_FIELD_NAME)]
+
+
+_TEXT = [c_char_p, c_size_t]
+_ERR = [POINTER(Error)]
+_TEXT_OUT = [c_char_p, c_size_t, POINTER(c_size_t)]
+_U16 = [POINTER(c_uint16), c_size_t]
+_DATA = [BYTES, c_size_t]
+
+# name: (result type, argument types); a result of c_int is a status.
+_PROTOTYPES = {
+    "vu_set_log_sink": (c_int, [LOG_SINK, c_void_p] + _ERR),
+    "vu_set_calendar_clock": (c_int, [CLOCK, c_void_p] + _ERR),
+    "vu_setup": (c_int, _TEXT + _ERR),
+    "vu_dictionary_use_custom_file_name": (c_int, _TEXT + _ERR),
+    "vu_partial_list_use_custom_file_name": (c_int, _TEXT + _ERR),
+    "vu_dictionary_instance": (c_int, [POINTER(c_void_p)] + _ERR),
+    "vu_dictionary_destroy_instance": (None, []),
+    "vu_dictionary_lookup_fid": (c_int, [c_void_p] + _TEXT + [c_int, POINTER(c_int32)] + _ERR),
+    "vu_dictionary_lookup_fid_str": (c_int, [c_void_p] + _TEXT + [c_int] + _TEXT_OUT + _ERR),
+    "vu_dictionary_lookup_name": (c_int, [c_void_p, c_int32] + _TEXT_OUT + _ERR),
+    "vu_dictionary_for_each": (c_int, [c_void_p, FIELD_VISITOR, c_void_p] + _ERR),
+    "vu_partial_list_instance": (c_int, [POINTER(c_void_p)] + _ERR),
+    "vu_partial_list_destroy_instance": (None, []),
+    "vu_partial_list_is_partial": (c_int, [c_void_p] + _TEXT + [POINTER(c_int)] + _ERR),
+    "vu_partial_list_parse_file": (c_int, [c_void_p, POINTER(c_int)] + _ERR),
+    "vu_partial_list_for_each": (c_int, [c_void_p, PARTIAL_VISITOR, c_void_p] + _ERR),
+    "vu_notifier_create": (c_int, [NAME_CALLBACK, NAME_CALLBACK, c_void_p,
+                                   POINTER(c_void_p)] + _ERR),
+    "vu_notifier_destroy": (None, [c_void_p]),
+    "vu_partial_list_set_notifier": (c_int, [c_void_p, c_void_p] + _ERR),
+    "vu_is_valid_value": (c_int, _TEXT + [c_int, POINTER(c_int), POINTER(c_int)] + _ERR),
+    "vu_is_valid_value_w": (c_int, _U16 + [c_int, POINTER(c_int), POINTER(c_int)] + _ERR),
+    "vu_parser_create": (c_int, [c_ubyte] * 5 + [POINTER(c_void_p)] + _ERR),
+    "vu_parser_destroy": (None, [c_void_p]),
+    "vu_parser_set_use_two_byte_csi": (None, [c_void_p, c_int]),
+    "vu_parser_is_partial_update": (c_int, [c_void_p] + _DATA + [c_int, POINTER(c_int)] + _ERR),
+    "vu_parser_get_partial_update_positions": (
+        c_int, [c_void_p] + _DATA + [POINTER(Position), c_size_t, POINTER(c_size_t)] + _ERR),
+    "vu_parser_expand_compressed_octets": (
+        c_int, [c_void_p] + _DATA + [BYTES, c_size_t, POINTER(c_size_t)] + _ERR),
+    "vu_decoder_create": (c_int, [POINTER(DecoderCallbacks), c_void_p, POINTER(c_void_p)] + _ERR),
+    "vu_decoder_destroy": (None, [c_void_p]),
+    "vu_decoder_parse_insert": (c_int, [c_void_p, c_void_p] + _DATA + [POINTER(c_int)] + _ERR),
+    "vu_decoder_abort_parsing": (None, [c_void_p]),
+    "vu_decoder_enable_protocol_logging": (None, [c_void_p, c_int]),
+    "vu_decoder_get_protocol_logs": (POINTER(c_char), [c_void_p, POINTER(c_size_t)]),
+    "vu_sanitize_quarn_row": (c_int, [c_char_p, c_size_t] + _TEXT + [POINTER(c_int)] + _ERR),
+}
+
+# The dictionary lookups by key: each exists by name and by FID.
+for _lookup, _result in [("lookup_type", [POINTER(c_int)]),
+                         ("lookup_length", [POINTER(c_int32)]),
+                         ("lookup_ripple_field_fid", [POINTER(c_int32)]),
+                         ("field_exists", [POINTER(c_int)]),
+                         ("is_page_field", [POINTER(c_int)]),
+                         ("get_page_field_data",
+                          [POINTER(c_int), POINTER(c_int32), POINTER(c_int32)]),
+                         ("get_item", [POINTER(c_int), POINTER(Field)]),
+                         ("lookup_dde_name", _TEXT_OUT),
+                         ("lookup_ripple_field_name", _TEXT_OUT)]:
+    _PROTOTYPES["vu_dictionary_%s_by_name" % _lookup] = (c_int, [c_void_p] + _TEXT + _result + _ERR)
+    _PROTOTYPES["vu_dictionary_%s_by_fid" % _lookup] = (c_int, [c_void_p, c_int32] + _result + _ERR)
+
+
+def _candidates():
+    named = os.environ.get(ENVIRONMENT_VARIABLE)
+    if named:
+        return [named]
+    found = ctypes.util.find_library("vellineutils")
+    names = [found] if found else []
+    if sys.platform == "win32":
+        return names + ["vellineutils.dll", "libvellineutils.dll"]
+    if sys.platform == "darwin":
+        return names + ["libvellineutils.dylib"]
+    return names + ["libvellineutils.so.1", "libvellineutils.so"]
+
+
+def _load():
+    failures = []
+    for candidate in _candidates():
+        try:
+            return ctypes.CDLL(candidate)
+        except OSError as error:
+            failures.append("%s: %s" % (candidate, error))
+    raise ImportError("the VellineUtils library was not found (set %s to its file): %s"
+                      % (ENVIRONMENT_VARIABLE, "; ".join(failures) or "no candidate"))
+
+
+lib = _load()
+for _name, (_restype, _argtypes) in _PROTOTYPES.items():
+    _function = getattr(lib, _name)
+    _function.restype = _restype
+    _function.argtypes = _argtypes
