@@ -24,7 +24,7 @@
  *     copied (still zero-terminated when size is not 0) and the function
  *     returns VU_ERROR_BUFFER. Either way *length receives the text's full
  *     length, so a caller may ask with size 0 first.
- *   - Handles (vu_parser, vu_decoder, ...) are opaque, created and destroyed
+ *   - Handles (vu_parser, vu_decoder, vu_encoder, ...) are opaque, created and destroyed
  *     by the library. The dictionary and the partial-update list exist once
  *     per process and are reached through their _instance functions.
  *   - Booleans are int: 0 false, anything else true; results are 0 or 1.
@@ -35,8 +35,8 @@
  * Threads. The library starts no threads; every callback runs on the thread
  * that made the call that triggers it. These may run on several threads at
  * once: dictionary lookups, the operations of one parser (except
- * vu_parser_set_use_two_byte_csi), different decoders (one decoder is used
- * by one thread at a time), the validators, the sanitizer and the library's
+ * vu_parser_set_use_two_byte_csi), different decoders, encoders and page row
+ * updates (each used by one thread at a time), the validators, the sanitizer and the library's
  * logging. The log sink is called one line at a time. These must run on one
  * thread while no other thread uses the library: vu_setup, the
  * _use_custom_file_name functions, the first _instance call and every
@@ -459,6 +459,128 @@ VELLINEUTILS_API void vu_decoder_enable_protocol_logging(vu_decoder* decoder, in
  * logging is off. Valid until the next vu_decoder_parse_insert or
  * vu_decoder_destroy on this decoder. */
 VELLINEUTILS_API const char* vu_decoder_get_protocol_logs(vu_decoder* decoder, size_t* length);
+
+/* ---- Insert encoder ---------------------------------------------------- */
+
+/* An encoder writes insert messages that a decoder with the same parser
+ * decodes to exactly the fields they were built from. A message is built in
+ * order: vu_encoder_begin_insert, one call per field, vu_encoder_end_insert.
+ * Whatever the format cannot carry is refused with VU_ERROR_REFUSED, a
+ * message naming the header or field, and a reason from
+ * vu_encoder_get_refusal; the message is left as it was before the call.
+ * Values are compressed with repeat sequences wherever that is shorter,
+ * unless switched off. One encoder is used by one thread at a time. */
+typedef struct vu_encoder vu_encoder;
+
+/* Reasons for a refusal; the values are stable. */
+enum {
+  VU_REFUSAL_NONE = 0,
+  VU_REFUSAL_SEPARATOR_IN_HEADER = 1,      /* FS, GS, RS or US */
+  VU_REFUSAL_SEPARATOR_IN_FIELD_ID = 2,
+  VU_REFUSAL_SEPARATOR_IN_VALUE = 3,
+  VU_REFUSAL_VALUE_READ_AS_PARTIAL_UPDATE = 4, /* a full value holding a position sequence */
+  VU_REFUSAL_SEQUENCE_IN_DATA = 5,         /* a sequence the decoder would act on */
+  VU_REFUSAL_HEADER_TOO_LONG = 6,          /* over 31 bytes */
+  VU_REFUSAL_FIELD_ID_TOO_LONG = 7,        /* over 111 bytes */
+  VU_REFUSAL_VALUE_TOO_LONG = 8,           /* over 479 bytes as written */
+  VU_REFUSAL_POSITION_OUT_OF_RANGE = 9,    /* over 99 */
+  VU_REFUSAL_EMPTY_PIECE = 10,
+  VU_REFUSAL_DIALECT_CANNOT_CARRY = 11,    /* control bytes unfit for partial updates */
+  VU_REFUSAL_NO_FIELD = 12,                /* vu_encoder_end_insert before any field */
+  VU_REFUSAL_NO_INSERT_BEGUN = 13
+};
+
+/* One piece of a partial update: `length` bytes at `data` for `position`. */
+typedef struct vu_piece {
+  uint32_t position;
+  const unsigned char* data;
+  size_t length;
+} vu_piece;
+
+/* Encodes for the dialect of `parser` (copied: later changes to it do not
+ * matter); compression on. */
+VELLINEUTILS_API vu_status vu_encoder_create(const vu_parser* parser, vu_encoder** encoder,
+                                             vu_error* error);
+VELLINEUTILS_API void vu_encoder_destroy(vu_encoder* encoder);
+
+VELLINEUTILS_API void vu_encoder_set_compression(vu_encoder* encoder, int compress);
+VELLINEUTILS_API int vu_encoder_get_compression(const vu_encoder* encoder);
+
+/* Discards any message and starts a new one with its header. */
+VELLINEUTILS_API vu_status vu_encoder_begin_insert(vu_encoder* encoder, const char* header,
+                                                   size_t length, vu_error* error);
+
+/* A field with a full value; an empty value reads back as the one byte 0. */
+VELLINEUTILS_API vu_status vu_encoder_add_field_value(vu_encoder* encoder, const char* id,
+                                                      size_t id_length,
+                                                      const unsigned char* data, size_t length,
+                                                      vu_error* error);
+
+/* A field with a partial update of `count` pieces, in the order given; with
+ * no pieces, an empty partial update. */
+VELLINEUTILS_API vu_status vu_encoder_add_field_partial_update(vu_encoder* encoder,
+                                                               const char* id, size_t id_length,
+                                                               const vu_piece* pieces,
+                                                               size_t count, vu_error* error);
+
+/* Ends the message with FS. */
+VELLINEUTILS_API vu_status vu_encoder_end_insert(vu_encoder* encoder, vu_error* error);
+
+/* The message so far, complete after vu_encoder_end_insert: *length bytes,
+ * valid until the next call on this encoder other than the _get ones. */
+VELLINEUTILS_API const unsigned char* vu_encoder_get_data(const vu_encoder* encoder,
+                                                          size_t* length);
+
+/* The reason of the last refusal; VU_REFUSAL_NONE after a call that
+ * succeeded. */
+VELLINEUTILS_API int vu_encoder_get_refusal(const vu_encoder* encoder);
+
+/* ---- Page row update --------------------------------------------------- */
+
+/* The cheapest update of a page row: nothing, the full row, or pieces of it,
+ * whichever an encoder writes in the fewest bytes. Positions count columns
+ * from 1: the piece at position n holds the new row from its n-th
+ * character. One object is used by one thread at a time. */
+typedef struct vu_page_row_update vu_page_row_update;
+
+enum { VU_ROW_UNCHANGED = 0, VU_ROW_FULL = 1, VU_ROW_PIECES = 2 };
+
+/* `length` characters of the new row from column `position`. */
+typedef struct vu_page_row_piece {
+  uint32_t position;
+  uint32_t length;
+} vu_page_row_piece;
+
+VELLINEUTILS_API vu_status vu_page_row_update_create(vu_page_row_update** update,
+                                                     vu_error* error);
+VELLINEUTILS_API void vu_page_row_update_destroy(vu_page_row_update* update);
+
+/* Chooses the update from the old row to the new one with the costs of
+ * `encoder` (its dialect and compression); pieces only when pieces_allowed
+ * (the field may be updated partially). *kind receives a VU_ROW_ value. */
+VELLINEUTILS_API vu_status vu_page_row_update_choose(vu_page_row_update* update,
+                                                     const vu_encoder* encoder,
+                                                     const unsigned char* old_row,
+                                                     size_t old_length,
+                                                     const unsigned char* new_row,
+                                                     size_t new_length, int pieces_allowed,
+                                                     int* kind, vu_error* error);
+
+/* The pieces of the last choice in column order (none unless VU_ROW_PIECES),
+ * *count of them, valid until the next choice or destruction; and the bytes
+ * the value takes as written (0 when unchanged). */
+VELLINEUTILS_API const vu_page_row_piece* vu_page_row_update_get_pieces(
+    const vu_page_row_update* update, size_t* count);
+VELLINEUTILS_API uint32_t vu_page_row_update_get_cost(const vu_page_row_update* update);
+
+/* Adds the last choice to the encoder's message as the field `id`: nothing
+ * when unchanged, else a full value or pieces of `new_row`, the row that was
+ * given to the choice. */
+VELLINEUTILS_API vu_status vu_encoder_add_page_row_update(vu_encoder* encoder, const char* id,
+                                                          size_t id_length,
+                                                          const vu_page_row_update* update,
+                                                          const unsigned char* new_row,
+                                                          size_t new_length, vu_error* error);
 
 /* ---- Page row sanitizer ------------------------------------------------ */
 

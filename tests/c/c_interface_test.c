@@ -578,6 +578,123 @@ static void test_decoder(void) {
   vu_parser_destroy(parser);
 }
 
+/* ---- Encoder and page row update ---- */
+
+/* Decodes the encoder's message with the sample parser into `events`. */
+static int decode_encoded(const vu_encoder* encoder, vu_parser* parser, decode_events* events) {
+  static const vu_decoder_callbacks callbacks = {on_field_id, on_field_value,
+                                                 on_field_partial_update,
+                                                 on_field_empty_partial_update, NULL};
+  vu_decoder* decoder = NULL;
+  vu_error error;
+  size_t length = 0;
+  const unsigned char* data = vu_encoder_get_data(encoder, &length);
+  int decoded = -1;
+  memset(events, 0, sizeof *events);
+  CHECK_OK(vu_decoder_create(&callbacks, events, &decoder, &error));
+  CHECK_OK(vu_decoder_parse_insert(decoder, parser, data, length, &decoded, &error));
+  vu_decoder_destroy(decoder);
+  return decoded;
+}
+
+static void test_encoder(void) {
+  static const char row_old[] = "EUR     1.0840    1.0843";
+  static const char row_new[] = "EUR     1.0842    1.0845";
+  vu_piece pieces[2];
+  unsigned char run[40];
+  vu_parser* parser = sample_parser();
+  vu_encoder* encoder = NULL;
+  vu_page_row_update* update = NULL;
+  const vu_page_row_piece* row_pieces;
+  decode_events events;
+  vu_error error;
+  size_t compressed = 0;
+  size_t plain = 0;
+  size_t count = 0;
+  int kind = -1;
+
+  memset(run, 'A', sizeof run);
+  pieces[0].position = 5;
+  pieces[0].data = (const unsigned char*)"xy";
+  pieces[0].length = 2;
+  pieces[1].position = 12;
+  pieces[1].data = (const unsigned char*)"z";
+  pieces[1].length = 1;
+
+  /* Every kind of field, read back as it was given; the run compressed. */
+  CHECK_OK(vu_encoder_create(parser, &encoder, &error));
+  CHECK(vu_encoder_get_compression(encoder) == 1);
+  CHECK_OK(vu_encoder_begin_insert(encoder, TEXT("HDR"), &error));
+  CHECK_OK(vu_encoder_add_field_value(encoder, TEXT("25"), run, sizeof run, &error));
+  CHECK_OK(vu_encoder_add_field_partial_update(encoder, TEXT("ROW64_3"), pieces, 2, &error));
+  CHECK_OK(vu_encoder_add_field_partial_update(encoder, TEXT("40"), NULL, 0, &error));
+  CHECK_OK(vu_encoder_end_insert(encoder, &error));
+  CHECK(vu_encoder_get_refusal(encoder) == VU_REFUSAL_NONE);
+  vu_encoder_get_data(encoder, &compressed);
+  CHECK(decode_encoded(encoder, parser, &events) == 1);
+  CHECK(strcmp(events.text, "id 25;value AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA;id ROW64_3;"
+                            "piece 5 xy;piece 12 z;id 40;empty;") == 0);
+
+  vu_encoder_set_compression(encoder, 0);
+  CHECK(vu_encoder_get_compression(encoder) == 0);
+  CHECK_OK(vu_encoder_begin_insert(encoder, TEXT("HDR"), &error));
+  CHECK_OK(vu_encoder_add_field_value(encoder, TEXT("25"), run, sizeof run, &error));
+  CHECK_OK(vu_encoder_end_insert(encoder, &error));
+  vu_encoder_get_data(encoder, &plain);
+  CHECK(plain == 1 + 3 + 1 + 2 + 1 + sizeof run + 1 && compressed < plain);
+
+  /* Refusals name the field and leave the message as it was. */
+  CHECK_OK(vu_encoder_begin_insert(encoder, TEXT("HDR"), &error));
+  CHECK(vu_encoder_add_field_value(encoder, TEXT("BAD_FIELD"), (const unsigned char*)"a\x1e" "b",
+                                   3, &error) == VU_ERROR_REFUSED);
+  CHECK(error.status == VU_ERROR_REFUSED && strstr(error.message, "BAD_FIELD") != NULL);
+  CHECK(vu_encoder_get_refusal(encoder) == VU_REFUSAL_SEPARATOR_IN_VALUE);
+  vu_encoder_get_data(encoder, &count);
+  CHECK(count == 4);
+  CHECK(vu_encoder_end_insert(encoder, &error) == VU_ERROR_REFUSED);
+  CHECK(vu_encoder_get_refusal(encoder) == VU_REFUSAL_NO_FIELD);
+
+  /* The cheapest update of a row: two pieces here, sent and read back. */
+  vu_encoder_set_compression(encoder, 1);
+  CHECK_OK(vu_page_row_update_create(&update, &error));
+  CHECK_OK(vu_page_row_update_choose(update, encoder, (const unsigned char*)row_old,
+                                     sizeof row_old - 1, (const unsigned char*)row_new,
+                                     sizeof row_new - 1, 1, &kind, &error));
+  CHECK(kind == VU_ROW_PIECES);
+  row_pieces = vu_page_row_update_get_pieces(update, &count);
+  CHECK(count == 2 && row_pieces[0].position == 14 && row_pieces[0].length == 1 &&
+        row_pieces[1].position == 24 && row_pieces[1].length == 1);
+  CHECK(vu_page_row_update_get_cost(update) == 2 * (2 + 2 + 1 + 1));
+  CHECK_OK(vu_encoder_begin_insert(encoder, TEXT("PAGE"), &error));
+  CHECK_OK(vu_encoder_add_page_row_update(encoder, TEXT("ROW64_4"), update,
+                                          (const unsigned char*)row_new, sizeof row_new - 1,
+                                          &error));
+  CHECK_OK(vu_encoder_end_insert(encoder, &error));
+  CHECK(decode_encoded(encoder, parser, &events) == 1);
+  CHECK(strcmp(events.text, "id ROW64_4;piece 14 2;piece 24 5;") == 0);
+
+  /* Without pieces the row goes whole; an unchanged row adds nothing. */
+  CHECK_OK(vu_page_row_update_choose(update, encoder, (const unsigned char*)row_old,
+                                     sizeof row_old - 1, (const unsigned char*)row_new,
+                                     sizeof row_new - 1, 0, &kind, &error));
+  CHECK(kind == VU_ROW_FULL && vu_page_row_update_get_pieces(update, &count) == NULL &&
+        count == 0);
+  CHECK_OK(vu_page_row_update_choose(update, encoder, (const unsigned char*)row_new,
+                                     sizeof row_new - 1, (const unsigned char*)row_new,
+                                     sizeof row_new - 1, 1, &kind, &error));
+  CHECK(kind == VU_ROW_UNCHANGED && vu_page_row_update_get_cost(update) == 0);
+  CHECK_OK(vu_encoder_begin_insert(encoder, TEXT("PAGE"), &error));
+  CHECK_OK(vu_encoder_add_page_row_update(encoder, TEXT("ROW64_4"), update,
+                                          (const unsigned char*)row_new, sizeof row_new - 1,
+                                          &error));
+  vu_encoder_get_data(encoder, &count);
+  CHECK(count == 5);
+
+  vu_page_row_update_destroy(update);
+  vu_encoder_destroy(encoder);
+  vu_parser_destroy(parser);
+}
+
 /* ---- Sanitizer ---- */
 
 static void test_sanitizer(void) {
@@ -664,12 +781,15 @@ int main(int argc, char** argv) {
     test_parser();
   } else if (strcmp(group, "decoder") == 0) {
     test_decoder();
+  } else if (strcmp(group, "encoder") == 0) {
+    test_encoder();
   } else if (strcmp(group, "sanitizer") == 0) {
     test_sanitizer();
   } else if (strcmp(group, "errors") == 0) {
     test_errors();
   } else {
-    fprintf(stderr, "usage: %s dictionary|partial|validation|parser|decoder|sanitizer|errors "
+    fprintf(stderr, "usage: %s dictionary|partial|validation|parser|decoder|encoder|sanitizer|"
+                    "errors "
                     "[MARKET_DATA_DIR]\n", argv[0]);
     return 2;
   }

@@ -4,12 +4,9 @@
 #include <vector>
 
 #include "vellineutils/c/c_interface.h"
+#include "vellineutils/c/c_parser_handle.h"
 #include "vellineutils/feed/kest_velline_decoder.h"
 #include "vellineutils/feed/velline_parser.h"
-
-struct vu_parser {
-  CVellineParser parser;
-};
 
 // A decoder that delivers its events to the C callbacks.
 struct vu_decoder final : CKestVellineDecoder {
