@@ -27,9 +27,9 @@ from ._native import lib
 
 __all__ = [
     "VellineError", "FieldType", "Field", "Dictionary", "PartialList", "Verdict", "Parser",
-    "Position", "DecodedField", "Message", "setup", "use_custom_file_names", "dictionary",
+    "Position", "DecodedField", "Message", "Encoder", "EncoderRefusal", "PageUpdate", "setup", "use_custom_file_names", "dictionary",
     "destroy_dictionary", "partial_list", "destroy_partial_list", "validate", "decode",
-    "sanitize", "route_logging", "set_calendar_clock",
+    "page_update", "sanitize", "route_logging", "set_calendar_clock",
 ]
 
 
@@ -642,6 +642,139 @@ def decode(data: Union[bytes, Iterable[bytes]], parser: Parser, protocol_log: bo
             yield decoder.decode(parser, bytes(message), protocol_log)
     finally:
         decoder.close()
+
+
+# ---- Encoder and page row update ---------------------------------------------
+
+_REFUSED = 5
+
+
+class EncoderRefusal(VellineError):
+    """The encoder refused what the format cannot carry; ``refusal`` is the
+    reason's code (the C interface's VU_REFUSAL_ values)."""
+
+    def __init__(self, message: str, refusal: int):
+        super().__init__(_REFUSED, message)
+        self.refusal = refusal
+
+
+Pieces = Iterable[Tuple[int, Union[bytes, str]]]
+FieldSpec = Union[DecodedField, Tuple[Union[str, bytes], Union[bytes, str, Pieces]]]
+
+
+class Encoder:
+    """Writes insert messages for the dialect of a parser that decode, with
+    the same parser, to exactly the fields they were built from. Runs of one
+    byte are compressed unless `compression` is false."""
+
+    def __init__(self, parser: Parser, compression: bool = True):
+        handle = c_void_p()
+        _check(lib.vu_encoder_create, parser._handle, byref(handle))
+        self._handle = handle.value
+        self.compression = compression
+
+    def __del__(self):
+        if getattr(self, "_handle", None):
+            lib.vu_encoder_destroy(self._handle)
+            self._handle = None
+
+    @property
+    def compression(self) -> bool:
+        return bool(lib.vu_encoder_get_compression(self._handle))
+
+    @compression.setter
+    def compression(self, value: bool) -> None:
+        lib.vu_encoder_set_compression(self._handle, int(value))
+
+    def _call(self, call, *args):
+        try:
+            _check(call, self._handle, *args)
+        except VellineError as error:
+            if error.status != _REFUSED:
+                raise
+            raise EncoderRefusal(str(error), lib.vu_encoder_get_refusal(self._handle)) from None
+
+    def begin(self, header: Union[str, bytes]) -> None:
+        data = _encode(header)
+        self._call(lib.vu_encoder_begin_insert, data, len(data))
+
+    def add_value(self, field_id: Union[str, bytes], value: Union[bytes, str]) -> None:
+        name, data = _encode(field_id), _encode(value)
+        self._call(lib.vu_encoder_add_field_value, name, len(name), _bytes_pointer(data),
+                   len(data))
+
+    def add_partial_update(self, field_id: Union[str, bytes], pieces: Pieces) -> None:
+        """Pieces (position, data) in the order given; none is an empty
+        partial update."""
+        name = _encode(field_id)
+        datas = [(position, _encode(data)) for position, data in pieces]
+        array = (_native.Piece * max(len(datas), 1))()
+        for i, (position, data) in enumerate(datas):
+            array[i] = _native.Piece(position, _bytes_pointer(data), len(data))
+        self._call(lib.vu_encoder_add_field_partial_update, name, len(name), array, len(datas))
+
+    def end(self) -> bytes:
+        """Ends the message and returns its bytes."""
+        self._call(lib.vu_encoder_end_insert)
+        length = c_size_t()
+        data = lib.vu_encoder_get_data(self._handle, byref(length))
+        return ctypes.string_at(data, length.value)
+
+    def encode(self, header: Union[str, bytes], fields: Iterable[FieldSpec]) -> bytes:
+        """One whole message. A field is a DecodedField, or (id, value) with
+        a value of bytes or str, or (id, pieces) with a list of (position,
+        data) pairs, empty for an empty partial update."""
+        self.begin(header)
+        for field in fields:
+            if isinstance(field, DecodedField):
+                if field.value is not None:
+                    self.add_value(field.id, field.value)
+                else:
+                    self.add_partial_update(field.id, field.pieces)
+            elif isinstance(field[1], (bytes, bytearray, str)):
+                self.add_value(field[0], field[1])
+            else:
+                self.add_partial_update(field[0], field[1])
+        return self.end()
+
+
+class PageUpdate(NamedTuple):
+    """The cheapest update of a row: kind "unchanged", "full" (send the new
+    row) or "pieces" (send `pieces`, (column from 1, data) pairs), and the
+    bytes the value takes as written."""
+    kind: str
+    pieces: Tuple[Tuple[int, bytes], ...]
+    cost: int
+
+
+_ROW_KINDS = {0: "unchanged", 1: "full", 2: "pieces"}
+
+
+def page_update(old: Union[str, bytes], new: Union[str, bytes],
+                parser_or_encoder: Union[Parser, Encoder, None] = None,
+                pieces_allowed: bool = True) -> PageUpdate:
+    """Chooses between nothing, the full row and pieces, with the costs of an
+    encoder (by default one for `Parser()` with compression). Pieces only when
+    pieces_allowed (the field may be updated partially)."""
+    encoder = parser_or_encoder
+    if not isinstance(encoder, Encoder):
+        encoder = Encoder(parser_or_encoder or Parser())
+    old_data, new_data = _encode(old), _encode(new)
+    handle = c_void_p()
+    _check(lib.vu_page_row_update_create, byref(handle))
+    try:
+        kind = c_int()
+        _check(lib.vu_page_row_update_choose, handle, encoder._handle, _bytes_pointer(old_data),
+               len(old_data), _bytes_pointer(new_data), len(new_data), int(pieces_allowed),
+               byref(kind))
+        count = c_size_t()
+        pieces = lib.vu_page_row_update_get_pieces(handle, byref(count))
+        result = tuple((pieces[i].position,
+                        new_data[pieces[i].position - 1:pieces[i].position - 1 + pieces[i].length])
+                       for i in range(count.value))
+        return PageUpdate(_ROW_KINDS[kind.value], result, lib.vu_page_row_update_get_cost(handle))
+    finally:
+        lib.vu_page_row_update_destroy(handle.value)
 
 
 # ---- Page rows --------------------------------------------------------------

@@ -51,6 +51,14 @@ LOOKUP_FIELD_NAME = CFUNCTYPE(c_void_p, c_void_p, c_void_p, POINTER(c_char), c_s
                               POINTER(c_size_t))
 
 
+class Piece(Structure):
+    _fields_ = [("position", c_uint32), ("data", BYTES), ("length", c_size_t)]
+
+
+class RowPiece(Structure):
+    _fields_ = [("position", c_uint32), ("length", c_uint32)]
+
+
 class DecoderCallbacks(Structure):
     _fields_ = [("on_field_id", ON_FIELD_ID), ("on_field_value", ON_FIELD_VALUE),
                 ("on_field_partial_update", ON_FIELD_PARTIAL_UPDATE),
@@ -102,6 +110,23 @@ _PROTOTYPES = {
     "vu_decoder_abort_parsing": (None, [c_void_p]),
     "vu_decoder_enable_protocol_logging": (None, [c_void_p, c_int]),
     "vu_decoder_get_protocol_logs": (POINTER(c_char), [c_void_p, POINTER(c_size_t)]),
+    "vu_encoder_create": (c_int, [c_void_p, POINTER(c_void_p)] + _ERR),
+    "vu_encoder_destroy": (None, [c_void_p]),
+    "vu_encoder_set_compression": (None, [c_void_p, c_int]),
+    "vu_encoder_get_compression": (c_int, [c_void_p]),
+    "vu_encoder_begin_insert": (c_int, [c_void_p] + _TEXT + _ERR),
+    "vu_encoder_add_field_value": (c_int, [c_void_p] + _TEXT + _DATA + _ERR),
+    "vu_encoder_add_field_partial_update": (c_int, [c_void_p] + _TEXT +
+                                            [POINTER(Piece), c_size_t] + _ERR),
+    "vu_encoder_end_insert": (c_int, [c_void_p] + _ERR),
+    "vu_encoder_get_data": (BYTES, [c_void_p, POINTER(c_size_t)]),
+    "vu_encoder_get_refusal": (c_int, [c_void_p]),
+    "vu_page_row_update_create": (c_int, [POINTER(c_void_p)] + _ERR),
+    "vu_page_row_update_destroy": (None, [c_void_p]),
+    "vu_page_row_update_choose": (c_int, [c_void_p, c_void_p] + _DATA + _DATA +
+                                  [c_int, POINTER(c_int)] + _ERR),
+    "vu_page_row_update_get_pieces": (POINTER(RowPiece), [c_void_p, POINTER(c_size_t)]),
+    "vu_page_row_update_get_cost": (c_uint32, [c_void_p]),
     "vu_sanitize_quarn_row": (c_int, [c_char_p, c_size_t] + _TEXT + [POINTER(c_int)] + _ERR),
 }
 

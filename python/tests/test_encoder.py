@@ -1,0 +1,58 @@
+import pytest
+
+import vellineutils
+from vellineutils import DecodedField, Encoder, EncoderRefusal, Parser
+
+from conftest import EXAMPLES, read_hex
+
+
+@pytest.mark.parametrize("sample", ["quote.hex", "page.hex", "bad.hex"])
+@pytest.mark.parametrize("compression", [True, False])
+def test_samples_round_trip_through_the_encoder(sample, compression):
+    parser = Parser()
+    encoder = Encoder(parser, compression=compression)
+    for message in vellineutils.decode(read_hex(EXAMPLES / "inserts" / sample), parser):
+        fields = [f for f in message.fields if f.value is not None or f.pieces or f.empty_partial_update]
+        again, = vellineutils.decode(encoder.encode("AGAIN", fields), parser)
+        assert again.decoded and again.fields == fields
+
+
+def test_refusals_carry_their_reason_and_the_field():
+    encoder = Encoder(Parser())
+    encoder.begin("HDR")
+    with pytest.raises(EncoderRefusal) as refused:
+        encoder.add_value("BAD_FIELD", b"a\x1eb")
+    assert refused.value.refusal == 3 and "BAD_FIELD" in str(refused.value)
+    with pytest.raises(EncoderRefusal) as refused:
+        encoder.add_partial_update("ROW64_1", [(100, b"x")])
+    assert refused.value.refusal == 9
+    # A full value that would read as a partial update is refused, not garbled.
+    with pytest.raises(EncoderRefusal) as refused:
+        encoder.add_value("1", b"\x1b[5`x")
+    assert refused.value.refusal == 4
+    encoder.add_value("1", "ok")
+    assert encoder.end() == b"\x1dHDR\x1e1\x1fok\x1c"
+
+
+@pytest.mark.parametrize("old, new, pieces_allowed, kind, pieces", [
+    ("EUR 1.0840", "EUR 1.0840", True, "unchanged", ()),
+    ("EUR 1.0840", "EUR 1.0842", True, "pieces", ((10, b"2"),)),
+    ("EUR 1.0840", "EUR 1.0842", False, "full", ()),
+    ("EUR 1.0840", "GBP 1.2671", True, "full", ()),
+    ("EUR", "EURO", True, "full", ()),
+])
+def test_page_update_chooses_the_cheapest(old, new, pieces_allowed, kind, pieces):
+    update = vellineutils.page_update(old, new, pieces_allowed=pieces_allowed)
+    assert (update.kind, update.pieces) == (kind, pieces)
+    assert (update.cost == 0) == (kind == "unchanged")
+
+
+def test_page_update_applied_to_the_old_row_gives_the_new_one():
+    old = "SAMPLE RATES" + " " * 35 + "05 MAR 2024 14:32"
+    new = "SAMPLE RATES" + " " * 35 + "06 MAR 2024 09:15"
+    update = vellineutils.page_update(old, new)
+    assert update.kind == "pieces"
+    row = bytearray(old.encode())
+    for position, data in update.pieces:
+        row[position - 1:position - 1 + len(data)] = data
+    assert row.decode() == new
