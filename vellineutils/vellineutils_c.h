@@ -36,12 +36,14 @@
  * that made the call that triggers it. These may run on several threads at
  * once: dictionary lookups, the operations of one parser (except
  * vu_parser_set_use_two_byte_csi), different decoders, encoders and page row
- * updates (each used by one thread at a time), the validators, the sanitizer and the library's
- * logging. The log sink is called one line at a time. These must run on one
- * thread while no other thread uses the library: vu_setup, the
+ * updates (each used by one thread at a time), the validators, the sanitizer,
+ * the library's logging and vu_set_log_sink. The log sink is called one line
+ * at a time under one lock for the process; it may call into the library, but
+ * must not wait for another thread that logs. These must run on one thread
+ * while no other thread uses the library: vu_setup, the
  * _use_custom_file_name functions, the first _instance call and every
  * _destroy_instance of the dictionary and of the partial-update list, the
- * partial-update list's re-reading and notifier changes, vu_set_log_sink and
+ * partial-update list's re-reading and notifier changes, and
  * vu_set_calendar_clock. Reset the log sink with NULL before unloading the
  * code of a sink.
  */
@@ -89,7 +91,8 @@ enum { VU_LOG_ERROR = 0, VU_LOG_WARNING = 1, VU_LOG_DEBUG = 2 };
 typedef void (*vu_log_sink)(void* user_data, int level, const char* line, size_t length);
 
 /* Routes every later log line of the library to `sink`; NULL restores the
- * default, which writes each line to standard error behind its level. */
+ * default, which writes each line to standard error behind its level. When
+ * it returns, the previous sink runs on no other thread. */
 VELLINEUTILS_API vu_status vu_set_log_sink(vu_log_sink sink, void* user_data, vu_error* error);
 
 /* Calendar time in whole seconds (the validation message throttle reads it).

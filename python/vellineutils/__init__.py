@@ -1,20 +1,21 @@
 """VellineUtils for Python: the field dictionary, the partial-update list,
-value validation, insert decoding and page row sanitizing of the VellineUtils
-library, through its C interface.
+value validation, insert decoding and encoding, page row updates and page row
+sanitizing of the VellineUtils library, through its C interface.
 
 Texts given as ``str`` are passed as UTF-8 (validation: UTF-16); ``bytes``
 are passed as they are. Names and identifiers come back as ``str`` decoded
 from UTF-8 with ``surrogateescape``, so that any byte survives a round trip;
 values and data come back as ``bytes``. Failures raise :class:`VellineError`.
 
-The library's threading rules apply: lookups, parsers, separate decoders,
-validation and sanitizing may run on several threads; :func:`setup`,
-:func:`use_custom_file_names`, the first use and every destruction of the
-dictionary and the partial-update list, re-reading, notifier changes,
-:func:`route_logging` and :func:`set_calendar_clock` run while no other
-thread uses the library.
+The library's threading rules apply: lookups, parsers, separate decoders and
+encoders, validation, sanitizing and :func:`route_logging` may run on several
+threads; :func:`setup`, :func:`use_custom_file_names`, the first use and every
+destruction of the dictionary and the partial-update list, re-reading,
+notifier changes and :func:`set_calendar_clock` run while no other thread uses
+the library.
 """
 
+import contextlib
 import ctypes
 import enum
 import logging
@@ -90,12 +91,15 @@ _LEVELS = {0: logging.ERROR, 1: logging.WARNING, 2: logging.DEBUG}
 
 class _LogRouter:
     """The one sink the package installs: lines go to the logger of
-    route_logging, and to the capture of a running validate() call."""
+    route_logging, and to the capture of a running validate() call. The sink
+    stays installed while either needs it, however many threads validate."""
 
     def __init__(self):
         self.logger: Optional[logging.Logger] = None
         self.local = threading.local()
         self.sink = _native.LOG_SINK(self._on_line)
+        self.lock = threading.Lock()
+        self.captures = 0
 
     def _on_line(self, user_data, level, line, length):
         text = _text_at(line, length)
@@ -106,8 +110,32 @@ class _LogRouter:
         if self.logger is not None:
             self.logger.log(_LEVELS.get(level, logging.ERROR), "%s", text)
 
-    def install(self, installed: bool):
+    def _install(self):
+        installed = self.logger is not None or self.captures > 0
         _check(lib.vu_set_log_sink, self.sink if installed else _native.LOG_SINK(), None)
+
+    def route(self, logger: Optional[logging.Logger]):
+        with self.lock:
+            self.logger = logger
+            self._install()
+
+    @contextlib.contextmanager
+    def capture(self) -> Iterator[List[str]]:
+        """The lines this thread logs meanwhile, other than warnings."""
+        lines: List[str] = []
+        self.local.capture = lines
+        with self.lock:
+            self.captures += 1
+            if self.captures == 1 and self.logger is None:
+                self._install()
+        try:
+            yield lines
+        finally:
+            self.local.capture = None
+            with self.lock:
+                self.captures -= 1
+                if self.captures == 0 and self.logger is None:
+                    self._install()
 
 
 _router = _LogRouter()
@@ -119,8 +147,7 @@ def route_logging(logger: Union[logging.Logger, str, None] = "vellineutils") -> 
     library's default, standard error."""
     if isinstance(logger, str):
         logger = logging.getLogger(logger)
-    _router.logger = logger
-    _router.install(logger is not None)
+    _router.route(logger)
 
 
 _clock_callback = None
@@ -441,12 +468,7 @@ def validate(value: Union[str, bytes], field_or_type: Union[FieldType, int, str,
     else:
         field_type = int(field_or_type)
     valid, code = c_int(), c_int()
-    lines: List[str] = []
-    _router.local.capture = lines
-    installed = _router.logger is None
-    try:
-        if installed:
-            _router.install(True)
+    with _router.capture() as lines:
         if isinstance(value, str):
             units = value.encode("utf-16-le", "surrogatepass")
             count = len(units) // 2
@@ -455,10 +477,6 @@ def validate(value: Union[str, bytes], field_or_type: Union[FieldType, int, str,
         else:
             data = bytes(value)
             _check(lib.vu_is_valid_value, data, len(data), field_type, byref(valid), byref(code))
-    finally:
-        _router.local.capture = None
-        if installed:
-            _router.install(False)
     return Verdict(bool(valid.value), code.value, "\n".join(lines))
 
 
