@@ -24,9 +24,10 @@
  *     copied (still zero-terminated when size is not 0) and the function
  *     returns VU_ERROR_BUFFER. Either way *length receives the text's full
  *     length, so a caller may ask with size 0 first.
- *   - Handles (vu_parser, vu_decoder, vu_encoder, ...) are opaque, created and destroyed
- *     by the library. The dictionary and the partial-update list exist once
- *     per process and are reached through their _instance functions.
+ *   - Handles (vu_parser, vu_decoder, vu_encoder, ...) are opaque, created
+ *     and destroyed by the library; a _destroy function given NULL does
+ *     nothing. The dictionary and the partial-update list exist once per
+ *     process and are reached through their _instance functions.
  *   - Booleans are int: 0 false, anything else true; results are 0 or 1.
  *   - Callbacks are plain C functions with a user_data pointer that the
  *     library hands back unchanged; they must not unwind through the library
