@@ -7,12 +7,13 @@
  * directory, the holders, the throttle and the page notices exist once per
  * process) and exits non-zero when a check fails. Groups that write files do
  * so in the working directory. */
+/* The header first: it must compile with nothing included before it. */
+#include <vellineutils/vellineutils_c.h>
+
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-
-#include <vellineutils/vellineutils_c.h>
 
 static int g_failures = 0;
 
