@@ -9,6 +9,12 @@ import pytest
 
 import vellineutils
 
+# From the repository's root, the library's source folder vellineutils/ would
+# pass for the package.
+if getattr(vellineutils, "__file__", None) is None:
+    raise ImportError("the Python package vellineutils is not installed "
+                      "(pip install ./python, or PYTHONPATH=python)")
+
 REPOSITORY = pathlib.Path(__file__).resolve().parents[2]
 EXAMPLES = REPOSITORY / "examples"
 
