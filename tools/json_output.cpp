@@ -1,6 +1,7 @@
 #include "json_output.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -34,7 +35,24 @@ std::size_t Utf8SequenceLength(std::string_view bytes) {
   return nLength;
 }
 
-bool IsPlain(unsigned char ch) { return ch >= 0x20 && ch < 0x80 && ch != '"' && ch != '\\'; }
+// The bytes that stand for themselves in a JSON string: printable ASCII
+// other than the quote and the backslash.
+struct CPlainBytes {
+  bool m_abPlain[256] = {};
+  CPlainBytes() {
+    for (int ch = 0x20; ch < 0x80; ++ch) m_abPlain[ch] = ch != '"' && ch != '\\';
+  }
+};
+const CPlainBytes c_plain;
+
+bool IsPlain(unsigned char ch) { return c_plain.m_abPlain[ch]; }
+
+// The length of the run of plain bytes at the start of `bytes`.
+std::size_t PlainRun(std::string_view bytes) {
+  std::size_t n = 0;
+  while (n < bytes.size() && IsPlain(static_cast<unsigned char>(bytes[n]))) ++n;
+  return n;
+}
 
 }  // namespace
 
@@ -49,16 +67,29 @@ void CJsonWriter::Close(char ch) {
   m_bNeedComma = true;
 }
 
-void CJsonWriter::String(std::string_view bytes) {
+void CJsonWriter::Key(std::string_view key) {
   BeforeValue();
   m_output.Put('"');
-  std::size_t i = 0;
+  m_output.Write(key);
+  m_output.Write(std::string_view("\":", 2));
+  m_bNeedComma = false;
+}
+
+void CJsonWriter::String(std::string_view bytes) {
+  BeforeValue();
+  std::size_t i = PlainRun(bytes);
+  if (i == bytes.size() && i <= 1024) {
+    // The common case, in one copy.
+    char* p = m_output.Room(i + 2);
+    p[0] = '"';
+    std::memcpy(p + 1, bytes.data(), i);
+    p[i + 1] = '"';
+    m_output.Commit(i + 2);
+    return;
+  }
+  m_output.Put('"');
+  m_output.Write(bytes.substr(0, i));
   while (i < bytes.size()) {
-    std::size_t nPlain = i;
-    while (nPlain < bytes.size() && IsPlain(static_cast<unsigned char>(bytes[nPlain]))) ++nPlain;
-    m_output.Write(bytes.substr(i, nPlain - i));
-    i = nPlain;
-    if (i == bytes.size()) break;
     const unsigned char ch = static_cast<unsigned char>(bytes[i]);
     if (ch == '"' || ch == '\\') {
       m_output.Put('\\');
@@ -79,6 +110,9 @@ void CJsonWriter::String(std::string_view bytes) {
       m_output << "\\ufffd";
       ++i;
     }
+    const std::size_t nPlain = PlainRun(bytes.substr(i));
+    m_output.Write(bytes.substr(i, nPlain));
+    i += nPlain;
   }
   m_output.Put('"');
 }
@@ -101,16 +135,16 @@ void CJsonWriter::Null() {
 void CJsonWriter::Hex(std::string_view bytes) {
   BeforeValue();
   m_output.Put('"');
-  // A chunk of digits at a time into the output.
-  char achDigits[512];
+  // Digits formed in place, a chunk at a time.
   while (!bytes.empty()) {
-    const std::size_t nChunk = std::min(bytes.size(), sizeof achDigits / 2);
+    const std::size_t nChunk = std::min<std::size_t>(bytes.size(), 1024);
+    char* p = m_output.Room(2 * nChunk);
     for (std::size_t i = 0; i < nChunk; ++i) {
       const unsigned char uch = static_cast<unsigned char>(bytes[i]);
-      achDigits[2 * i] = c_achHexDigits[uch >> 4];
-      achDigits[2 * i + 1] = c_achHexDigits[uch & 0x0F];
+      p[2 * i] = c_achHexDigits[uch >> 4];
+      p[2 * i + 1] = c_achHexDigits[uch & 0x0F];
     }
-    m_output.Write(std::string_view(achDigits, 2 * nChunk));
+    m_output.Commit(2 * nChunk);
     bytes.remove_prefix(nChunk);
   }
   m_output.Put('"');

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -24,16 +25,20 @@ class CJsonWriter {
   void EndArray() { Close(']'); }
   // The key of the next member: one of the tool's own plain words, written
   // without looking for bytes to escape.
-  void Key(std::string_view key) {
-    BeforeValue();
-    m_output.Put('"');
-    m_output.Write(key);
-    m_output.Write(std::string_view("\":", 2));
-    m_bNeedComma = false;
-  }
+  void Key(std::string_view key);
   template <std::size_t N>
   void Key(const char (&achKey)[N]) {
-    Key(std::string_view(achKey, N - 1));
+    // The length is known here, so the copies are a few moves.
+    char* p = m_output.Room(N + 3);
+    std::size_t n = 0;
+    if (m_bNeedComma) p[n++] = ',';
+    p[n++] = '"';
+    std::memcpy(p + n, achKey, N - 1);
+    n += N - 1;
+    p[n++] = '"';
+    p[n++] = ':';
+    m_output.Commit(n);
+    m_bNeedComma = false;
   }
   // Bytes as a JSON string: bytes that are no UTF-8 become U+FFFD (the
   // "hex" members carry such bytes exactly).

@@ -82,7 +82,9 @@ COutput& COutput::WriteDecimal(unsigned long long nValue) {
     achDigits[--nStart] = static_cast<char>('0' + nValue % 10);
     nValue /= 10;
   } while (nValue != 0);
-  Write(std::string_view(achDigits + nStart, sizeof achDigits - nStart));
+  const std::size_t nDigits = sizeof achDigits - nStart;
+  std::memcpy(Room(nDigits), achDigits + nStart, nDigits);
+  Commit(nDigits);
   return *this;
 }
 

@@ -44,6 +44,15 @@ class COutput {
     m_achBuffer[m_nUsed++] = ch;
   }
 
+  // Room for `nLength` bytes (at most 4096) at the end of the buffer,
+  // flushing it first when there is less; Commit(n) then adds the first n
+  // bytes written there to the output. For formatting in place.
+  char* Room(std::size_t nLength) {
+    if (nLength > sizeof m_achBuffer - m_nUsed) Flush();
+    return m_achBuffer + m_nUsed;
+  }
+  void Commit(std::size_t nLength) { m_nUsed += nLength; }
+
   COutput& operator<<(std::string_view text) {
     Write(text);
     return *this;

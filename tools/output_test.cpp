@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -60,6 +61,13 @@ TEST_F(OutputFileTest, WritesAcrossAndBeyondTheBuffer) {
   const std::string strAlmostFull(64 * 1024 - 1, 'F');
   output << strLarge << strAlmostFull << '.';
   strExpected += strLarge + strAlmostFull + '.';
+  // Room asked for where the buffer has less: what is there goes out first.
+  for (int i = 0; i < 3; ++i) {
+    output << std::string(64 * 1024 - 3 - i, 'R');
+    std::memcpy(output.Room(5), "room!", 5);
+    output.Commit(5 - i);
+    strExpected += std::string(64 * 1024 - 3 - i, 'R') + std::string("room!", 5 - i);
+  }
   output.Flush();
   EXPECT_EQ(Written(), strExpected);
 }
