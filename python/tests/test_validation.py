@@ -1,3 +1,6 @@
+import concurrent.futures
+import threading
+
 import pytest
 
 import vellineutils
@@ -44,3 +47,25 @@ def test_throttle_withholds_explanations_not_verdicts(market_data, fresh_throttl
     assert [bool(v.explanation) for v in verdicts] == [True] * 10 + [False] * 2
     fresh_throttle.now += 61
     assert vellineutils.validate("x", FieldType.INTEGER).explanation
+
+
+def test_threads_validating_at_once_each_get_their_own_explanation(market_data, fresh_throttle):
+    # Ten rejections fit in the throttle's burst; around them, valid values on
+    # the same threads keep the package's sink coming and going.
+    values = ["x%d" % i for i in range(10)]
+    barrier = threading.Barrier(len(values))
+
+    def churn():
+        for _ in range(100):
+            vellineutils.validate("12", FieldType.INTEGER)
+
+    def validate(value):
+        barrier.wait()
+        churn()
+        verdict = vellineutils.validate(value, FieldType.INTEGER)
+        churn()
+        return verdict
+
+    with concurrent.futures.ThreadPoolExecutor(len(values)) as pool:
+        verdicts = list(pool.map(validate, values))
+    assert [v.explanation.split("]")[0] for v in verdicts] == ["[" + v for v in values]
