@@ -24,6 +24,7 @@ bool IsValidIntegerT(const std::basic_string<Char>& strValue, int& nErrorCode) {
                           "[%s] is an invalid integer - length is greater than [%d].", svValue,
                           static_cast<int>(c_nMaxIntegerLength));
   }
+  if (IsPlainIntegerWithin(svValue, c_nMaxIntegerMagnitude)) return true;
   if (!IsSignedNumberText(svValue)) {
     return RejectWithCode(nErrorCode, c_nInvalidNumber,
                           "[%s] is an invalid integer - not a valid number.", svValue);

@@ -27,6 +27,24 @@ bool IsSignedNumberText(std::basic_string_view<Char> svText) {
          norv::IsValidSignedNumber(svText.data(), static_cast<std::uint32_t>(svText.size()));
 }
 
+// True when the whole of `svText` is an optional sign and at most 18
+// decimal digits whose magnitude is at most `nMax`. Such a text passes every
+// check of an integer or a whole price within that magnitude, so the common
+// value is accepted in one pass; any other text takes the full checks.
+template <typename Char>
+bool IsPlainIntegerWithin(std::basic_string_view<Char> svText, std::int64_t nMax) {
+  if (!svText.empty() && (svText[0] == Char('-') || svText[0] == Char('+'))) {
+    svText.remove_prefix(1);
+  }
+  if (svText.empty() || svText.size() > 18) return false;
+  std::int64_t nMagnitude = 0;
+  for (const Char ch : svText) {
+    if (ch < Char('0') || ch > Char('9')) return false;
+    nMagnitude = nMagnitude * 10 + static_cast<std::int64_t>(ch - Char('0'));
+  }
+  return nMagnitude <= nMax;
+}
+
 // The absolute value of the 64-bit integer that `strValue` begins with:
 // leading white space, an optional sign, then digits up to the first
 // non-digit. The narrow form throws std::invalid_argument when there is no

@@ -54,6 +54,7 @@ bool IsValidPriceT(const std::basic_string<Char>& strValue, int& nErrorCode) {
                           "[%s] is an invalid price - length is greater than [%d].", svValue,
                           static_cast<int>(c_nMaxPriceLength));
   }
+  if (IsPlainIntegerWithin(svValue, c_nMaxPriceMagnitude)) return true;
   if (!norv::IsStringNumeric(strValue, false, false, true)) {
     return RejectWithCode(nErrorCode, c_nInvalidNumber,
                           "[%s] is an invalid price - not a valid number.", svValue);
