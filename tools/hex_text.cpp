@@ -29,7 +29,20 @@ void CHexDecoder::AppendByte(std::string& strBytes, int nValue) {
 
 void CHexDecoder::Feed(std::string_view text, std::string& strBytes,
                        std::vector<CHexFault>& vecFaults) {
-  for (const char ch : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    // The common form first: a byte's two digits side by side.
+    if (!m_bPending && !m_bInComment && i + 1 < text.size()) {
+      const int nHigh = HexValue(ch);
+      const int nLow = nHigh < 0 ? -1 : HexValue(text[i + 1]);
+      if (nLow >= 0) {
+        m_nPendingLine = m_nLine;
+        m_nColumn += 2;
+        AppendByte(strBytes, nHigh * 16 + nLow);
+        ++i;
+        continue;
+      }
+    }
     ++m_nColumn;
     if (ch == '\n') {
       ++m_nLine;
