@@ -6,6 +6,10 @@ function(velline_add_test name)
   if(NOT VELLINEUTILS_BUILD_TESTS)
     return()
   endif()
+  if(NOT _velline_counts_allocations AND "${ARGN}" MATCHES "allocation_counter[.]cpp")
+    # Such a test cannot be built everywhere; the helper leaves it out there.
+    message(FATAL_ERROR "${name} counts allocations: add it with velline_add_allocation_test")
+  endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE vellineutils_internal velline_testing
@@ -34,6 +38,7 @@ endif()
 # executable of its own; left out where allocation cannot be replaced.
 function(velline_add_allocation_test name)
   if(VELLINEUTILS_REPLACEABLE_ALLOCATION)
+    set(_velline_counts_allocations ON)
     velline_add_test(${name} ${ARGN}
                      ${PROJECT_SOURCE_DIR}/vellineutils/testing/allocation_counter.cpp)
   endif()
