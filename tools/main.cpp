@@ -1,4 +1,4 @@
-// velline: decode, check, look up, validate and sanitize Velline page-feed
+// velline: decode, check, encode, look up, validate and sanitize Velline page-feed
 // data from the shell, with the VellineUtils library.
 #include <cstdio>
 #include <exception>
@@ -133,7 +133,7 @@ const char c_szExitStatusText[] =
 
 int Run(int argc, char** argv) {
   CToolContext context;
-  CLI::App app("Decode, check, look up, validate and sanitize Velline page-feed data.\n"
+  CLI::App app("Decode, check, encode, look up, validate and sanitize Velline page-feed data.\n"
                "Library log lines go to standard error.",
                "velline");
   app.set_version_flag("--version", "velline " VELLINE_VERSION);
