@@ -1,6 +1,5 @@
 // velline check: every problem that would keep an insert from being
 // accepted, one line per problem.
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -84,10 +83,7 @@ class CInsertChecker {
                           " is not in appendix_p";
     }
     for (const CDecodedField::CPiece& piece : field.m_vecPieces) {
-      // Counted from 1, as ECMA-48 counts positions; 0 stands for 1.
-      const std::size_t nColumn = std::max<std::uint32_t>(piece.m_nPosition, 1) - 1;
-      JudgeFieldValue(m_context, m_dictionary, item, piece.m_strData, nColumn, false,
-                      "the piece at position " + std::to_string(piece.m_nPosition), m_strPage,
+      JudgeFieldPiece(m_context, m_dictionary, item, piece.m_nPosition, piece.m_strData, m_strPage,
                       m_vecFindings);
     }
     TakeFindings(field);

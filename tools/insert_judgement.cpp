@@ -1,7 +1,5 @@
 #include "insert_judgement.h"
 
-#include <algorithm>
-
 #include "field_key.h"
 #include "value_verdict.h"
 
@@ -29,11 +27,8 @@ class CJudge {
         Add(strPlace, "a partial update, but " + Printable(item.strName) + " is not in appendix_p");
       }
       for (const CDecodedField::CPiece& piece : field.m_vecPieces) {
-        // Positions count columns from 1; 0 stands for 1.
-        const std::size_t nColumn = std::max<std::uint32_t>(piece.m_nPosition, 1) - 1;
-        JudgeFieldValue(m_context, m_dictionary, item, piece.m_strData, nColumn, false,
-                        "the piece at position " + std::to_string(piece.m_nPosition), m_strPage,
-                        m_vecFindings);
+        JudgeFieldPiece(m_context, m_dictionary, item, piece.m_nPosition, piece.m_strData,
+                        m_strPage, m_vecFindings);
       }
     }
     for (const CFinding& finding : m_vecFindings) Add(strPlace, FindingText(finding));

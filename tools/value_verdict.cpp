@@ -107,3 +107,11 @@ void JudgeFieldValue(const CToolContext& context, const CAppendixA& dictionary,
   finding.m_strExplanation = SanitizerChanges(strBefore, strAfter) + ": [" +
                              Printable(strBefore) + "] becomes [" + Printable(strAfter) + "]";
 }
+
+void JudgeFieldPiece(const CToolContext& context, const CAppendixA& dictionary,
+                     const Appendix_AItem& item, std::uint32_t nPosition, std::string_view data,
+                     const std::string& strPage, std::vector<CFinding>& vecFindings) {
+  const std::size_t nColumn = nPosition > 1 ? nPosition - 1 : 0;
+  JudgeFieldValue(context, dictionary, item, data, nColumn, false,
+                  "the piece at position " + std::to_string(nPosition), strPage, vecFindings);
+}

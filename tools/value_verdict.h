@@ -3,6 +3,7 @@
 #ifndef VELLINE_TOOLS_VALUE_VERDICT_H_
 #define VELLINE_TOOLS_VALUE_VERDICT_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,5 +47,13 @@ void JudgeFieldValue(const CToolContext& context, const CAppendixA& dictionary,
                      const Appendix_AItem& item, std::string_view value, std::size_t nColumn,
                      bool bJudgeType, const std::string& strWhat, const std::string& strPage,
                      std::vector<CFinding>& vecFindings);
+
+// Judges the data of the piece at `nPosition` of a partial update of `item`
+// as JudgeFieldValue does, without its type (a piece is part of a value).
+// Positions count columns from 1, as the page-row update writes them; a
+// position 0 places the piece at column 1 as well.
+void JudgeFieldPiece(const CToolContext& context, const CAppendixA& dictionary,
+                     const Appendix_AItem& item, std::uint32_t nPosition, std::string_view data,
+                     const std::string& strPage, std::vector<CFinding>& vecFindings);
 
 #endif  // VELLINE_TOOLS_VALUE_VERDICT_H_
