@@ -2,22 +2,23 @@
 
 #include <cstring>
 
+#include "vellineutils/feed/insert_format.h"
 #include "vellineutils/norv/byte_words.h"
 #include "vellineutils/norv/format.h"
 #include "vellineutils/norv/log.h"
 
 namespace {
 
-const unsigned char c_chFS = 0x1C;
-const unsigned char c_chGS = 0x1D;
-const unsigned char c_chRS = 0x1E;
-const unsigned char c_chUS = 0x1F;
+using insert_format::c_chFS;
+using insert_format::c_chGS;
+using insert_format::c_chRS;
+using insert_format::c_chUS;
 
 // A section fails when one more byte arrives while its count is already
 // this high.
-const std::uint32_t c_nHeaderLimit = 32;
-const std::uint32_t c_nIdentifierLimit = 112;
-const std::uint32_t c_nValueLimit = 480;
+const std::uint32_t c_nHeaderLimit = insert_format::c_nMaxHeader + 1;
+const std::uint32_t c_nIdentifierLimit = insert_format::c_nMaxFieldId + 1;
+const std::uint32_t c_nValueLimit = insert_format::c_nMaxValue + 1;
 
 const std::size_t c_nLogReserve = 4096;
 

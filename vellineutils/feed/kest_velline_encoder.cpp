@@ -4,21 +4,21 @@
 #include <cstdio>
 #include <cstring>
 
+#include "vellineutils/feed/insert_format.h"
 #include "vellineutils/norv/byte_words.h"
 
 namespace {
 
 typedef CVellineParser::PartialUpdatePosition PartialUpdatePosition;
 
-const unsigned char c_chFS = 0x1C;
-const unsigned char c_chGS = 0x1D;
-const unsigned char c_chRS = 0x1E;
-const unsigned char c_chUS = 0x1F;
+using insert_format::c_chFS;
+using insert_format::c_chGS;
+using insert_format::c_chRS;
+using insert_format::c_chUS;
+using insert_format::c_nMaxFieldId;
+using insert_format::c_nMaxHeader;
+using insert_format::c_nMaxValue;
 
-// The longest sections that the decoder accepts.
-const std::uint32_t c_nMaxHeader = 31;
-const std::uint32_t c_nMaxFieldId = 111;
-const std::uint32_t c_nMaxValue = 479;
 const std::uint32_t c_nMaxPosition = 99;
 // The largest count of one repeat sequence.
 const std::uint32_t c_nMaxRepeat = 99;
