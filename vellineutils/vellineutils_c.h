@@ -83,6 +83,14 @@ typedef struct vu_error {
   char message[VU_ERROR_MESSAGE_SIZE];
 } vu_error;
 
+/* ---- Version ------------------------------------------------------------ */
+
+/* The version of the library that is loaded, "MAJOR.MINOR.PATCH" as
+ * VELLINEUTILS_VERSION_STRING of <vellineutils/version.h> gives it for the
+ * library that was built; zero-terminated, static, valid while the library is
+ * loaded. A foreign caller compares it with the version it was written for. */
+VELLINEUTILS_API const char* vu_version(void);
+
 /* ---- Logging and time -------------------------------------------------- */
 
 enum { VU_LOG_ERROR = 0, VU_LOG_WARNING = 1, VU_LOG_DEBUG = 2 };

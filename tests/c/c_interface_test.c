@@ -9,6 +9,7 @@
  * so in the working directory. */
 /* The header first: it must compile with nothing included before it. */
 #include <vellineutils/vellineutils_c.h>
+#include <vellineutils/version.h>
 
 #include <stdint.h>
 #include <stdio.h>
@@ -726,6 +727,8 @@ static void test_sanitizer(void) {
 /* ---- Errors ---- */
 
 static void test_errors(void) {
+  /* The loaded library names the version of the headers it was built with. */
+  CHECK(strcmp(vu_version(), VELLINEUTILS_VERSION_STRING) == 0);
   const vu_dictionary* dictionary = NULL;
   vu_parser* parser = NULL;
   char buffer[4];

@@ -9,6 +9,7 @@
 #include "vellineutils/norv/calendar_clock.h"
 #include "vellineutils/norv/log_sink.h"
 #include "vellineutils/partial/appendix_p.h"
+#include "vellineutils/version.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ vu_status WithText(const char* pText, std::size_t nLength, vu_error* pError, Fn&
 }  // namespace
 
 extern "C" {
+
+const char* vu_version(void) { return VELLINEUTILS_VERSION_STRING; }
 
 vu_status vu_set_log_sink(vu_log_sink fnSink, void* pUserData, vu_error* pError) {
   return vu::Guard(pError, [&]() -> vu_status {
