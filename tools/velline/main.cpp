@@ -126,10 +126,11 @@ const char c_szExitStatusText[] =
     "Exit status:\n"
     "  0   nothing found\n"
     "  1   something found: a field not held, an invalid value, a problem in an insert (found by "
-    "check, or by encode in what it wrote), a finding of lint, a row that sanitize --check would "
-    "change\n"
-    "  2   a usage or input error (such as a message that does not decode, or a line that encode "
-    "cannot read or encode), or output that could not be written";
+    "check, a malformed message included, or by encode in what it wrote), a finding of lint, a "
+    "row that sanitize --check would change; for decode, a malformed message (one that does not "
+    "decode, is cut short or too long, or whose hexadecimal text is bad)\n"
+    "  2   a usage or input error (an input that cannot be read, a line that encode cannot read "
+    "or encode), or output that could not be written";
 
 int Run(int argc, char** argv) {
   CToolContext context;

@@ -109,6 +109,11 @@ void CToolContext::ReportInputError(const std::string& strText) {
   m_bInputError = true;
 }
 
+void CToolContext::ReportMessageFault(const std::string& strText) {
+  std::fprintf(stderr, "velline: %s\n", strText.c_str());
+  m_bMessageFault = true;
+}
+
 namespace {
 
 CLogCapture* g_pCapture = nullptr;

@@ -53,6 +53,12 @@ class CToolContext {
   // input had an error, so that the exit status becomes c_nExitError.
   void ReportInputError(const std::string& strText);
   bool HadInputError() const { return m_bInputError; }
+  // Prints "velline: <strText>" on standard error for a message that is not
+  // what the format says (it does not decode, it is cut short), and
+  // remembers it: bad data, as apart from a bad call or input that cannot
+  // be read.
+  void ReportMessageFault(const std::string& strText);
+  bool HadMessageFault() const { return m_bMessageFault; }
 
  private:
   // The directory to use, set up once in the library.
@@ -69,6 +75,7 @@ class CToolContext {
   const CAppendixA* m_pDictionary = nullptr;
   const CAppendixP* m_pPartialList = nullptr;
   bool m_bInputError = false;
+  bool m_bMessageFault = false;
 };
 
 // While one exists, the library's error and debug lines are collected in it

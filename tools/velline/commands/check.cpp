@@ -1,6 +1,5 @@
 // velline check: every problem that would keep an insert from being
 // accepted, one line per problem.
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +43,7 @@ class CInsertChecker {
     for (const CDecodedField& field : decoder.Fields()) CheckField(field);
     if (eResult == eNotRead) AddUnreadable(message);
     if (eResult == eDecodeError) AddDecodeError(message, decoder);
+    AddInputProblems(message, eResult);
     return m_vecProblems;
   }
 
@@ -92,11 +92,25 @@ class CInsertChecker {
   void AddUnreadable(const CInsertMessage& message) {
     CFinding& finding = Add(nullptr, "input");
     finding.m_szKind = "unreadable";
-    finding.m_strText = "not decoded: its hexadecimal text is bad";
-    for (const CHexFault& fault : message.m_vecFaults) {
-      finding.m_strExplanation += finding.m_strExplanation.empty() ? "" : "; ";
-      finding.m_strExplanation += fault.m_strWhat + " at line " + std::to_string(fault.m_nLine) +
-                                  ", column " + std::to_string(fault.m_nColumn);
+    finding.m_strText = "not decoded: " + UnreadableReason(message);
+    finding.m_strExplanation = UnreadableDetail(message);
+  }
+
+  // What the reading of the input found in a message it could read: a cut
+  // short message, a message start inside a message that decoded (the
+  // decoder takes it for data).
+  void AddInputProblems(const CInsertMessage& message, EDecodeResult eResult) {
+    if (message.m_nInnerGS != 0 && eResult == eDecoded) {
+      CFinding& finding = Add(nullptr, "input");
+      finding.m_szKind = "message_start";
+      finding.m_strText = "a message start (GS) at byte " + std::to_string(message.m_nInnerGS) +
+                          " where a field was expected: the message before it may have lost "
+                          "its FS";
+    }
+    if (message.IsReadable() && !message.m_bEndsWithFS) {
+      CFinding& finding = Add(nullptr, "input");
+      finding.m_szKind = "truncated";
+      finding.m_strText = "truncated: the input ends before the message's FS";
     }
   }
 
@@ -136,7 +150,7 @@ void WriteProblemLine(COutput& output, const CInsertMessage& message, const CPro
   output << message.m_strSource << ':' << message.m_nNumber << ':' << message.m_nOffset << ": "
          << problem.m_strLabel << ": " << finding.m_strText;
   if (finding.m_bHasCode) output << ", code " << finding.m_nCode;
-  if (!finding.m_strExplanation.empty()) output << ": " << Printable(finding.m_strExplanation);
+  if (!finding.m_strExplanation.empty()) output << ": " << PrintableTextCut(finding.m_strExplanation);
   output << '\n';
 }
 
@@ -199,18 +213,15 @@ int RunCheck(CToolContext& context, const CCheckOptions& options) {
   COutput& output = StandardOutput();
   const bool bLines = !context.m_bQuiet && !options.m_bCount;
   CCounts total;
-  std::map<std::string, CCounts> mapPerFile;
+  CCounts file;
   DecodeEachMessage(
       context, options.m_input, &context.Dictionary(), false,
       [&](const CInsertMessage& message, EDecodeResult eResult, CNamingDecoder& decoder) {
         const std::vector<CProblem>& vecProblems = checker.Check(message, eResult, decoder);
         ++total.m_nMessages;
         total.m_nProblems += vecProblems.size();
-        if (options.m_bCount) {
-          CCounts& counts = mapPerFile[message.m_strSource];
-          ++counts.m_nMessages;
-          counts.m_nProblems += vecProblems.size();
-        }
+        ++file.m_nMessages;
+        file.m_nProblems += vecProblems.size();
         if (!bLines) return;
         if (options.m_input.m_bJson) {
           WriteCheckJson(output, message, decoder, vecProblems);
@@ -221,10 +232,14 @@ int RunCheck(CToolContext& context, const CCheckOptions& options) {
           for (const CProblem& problem : vecProblems) WriteProblemLine(output, message, problem);
         }
         output.EndMessage();
+      },
+      [&](const std::string& strSource) {
+        if (options.m_bCount && !context.m_bQuiet) {
+          output << strSource << ": " << CountsText(file) << '\n';
+        }
+        file = CCounts();
       });
-  if (options.m_bCount && !context.m_bQuiet) {
-    for (const auto& file : mapPerFile) output << file.first << ": " << CountsText(file.second) << '\n';
-  } else if (bLines && !options.m_input.m_bJson) {
+  if (bLines && !options.m_input.m_bJson) {
     output << CountsText(total) << '\n';
   }
   return total.m_nProblems ? c_nExitFound : c_nExitOk;
@@ -242,7 +257,9 @@ CommandRunner AddCheckCommand(CLI::App& app, CToolContext& context) {
   auto pOptions = std::make_shared<CCheckOptions>();
   AddInputOptions(*pCommand, pOptions->m_input);
   pCommand->add_flag("-c,--count", pOptions->m_bCount,
-                     "Print only the number of messages and problems of each file");
+                     "Print only the number of messages and problems of each file, an empty one "
+                     "included")
+      ->excludes("--json");
   AddDirectoryOption(*pCommand, context);
   AddVerboseOption(*pCommand, context);
   AddQuietOption(*pCommand, context);

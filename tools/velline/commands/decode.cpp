@@ -1,5 +1,6 @@
 // velline decode: what each insert message says, field by field.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -140,6 +141,15 @@ void ReportJson(const CDecodeOptions& options, const CInsertMessage& message, ED
   output.EndMessage();
 }
 
+// A GS inside a message is data to the library's decoder, which decode
+// follows; the note tells that a message boundary may have been lost.
+void NoteInnerGS(const CInsertMessage& message) {
+  std::fprintf(stderr,
+               "velline: %s: note: a message start (GS) at byte %zu inside the message, read "
+               "as data as the library reads it: the message before it may have lost its FS\n",
+               Where(message).c_str(), message.m_nInnerGS);
+}
+
 // The dictionary names fields; without a market data directory the
 // identifiers stand for themselves.
 const CAppendixA* OptionalDictionary(CToolContext& context) {
@@ -152,9 +162,10 @@ int RunDecode(CToolContext& context, const CDecodeOptions& options) {
   DecodeEachMessage(context, options.m_input, OptionalDictionary(context), options.m_bLog,
                     [&](const CInsertMessage& message, EDecodeResult eResult,
                         CNamingDecoder& decoder) {
+                      if (message.m_nInnerGS != 0 && eResult == eDecoded) NoteInnerGS(message);
                       if (!context.m_bQuiet) fnReport(options, message, eResult, decoder);
                     });
-  return c_nExitOk;
+  return context.HadMessageFault() ? c_nExitFound : c_nExitOk;
 }
 
 }  // namespace

@@ -180,7 +180,8 @@ std::string DecodeErrorText(const CInsertMessage& message, const CNamingDecoder&
 void DecodeEachMessage(
     CToolContext& context, const CInputOptions& options, const CAppendixA* pDictionary,
     bool bProtocolLog,
-    const std::function<void(const CInsertMessage&, EDecodeResult, CNamingDecoder&)>& fnReport) {
+    const std::function<void(const CInsertMessage&, EDecodeResult, CNamingDecoder&)>& fnReport,
+    const std::function<void(const std::string&)>& fnSourceRead) {
   CNamingDecoder decoder(pDictionary, bProtocolLog);
   const CVellineParser parser = options.m_controlBytes.MakeParser();
   ForEachMessage(context, options, [&](const CInsertMessage& message) {
@@ -193,7 +194,7 @@ void DecodeEachMessage(
       fnReport(message, eDecoded, decoder);
       return;
     }
-    context.ReportInputError(Where(message) + ": " + DecodeErrorText(message, decoder));
+    context.ReportMessageFault(Where(message) + ": " + DecodeErrorText(message, decoder));
     fnReport(message, eDecodeError, decoder);
-  });
+  }, fnSourceRead);
 }

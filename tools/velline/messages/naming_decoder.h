@@ -121,10 +121,12 @@ std::string DecodeErrorText(const CInsertMessage& message, const CNamingDecoder&
 // naming fields from `pDictionary` (may be null), the protocol log on when
 // `bProtocolLog`, and calls `fnReport` with the message, the result and the
 // decoder, which holds the message's fields, error and protocol log. Input
-// errors and decode errors are reported through `context`.
+// errors and decode errors are reported through `context`; `fnSourceRead`
+// as for ForEachMessage.
 void DecodeEachMessage(
     CToolContext& context, const CInputOptions& options, const CAppendixA* pDictionary,
     bool bProtocolLog,
-    const std::function<void(const CInsertMessage&, EDecodeResult, CNamingDecoder&)>& fnReport);
+    const std::function<void(const CInsertMessage&, EDecodeResult, CNamingDecoder&)>& fnReport,
+    const std::function<void(const std::string&)>& fnSourceRead = {});
 
 #endif  // VELLINE_TOOLS_MESSAGES_NAMING_DECODER_H_
