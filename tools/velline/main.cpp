@@ -1,5 +1,6 @@
 // velline: decode, check, encode, look up, validate and sanitize Velline page-feed
 // data from the shell, with the VellineUtils library.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <sstream>
@@ -15,17 +16,24 @@
 #include "cli/tool_context.h"
 
 void AddDirectoryOption(CLI::App& command, CToolContext& context) {
+  if (command.get_option_no_throw("--dir")) return;
   command.add_option("--dir", context.m_strDirectory,
                      "The market data directory, which holds appendix_a and appendix_p "
                      "(default: the environment variable VELLINE_MARKET_DATA)");
 }
 
 void AddVerboseOption(CLI::App& command, CToolContext& context) {
+  if (command.get_option_no_throw("--verbose")) return;
   command.add_flag("-v,--verbose", context.m_bVerbose,
                    "Show the library's debug lines on standard error too");
 }
 
+void AddAfterDashesOption(CLI::App& command, std::vector<std::string>& vecArgs) {
+  command.add_option(c_szAfterDashesOption, vecArgs)->group("");
+}
+
 void AddQuietOption(CLI::App& command, CToolContext& context) {
+  if (command.get_option_no_throw("--quiet")) return;
   command.add_flag("-q,--quiet", context.m_bQuiet,
                    "Print nothing on standard output: only the exit status tells");
 }
@@ -102,7 +110,15 @@ std::vector<std::string> MoveGlobalOptions(const CommandList& commands,
   }
   std::vector<std::string> vecResult(1, vecArgs[i]);
   vecResult.insert(vecResult.end(), vecMoved.begin(), vecMoved.end());
-  vecResult.insert(vecResult.end(), vecArgs.begin() + i + 1, vecArgs.end());
+  const auto itDashes = std::find(vecArgs.begin() + i + 1, vecArgs.end(), "--");
+  vecResult.insert(vecResult.end(), vecArgs.begin() + i + 1, itDashes);
+  if (itDashes != vecArgs.end() && pCommand->get_option_no_throw(c_szAfterDashesOption)) {
+    for (auto it = itDashes + 1; it != vecArgs.end(); ++it) {
+      vecResult.push_back(std::string(c_szAfterDashesOption) + "=" + *it);
+    }
+  } else {
+    vecResult.insert(vecResult.end(), itDashes, vecArgs.end());
+  }
   return vecResult;
 }
 
@@ -119,9 +135,23 @@ void ReportParseError(const CommandList& commands, const CLI::ParseError& error)
                strHelp.c_str());
 }
 
+// --dir, -v and -q for every subcommand, meaning the same in each, and the
+// last of a repeated option that takes one value wins, as in other tools.
+void AddCommonOptions(CLI::App& command, CToolContext& context) {
+  AddDirectoryOption(command, context);
+  AddVerboseOption(command, context);
+  AddQuietOption(command, context);
+  for (CLI::Option* pOption : command.get_options()) {
+    if (!pOption->get_positional() && pOption->get_items_expected_max() <= 1) {
+      pOption->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    }
+  }
+}
+
 const char c_szGlobalOptionsText[] =
-    "The options --dir, --hex, --one-byte-csi, --control-bytes, -q and -v may stand before the "
-    "subcommand as well as after it, for the subcommands that take them.";
+    "The options --dir, -q and -v are taken by every subcommand, and --hex, --one-byte-csi and "
+    "--control-bytes by those that read messages; each may stand before the subcommand as well "
+    "as after it. Of a repeated option that takes one value, the last wins.";
 const char c_szExitStatusText[] =
     "Exit status:\n"
     "  0   nothing found\n"
@@ -152,7 +182,9 @@ int Run(int argc, char** argv) {
                              AddPartialCommand, AddLintCommand, AddEncodeCommand,
                              AddPageUpdateCommand}) {
       CommandRunner fnRun = fnAdd(app, context);
-      vecAdded.emplace_back(app.get_subcommands({}).back(), std::move(fnRun));
+      CLI::App* pCommand = app.get_subcommands({}).back();
+      AddCommonOptions(*pCommand, context);
+      vecAdded.emplace_back(pCommand, std::move(fnRun));
     }
     return vecAdded;
   }();
@@ -179,6 +211,7 @@ int Run(int argc, char** argv) {
       return nStatus;
     }
     context.RouteLibraryLog();
+    if (context.m_bQuiet) StandardOutput().Discard();
     int nStatus = c_nExitOk;
     for (const auto& command : vecCommands) {
       if (command.first->parsed()) nStatus = command.second();

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "io/config_lines.h"
+#include "io/input_stream.h"
 
 namespace {
 
@@ -67,10 +67,8 @@ std::string CToolContext::PathOf(const std::string& strFileName) {
 
 void CToolContext::RequireFile(const std::string& strFileName, const char* szWhat) {
   const std::string strPath = PathOf(strFileName);
-  std::error_code error;
-  if (std::filesystem::is_directory(strPath, error) || !std::ifstream(strPath)) {
-    throw CToolError(strPath + ": cannot open " + szWhat);
-  }
+  const CInputStream file(strPath);
+  if (!file.IsOpen()) throw CToolError(strPath + ": cannot open " + szWhat + ": " + file.Error());
 }
 
 const CAppendixA& CToolContext::Dictionary() {

@@ -5,6 +5,8 @@
 #define VELLINE_TOOLS_COMMANDS_COMMANDS_H_
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -17,6 +19,13 @@ typedef std::function<int()> CommandRunner;
 void AddDirectoryOption(CLI::App& command, CToolContext& context);
 void AddVerboseOption(CLI::App& command, CToolContext& context);
 void AddQuietOption(CLI::App& command, CToolContext& context);
+
+// The hidden option that takes the arguments after "--" for a subcommand
+// whose positional arguments may begin with '-': the tool's command line
+// passes each of them to it (CLI11 reads "--" as the end of the whole
+// command line's options, and refuses what follows within a subcommand).
+constexpr const char* c_szAfterDashesOption = "--after-dashes";
+void AddAfterDashesOption(CLI::App& command, std::vector<std::string>& vecArgs);
 
 CommandRunner AddFieldCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddFieldsCommand(CLI::App& app, CToolContext& context);

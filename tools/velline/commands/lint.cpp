@@ -7,6 +7,7 @@
 
 #include "commands/commands.h"
 #include "io/config_lines.h"
+#include "io/input_stream.h"
 #include "cli/field_key.h"
 #include "io/output.h"
 
@@ -46,7 +47,11 @@ class CLinter {
           break;
       }
     });
-    if (!bRead) m_context.ReportInputError(strPath + ": cannot open the field dictionary");
+    if (!bRead) {
+      m_context.ReportInputError(strPath + ": cannot open the field dictionary: " +
+                                 CInputStream(strPath).Error());
+    }
+    m_bDictionaryRead = bRead;
   }
 
   // A name or FID defined before keeps its first definition in its index.
@@ -89,15 +94,21 @@ class CLinter {
         Report(strPath, line.m_nLine,
                strName + " already listed on line " + std::to_string(listed.first->second) +
                    ": the line adds nothing");
-      } else if (!m_mapNames.count(line.m_strName)) {
+      } else if (m_bDictionaryRead && !m_mapNames.count(line.m_strName)) {
         Report(strPath, line.m_nLine, strName + " is not a field of the dictionary");
       }
     });
-    if (!bRead) m_context.ReportInputError(strPath + ": cannot open the partial-update field list");
+    if (!bRead) {
+      m_context.ReportInputError(strPath + ": cannot open the partial-update field list: " +
+                                 CInputStream(strPath).Error());
+    }
   }
 
   CToolContext& m_context;
   std::size_t m_nProblems = 0;
+  // False when appendix_a could not be opened: appendix_p's names are then
+  // not judged against it.
+  bool m_bDictionaryRead = false;
   std::map<std::string, std::size_t> m_mapNames;  // name: line of its first definition
   // FID: line and name of its first definition.
   std::map<std::int32_t, std::pair<std::size_t, std::string>> m_mapFids;

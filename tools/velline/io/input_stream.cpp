@@ -52,7 +52,10 @@ CInputStream::CInputStream(const std::string& strName)
   }
   m_nDescriptor = OpenForReading(strName);
   if (m_nDescriptor < 0) {
-    m_strError = std::filesystem::exists(strName, error) ? "cannot be read" : "does not exist";
+    const int nError = errno;
+    m_strError = std::filesystem::exists(strName, error)
+                     ? std::string("cannot be read: ") + std::strerror(nError)
+                     : "does not exist";
     return;
   }
   m_bOwned = true;

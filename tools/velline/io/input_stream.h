@@ -21,7 +21,8 @@ class CInputStream {
 
   // False when the source could not be opened; Error() says why.
   bool IsOpen() const { return m_nDescriptor >= 0; }
-  // "does not exist", "is a directory", "cannot be read: <reason>", or empty.
+  // "does not exist", "is a directory", "cannot be read: <the system's
+  // reason>", or empty.
   const std::string& Error() const { return m_strError; }
   // The name for messages: the file name, or "<stdin>".
   const std::string& Name() const { return m_strName; }

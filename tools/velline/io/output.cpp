@@ -98,6 +98,7 @@ void COutput::WriteLarge(std::string_view bytes) {
 }
 
 void COutput::WriteOut(const char* pData, std::size_t nLength) {
+  if (m_bDiscard) return;
   while (nLength > 0) {
     const long long nWritten = WriteSome(m_nDescriptor, pData, nLength);
     if (nWritten < 0) {

@@ -91,6 +91,10 @@ class COutput {
   // Writes out everything buffered.
   void Flush();
 
+  // Nothing reaches the descriptor from now on (-q): what is written is
+  // dropped.
+  void Discard() { m_bDiscard = true; }
+
   // True when the descriptor is a pipe or a terminal.
   bool IsInteractive() const { return m_bInteractive; }
 
@@ -101,6 +105,7 @@ class COutput {
 
   int m_nDescriptor;
   bool m_bInteractive;
+  bool m_bDiscard = false;
   std::size_t m_nUsed = 0;
   char m_achBuffer[64 * 1024];
 };
