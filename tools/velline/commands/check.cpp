@@ -7,6 +7,7 @@
 #include "commands/commands.h"
 #include "cli/field_key.h"
 #include "messages/json_writer.h"
+#include "messages/message_selection.h"
 #include "messages/naming_decoder.h"
 #include "io/output.h"
 #include "messages/value_verdict.h"
@@ -15,6 +16,7 @@ namespace {
 
 struct CCheckOptions {
   CInputOptions m_input;
+  CMessageSelection m_selection;
   bool m_bCount = false;  // --count
 };
 
@@ -204,6 +206,23 @@ std::string CountsText(const CCounts& counts) {
   return Counted(counts.m_nMessages, "message") + ", " + Counted(counts.m_nProblems, "problem");
 }
 
+// The lines of one message: its JSON record, or its problems ("ok" when
+// there is none and -v asks for it).
+void WriteCheckLines(const CToolContext& context, const CCheckOptions& options,
+                     const CInsertMessage& message, const CNamingDecoder& decoder,
+                     const std::vector<CProblem>& vecProblems) {
+  COutput& output = StandardOutput();
+  if (options.m_input.m_bJson) {
+    WriteCheckJson(output, message, decoder, vecProblems);
+  } else if (vecProblems.empty() && context.m_bVerbose) {
+    output << message.m_strSource << ':' << message.m_nNumber << ':' << message.m_nOffset
+           << ": ok\n";
+  } else {
+    for (const CProblem& problem : vecProblems) WriteProblemLine(output, message, problem);
+  }
+  output.EndMessage();
+}
+
 int RunCheck(CToolContext& context, const CCheckOptions& options) {
   ExplainEveryRejection();
   // The dictionary is read before the list, as by every command, whatever
@@ -212,26 +231,20 @@ int RunCheck(CToolContext& context, const CCheckOptions& options) {
   CInsertChecker checker(context, dictionary, context.PartialList());
   COutput& output = StandardOutput();
   const bool bLines = !context.m_bQuiet && !options.m_bCount;
+  CMessageSelection selection = options.m_selection;
   CCounts total;
   CCounts file;
   DecodeEachMessage(
       context, options.m_input, &context.Dictionary(), false,
       [&](const CInsertMessage& message, EDecodeResult eResult, CNamingDecoder& decoder) {
+        if (!selection.Selects(message, eResult, decoder)) return;
         const std::vector<CProblem>& vecProblems = checker.Check(message, eResult, decoder);
         ++total.m_nMessages;
         total.m_nProblems += vecProblems.size();
         ++file.m_nMessages;
         file.m_nProblems += vecProblems.size();
-        if (!bLines) return;
-        if (options.m_input.m_bJson) {
-          WriteCheckJson(output, message, decoder, vecProblems);
-        } else if (vecProblems.empty() && context.m_bVerbose) {
-          output << message.m_strSource << ':' << message.m_nNumber << ':' << message.m_nOffset
-                 << ": ok\n";
-        } else {
-          for (const CProblem& problem : vecProblems) WriteProblemLine(output, message, problem);
-        }
-        output.EndMessage();
+        if (bLines) WriteCheckLines(context, options, message, decoder, vecProblems);
+        if (selection.IsDone()) throw CStopReading();
       },
       [&](const std::string& strSource) {
         if (options.m_bCount && !context.m_bQuiet) {
@@ -256,6 +269,7 @@ CommandRunner AddCheckCommand(CLI::App& app, CToolContext& context) {
       "change, decode errors (exit status 0 none, 1 some, 2 usage or input error)");
   auto pOptions = std::make_shared<CCheckOptions>();
   AddInputOptions(*pCommand, pOptions->m_input);
+  pOptions->m_selection.AddOptions(*pCommand, false);
   pCommand->add_flag("-c,--count", pOptions->m_bCount,
                      "Print only the number of messages and problems of each file, an empty one "
                      "included")

@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "commands/commands.h"
 #include "cli/field_key.h"
 #include "messages/json_writer.h"
+#include "messages/message_selection.h"
 #include "messages/naming_decoder.h"
 #include "io/output.h"
 
@@ -15,8 +17,27 @@ namespace {
 
 struct CDecodeOptions {
   CInputOptions m_input;
-  bool m_bLog = false;  // --log
+  CMessageSelection m_selection;
+  std::vector<std::string> m_vecShown;  // --fields: the fields shown, in this order
+  bool m_bLog = false;                  // --log
 };
+
+// Calls `fnField` for each field that --fields shows, in its order (each
+// key for every field it names), or for every field without it.
+template <typename Function>
+void ForEachShownField(const CDecodeOptions& options, const CNamingDecoder& decoder,
+                       Function fnField) {
+  const CFieldList fields = decoder.Fields();
+  if (options.m_vecShown.empty()) {
+    for (const CDecodedField& field : fields) fnField(field);
+    return;
+  }
+  for (const std::string& strKey : options.m_vecShown) {
+    for (const CDecodedField& field : fields) {
+      if (FieldIs(field, strKey)) fnField(field);
+    }
+  }
+}
 
 const char* ResultText(EDecodeResult eResult) {
   switch (eResult) {
@@ -80,7 +101,8 @@ void ReportText(const CDecodeOptions& options, const CInsertMessage& message,
   if (options.m_bLog) {
     WriteLog(output, decoder.GetProtocolLogs());
   } else {
-    for (const CDecodedField& field : decoder.Fields()) WriteFieldLine(output, field);
+    ForEachShownField(options, decoder,
+                      [&output](const CDecodedField& field) { WriteFieldLine(output, field); });
   }
   output.EndMessage();
 }
@@ -128,7 +150,8 @@ void ReportJson(const CDecodeOptions& options, const CInsertMessage& message, ED
   WriteMessageMembers(json, message, decoder);
   json.Key("fields");
   json.BeginArray();
-  for (const CDecodedField& field : decoder.Fields()) WriteFieldJson(json, field);
+  ForEachShownField(options, decoder,
+                    [&json](const CDecodedField& field) { WriteFieldJson(json, field); });
   json.EndArray();
   json.Key("log");
   if (options.m_bLog) {
@@ -159,11 +182,14 @@ const CAppendixA* OptionalDictionary(CToolContext& context) {
 
 int RunDecode(CToolContext& context, const CDecodeOptions& options) {
   const auto fnReport = options.m_input.m_bJson ? ReportJson : ReportText;
+  CMessageSelection selection = options.m_selection;
   DecodeEachMessage(context, options.m_input, OptionalDictionary(context), options.m_bLog,
                     [&](const CInsertMessage& message, EDecodeResult eResult,
                         CNamingDecoder& decoder) {
                       if (message.m_nInnerGS != 0 && eResult == eDecoded) NoteInnerGS(message);
+                      if (!selection.Selects(message, eResult, decoder)) return;
                       if (!context.m_bQuiet) fnReport(options, message, eResult, decoder);
+                      if (selection.IsDone()) throw CStopReading();
                     });
   return context.HadMessageFault() ? c_nExitFound : c_nExitOk;
 }
@@ -177,6 +203,13 @@ CommandRunner AddDecodeCommand(CLI::App& app, CToolContext& context) {
       "market data directory is given");
   auto pOptions = std::make_shared<CDecodeOptions>();
   AddInputOptions(*pCommand, pOptions->m_input);
+  pOptions->m_selection.AddOptions(*pCommand, true);
+  pCommand->add_option("--fields", pOptions->m_vecShown,
+                       "Show only these fields of each message, in this order, by name, FID or "
+                       "identifier (text and JSON)")
+      ->delimiter(',')
+      ->type_name("NAME,...")
+      ->allow_extra_args(false);
   pCommand->add_flag("--log", pOptions->m_bLog,
                      "Show the library's protocol log of each message instead of the fields "
                      "(with --json: add it as \"log\")");

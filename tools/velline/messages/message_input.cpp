@@ -416,7 +416,12 @@ void ForEachMessage(CToolContext& context, const CInputOptions& options,
       context.ReportInputError(stream.Name() + ": " + stream.Error());
       continue;
     }
-    CMessageReader(context, options, stream, progress, nTotalMessages, fnHandle).Run();
+    try {
+      CMessageReader(context, options, stream, progress, nTotalMessages, fnHandle).Run();
+    } catch (const CStopReading&) {
+      if (fnSourceRead) fnSourceRead(stream.Name());
+      return;
+    }
     if (fnSourceRead) fnSourceRead(stream.Name());
   }
 }

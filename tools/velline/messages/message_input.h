@@ -79,6 +79,10 @@ void WriteWhere(COutput& output, const CInsertMessage& message);
 // that the insert updates. Empty when the message has no GS.
 std::string HeaderText(std::string_view message);
 
+// Thrown by a handler of ForEachMessage to end the reading at once, as a
+// success (enough messages were read).
+struct CStopReading {};
+
 // Reads every source in turn and calls `fnHandle` for each message in it as
 // soon as its FS has arrived. Input errors (a source that cannot be read,
 // bytes after the last message that hold none) and faults of messages (bad
