@@ -12,7 +12,13 @@ output grows with the damage.
                 stderr per line of text at most, memory bounded
   long_message  a message over the limit, and a capture without its FS
                 bytes: counted and reported as problems, in text, JSON and -c
+  parallel      a capture with every kind of problem (invalid values, decode
+                errors, stray bytes and FS bytes between messages, a message
+                start inside a message, a message over the limit across many
+                ranges, a last message cut short): check and decode write with
+                -j 8 byte for byte what they write with -j 1
 """
+import filecmp
 import json
 import os
 import random
@@ -128,6 +134,51 @@ def test_long_message(velline, work):
         run(velline, ["decode"], path, (1,))
 
 
+def damaged_capture(path):
+    generator = random.Random(8)
+    bad = [quote(0).replace(b"101 1/4", b"1O1"),                  # invalid value
+           GS + b"QUOTE.X" + RS + RS + b"22" + US + b"1" + FS,      # decode error
+           b"junk\x1c\x1c" + quote(0),                             # stray bytes, FS
+           quote(0)[:-1] + quote(1),                                # a lost FS
+           GS + b"H" * 40 + RS + b"22" + US + b"1" + FS]            # header too long
+    with open(path, "wb") as capture:
+        for block in range(40):
+            capture.write(b"".join(quote(i) if generator.random() < 0.97 else
+                                   generator.choice(bad) for i in range(20000)))
+            if block == 20:
+                field = RS + b"22" + US + b"101 1/4"
+                capture.write(GS + b"LONG" + field * (17 * 1000 * 1000 // len(field)) + FS)
+        capture.write(quote(5)[:-3])
+
+
+def run_to_files(velline, args, path, out_path):
+    """Runs the tool on the file, its output into OUT_PATH.out and .err; its
+    peak memory in MB (the test holds no output, which a child would count
+    before it starts the tool)."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    with open(out_path + ".out", "wb") as out, open(out_path + ".err", "wb") as err:
+        result = subprocess.run([velline] + args + DIR + [path], stdout=out, stderr=err,
+                                check=False)
+    if result.returncode != 1:
+        fail("%s: status %d" % (args, result.returncode))
+    return max(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, before) / 1024
+
+
+def test_parallel(velline, work):
+    path = os.path.join(work, "damaged")
+    damaged_capture(path)
+    for args in (["check"], ["check", "--json"], ["check", "-c"], ["decode"],
+                 ["decode", "--json", "--log"]):
+        peak = run_to_files(velline, args + ["-j", "8"], path, os.path.join(work, "many"))
+        if peak >= 64:
+            fail("%s -j 8: peak memory %.0f MB" % (args, peak))
+        run_to_files(velline, args + ["-j", "1"], path, os.path.join(work, "one"))
+        for kind in (".out", ".err"):
+            if not filecmp.cmp(os.path.join(work, "one" + kind), os.path.join(work, "many" + kind),
+                               shallow=False):
+                fail("%s: -j 8 differs from -j 1 on %s" % (args, kind))
+
+
 def main():
     velline, test = sys.argv[1], sys.argv[2]
     tests = {
@@ -135,6 +186,7 @@ def main():
         "raw_as_hex": test_raw_as_hex,
         "bad_hex_text": test_bad_hex_text,
         "long_message": test_long_message,
+        "parallel": test_parallel,
     }
     with tempfile.TemporaryDirectory() as work:
         tests[test](velline, work)

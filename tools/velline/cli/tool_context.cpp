@@ -7,6 +7,7 @@
 
 #include "io/config_lines.h"
 #include "io/input_stream.h"
+#include "io/output.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ const char* LevelName(norv::ELogLevel eLevel) {
 }
 
 void PrintLogLine(norv::ELogLevel eLevel, const std::string& strLine) {
-  std::fprintf(stderr, "%s: %s\n", LevelName(eLevel), strLine.c_str());
+  WriteErrorLine(std::string(LevelName(eLevel)) + ": " + strLine);
 }
 
 std::string PathIn(const std::string& strDirectory, const std::string& strFileName) {
@@ -103,18 +104,19 @@ const CAppendixP& CToolContext::PartialList() {
 }
 
 void CToolContext::ReportInputError(const std::string& strText) {
-  std::fprintf(stderr, "velline: %s\n", strText.c_str());
+  WriteErrorLine("velline: " + strText);
   m_bInputError = true;
 }
 
 void CToolContext::ReportMessageFault(const std::string& strText) {
-  std::fprintf(stderr, "velline: %s\n", strText.c_str());
+  WriteErrorLine("velline: " + strText);
   m_bMessageFault = true;
 }
 
 namespace {
 
-CLogCapture* g_pCapture = nullptr;
+// Each thread captures the lines that the library logs on it.
+thread_local CLogCapture* g_pCapture = nullptr;
 
 }  // namespace
 

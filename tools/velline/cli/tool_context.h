@@ -4,6 +4,7 @@
 #ifndef VELLINE_TOOLS_CLI_TOOL_CONTEXT_H_
 #define VELLINE_TOOLS_CLI_TOOL_CONTEXT_H_
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -74,15 +75,16 @@ class CToolContext {
   std::string m_strResolvedDirectory;
   const CAppendixA* m_pDictionary = nullptr;
   const CAppendixP* m_pPartialList = nullptr;
-  bool m_bInputError = false;
-  bool m_bMessageFault = false;
+  // Set by the threads that read parts of one input.
+  std::atomic<bool> m_bInputError{false};
+  std::atomic<bool> m_bMessageFault{false};
 };
 
 // While one exists, the library's error and debug lines are collected in it
 // and its warnings are dropped (only counted), instead of reaching standard
 // error: for the explanation of a verdict. The sink that RouteLibraryLog()
 // installs hands the lines on, so that a capture costs no change of sink.
-// One at a time (the tool runs on one thread).
+// One at a time on each thread.
 class CLogCapture {
  public:
   explicit CLogCapture(const CToolContext& context);

@@ -8,6 +8,7 @@
 #include "cli/field_key.h"
 #include "messages/json_writer.h"
 #include "messages/message_selection.h"
+#include "messages/parallel_reading.h"
 #include "messages/naming_decoder.h"
 #include "io/output.h"
 #include "messages/value_verdict.h"
@@ -197,12 +198,7 @@ void WriteCheckJson(COutput& output, const CInsertMessage& message,
   json.EndLine();
 }
 
-struct CCounts {
-  std::size_t m_nMessages = 0;
-  std::size_t m_nProblems = 0;
-};
-
-std::string CountsText(const CCounts& counts) {
+std::string CountsText(const CMessageCounts& counts) {
   return Counted(counts.m_nMessages, "message") + ", " + Counted(counts.m_nProblems, "problem");
 }
 
@@ -228,32 +224,33 @@ int RunCheck(CToolContext& context, const CCheckOptions& options) {
   // The dictionary is read before the list, as by every command, whatever
   // order a compiler evaluates arguments in.
   const CAppendixA& dictionary = context.Dictionary();
-  CInsertChecker checker(context, dictionary, context.PartialList());
-  COutput& output = StandardOutput();
   const bool bLines = !context.m_bQuiet && !options.m_bCount;
-  CMessageSelection selection = options.m_selection;
-  CCounts total;
-  CCounts file;
-  DecodeEachMessage(
-      context, options.m_input, &context.Dictionary(), false,
-      [&](const CInsertMessage& message, EDecodeResult eResult, CNamingDecoder& decoder) {
-        if (!selection.Selects(message, eResult, decoder)) return;
-        const std::vector<CProblem>& vecProblems = checker.Check(message, eResult, decoder);
-        ++total.m_nMessages;
-        total.m_nProblems += vecProblems.size();
-        ++file.m_nMessages;
-        file.m_nProblems += vecProblems.size();
-        if (bLines) WriteCheckLines(context, options, message, decoder, vecProblems);
-        if (selection.IsDone()) throw CStopReading();
-      },
-      [&](const std::string& strSource) {
+  const CAppendixP& partialList = context.PartialList();
+  CMessageCounts total;
+  const ReportMaker fnMakeReport = [&]() -> CountedReport {
+    auto pChecker = std::make_shared<CInsertChecker>(context, dictionary, partialList);
+    auto pSelection = std::make_shared<CMessageSelection>(options.m_selection);
+    return [&, pChecker, pSelection](const CInsertMessage& message, EDecodeResult eResult,
+                                     CNamingDecoder& decoder, CMessageCounts& counts) {
+      if (!pSelection->Selects(message, eResult, decoder)) return;
+      const std::vector<CProblem>& vecProblems = pChecker->Check(message, eResult, decoder);
+      ++counts.m_nMessages;
+      counts.m_nProblems += vecProblems.size();
+      if (bLines) WriteCheckLines(context, options, message, decoder, vecProblems);
+      if (pSelection->IsDone()) throw CStopReading();
+    };
+  };
+  DecodeEachMessageOnThreads(
+      context, options.m_input, &dictionary, false,
+      ChooseJobs(options.m_input.m_nJobs, options.m_input, options.m_selection.IsInOrderOnly()),
+      fnMakeReport, [&](const std::string& strSource, const CMessageCounts& counts) {
+        total.Add(counts);
         if (options.m_bCount && !context.m_bQuiet) {
-          output << strSource << ": " << CountsText(file) << '\n';
+          StandardOutput() << strSource << ": " << CountsText(counts) << '\n';
         }
-        file = CCounts();
       });
   if (bLines && !options.m_input.m_bJson) {
-    output << CountsText(total) << '\n';
+    StandardOutput() << CountsText(total) << '\n';
   }
   return total.m_nProblems ? c_nExitFound : c_nExitOk;
 }

@@ -1,6 +1,5 @@
 // velline decode: what each insert message says, field by field.
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -10,6 +9,7 @@
 #include "cli/field_key.h"
 #include "messages/json_writer.h"
 #include "messages/message_selection.h"
+#include "messages/parallel_reading.h"
 #include "messages/naming_decoder.h"
 #include "io/output.h"
 
@@ -167,10 +167,10 @@ void ReportJson(const CDecodeOptions& options, const CInsertMessage& message, ED
 // A GS inside a message is data to the library's decoder, which decode
 // follows; the note tells that a message boundary may have been lost.
 void NoteInnerGS(const CInsertMessage& message) {
-  std::fprintf(stderr,
-               "velline: %s: note: a message start (GS) at byte %zu inside the message, read "
-               "as data as the library reads it: the message before it may have lost its FS\n",
-               Where(message).c_str(), message.m_nInnerGS);
+  WriteErrorLine("velline: " + Where(message) + ": note: a message start (GS) at byte " +
+                 std::to_string(message.m_nInnerGS) +
+                 " inside the message, read as data as the library reads it: the message "
+                 "before it may have lost its FS");
 }
 
 // The dictionary names fields; without a market data directory the
@@ -182,15 +182,20 @@ const CAppendixA* OptionalDictionary(CToolContext& context) {
 
 int RunDecode(CToolContext& context, const CDecodeOptions& options) {
   const auto fnReport = options.m_input.m_bJson ? ReportJson : ReportText;
-  CMessageSelection selection = options.m_selection;
-  DecodeEachMessage(context, options.m_input, OptionalDictionary(context), options.m_bLog,
-                    [&](const CInsertMessage& message, EDecodeResult eResult,
-                        CNamingDecoder& decoder) {
-                      if (message.m_nInnerGS != 0 && eResult == eDecoded) NoteInnerGS(message);
-                      if (!selection.Selects(message, eResult, decoder)) return;
-                      if (!context.m_bQuiet) fnReport(options, message, eResult, decoder);
-                      if (selection.IsDone()) throw CStopReading();
-                    });
+  const ReportMaker fnMakeReport = [&]() -> CountedReport {
+    auto pSelection = std::make_shared<CMessageSelection>(options.m_selection);
+    return [&, pSelection](const CInsertMessage& message, EDecodeResult eResult,
+                           CNamingDecoder& decoder, CMessageCounts&) {
+      if (message.m_nInnerGS != 0 && eResult == eDecoded) NoteInnerGS(message);
+      if (!pSelection->Selects(message, eResult, decoder)) return;
+      if (!context.m_bQuiet) fnReport(options, message, eResult, decoder);
+      if (pSelection->IsDone()) throw CStopReading();
+    };
+  };
+  DecodeEachMessageOnThreads(
+      context, options.m_input, OptionalDictionary(context), options.m_bLog,
+      ChooseJobs(options.m_input.m_nJobs, options.m_input, options.m_selection.IsInOrderOnly()),
+      fnMakeReport, [](const std::string&, const CMessageCounts&) {});
   return context.HadMessageFault() ? c_nExitFound : c_nExitOk;
 }
 

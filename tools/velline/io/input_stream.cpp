@@ -34,7 +34,37 @@ long long ReadSome(int nDescriptor, char* pBuffer, std::size_t nMax) {
 #endif
 }
 
+bool SeekTo(int nDescriptor, unsigned long long nOffset) {
+#if defined(_WIN32)
+  return _lseeki64(nDescriptor, static_cast<long long>(nOffset), SEEK_SET) >= 0;
+#else
+  return lseek(nDescriptor, static_cast<off_t>(nOffset), SEEK_SET) >= 0;
+#endif
+}
+
 }  // namespace
+
+CInputStream::CInputStream(const std::string& strName, unsigned long long nOffset,
+                           unsigned long long nLength)
+    : CInputStream(strName) {
+  m_nLeft = nLength;
+  if (IsOpen() && !SeekTo(m_nDescriptor, nOffset)) {
+    m_strError = std::string("cannot be read: ") + std::strerror(errno);
+    m_nLeft = 0;
+  }
+}
+
+bool CInputStream::IsRegularFile() const {
+  if (m_nDescriptor < 0) return false;
+  struct stat status;
+  return fstat(m_nDescriptor, &status) == 0 && (status.st_mode & S_IFMT) == S_IFREG;
+}
+
+unsigned long long CInputStream::Size() const {
+  struct stat status;
+  if (m_nDescriptor < 0 || fstat(m_nDescriptor, &status) != 0) return 0;
+  return static_cast<unsigned long long>(status.st_size);
+}
 
 CInputStream::CInputStream(const std::string& strName)
     : m_strName(strName == "-" ? "<stdin>" : strName) {
@@ -72,10 +102,13 @@ CInputStream::~CInputStream() {
 
 std::size_t CInputStream::Read(char* pBuffer, std::size_t nMax) {
   if (m_nDescriptor < 0) return 0;
+  if (m_nLeft < nMax) nMax = static_cast<std::size_t>(m_nLeft);
+  if (nMax == 0) return 0;
   for (;;) {
     const long long nRead = ReadSome(m_nDescriptor, pBuffer, nMax);
     if (nRead >= 0) {
       m_nBytesRead += static_cast<unsigned long long>(nRead);
+      m_nLeft -= static_cast<unsigned long long>(nRead);
       return static_cast<std::size_t>(nRead);
     }
     if (errno == EINTR) continue;

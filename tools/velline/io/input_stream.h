@@ -15,6 +15,10 @@ class CInputStream {
   // Opens `strName` for reading bytes, "-" meaning standard input (in
   // binary mode on Windows too). Afterwards check IsOpen().
   explicit CInputStream(const std::string& strName);
+  // Opens the file `strName` for reading the `nLength` bytes from byte
+  // `nOffset` on.
+  CInputStream(const std::string& strName, unsigned long long nOffset,
+               unsigned long long nLength);
   ~CInputStream();
   CInputStream(const CInputStream&) = delete;
   CInputStream& operator=(const CInputStream&) = delete;
@@ -35,12 +39,18 @@ class CInputStream {
   // The number of bytes read so far.
   unsigned long long BytesRead() const { return m_nBytesRead; }
 
+  // True for a regular file (not a pipe, a terminal or a device), whose
+  // Size() is known.
+  bool IsRegularFile() const;
+  unsigned long long Size() const;
+
  private:
   std::string m_strName;
   std::string m_strError;
   int m_nDescriptor = -1;
   bool m_bOwned = false;
   unsigned long long m_nBytesRead = 0;
+  unsigned long long m_nLeft = ~0ull;  // the bytes that may still be read
 };
 
 // Calls `fnLine` for each line of `stream` as soon as it is complete: its

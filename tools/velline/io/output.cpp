@@ -97,8 +97,15 @@ void COutput::WriteLarge(std::string_view bytes) {
   }
 }
 
+COutput::COutput(std::string& strMemory)
+    : m_nDescriptor(-1), m_bInteractive(false), m_pMemory(&strMemory) {}
+
 void COutput::WriteOut(const char* pData, std::size_t nLength) {
   if (m_bDiscard) return;
+  if (m_pMemory) {
+    m_pMemory->append(pData, nLength);
+    return;
+  }
   while (nLength > 0) {
     const long long nWritten = WriteSome(m_nDescriptor, pData, nLength);
     if (nWritten < 0) {
@@ -112,9 +119,36 @@ void COutput::WriteOut(const char* pData, std::size_t nLength) {
   }
 }
 
+namespace {
+
+thread_local COutput* t_pRedirected = nullptr;
+thread_local std::string* t_pErrorMemory = nullptr;
+
+}  // namespace
+
 COutput& StandardOutput() {
+  if (t_pRedirected) return *t_pRedirected;
   static COutput output(1);
   return output;
+}
+
+CThreadOutput::CThreadOutput(std::string& strOutput, std::string& strErrors)
+    : m_output(strOutput) {
+  t_pRedirected = &m_output;
+  t_pErrorMemory = &strErrors;
+}
+
+CThreadOutput::~CThreadOutput() {
+  t_pRedirected = nullptr;
+  t_pErrorMemory = nullptr;
+}
+
+void WriteErrorLine(const std::string& strLine) {
+  if (t_pErrorMemory) {
+    t_pErrorMemory->append(strLine).push_back('\n');
+    return;
+  }
+  std::fprintf(stderr, "%s\n", strLine.c_str());
 }
 
 void FinishOutput() {

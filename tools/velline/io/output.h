@@ -26,6 +26,9 @@ class COutput {
  public:
   // Writes to the open descriptor `nDescriptor`, which it does not close.
   explicit COutput(int nDescriptor);
+  // Appends to `strMemory` instead, which must outlive it; never
+  // interactive.
+  explicit COutput(std::string& strMemory);
   // Does not flush: call Flush() before the end of a successful run.
   ~COutput() = default;
   COutput(const COutput&) = delete;
@@ -106,12 +109,34 @@ class COutput {
   int m_nDescriptor;
   bool m_bInteractive;
   bool m_bDiscard = false;
+  std::string* m_pMemory = nullptr;
   std::size_t m_nUsed = 0;
   char m_achBuffer[64 * 1024];
 };
 
-// The tool's standard output, created on first use.
+// The tool's standard output, created on first use; on a thread that a
+// CThreadOutput redirects, that one's output.
 COutput& StandardOutput();
+
+// While one exists, the thread that made it writes its standard output
+// (StandardOutput()) and its error lines (WriteErrorLine) into the two
+// strings instead, flushed at its end: for a part of the input read on a
+// thread of its own, whose output is written later in input order.
+class CThreadOutput {
+ public:
+  CThreadOutput(std::string& strOutput, std::string& strErrors);
+  ~CThreadOutput();
+  CThreadOutput(const CThreadOutput&) = delete;
+  CThreadOutput& operator=(const CThreadOutput&) = delete;
+  void Flush() { m_output.Flush(); }
+
+ private:
+  COutput m_output;
+};
+
+// Writes `strLine` and a line feed on standard error, or into the error
+// string of the thread's CThreadOutput.
+void WriteErrorLine(const std::string& strLine);
 
 // Flushes StandardOutput() and the C library's standard output (which
 // std::cout writes through), failing as above when a write of either failed.

@@ -56,9 +56,11 @@ class CMessageReader {
  public:
   CMessageReader(CToolContext& context, const CInputOptions& options, CInputStream& stream,
                  CProgress& progress, std::size_t& nTotalMessages,
-                 const std::function<void(const CInsertMessage&)>& fnHandle)
+                 const std::function<void(const CInsertMessage&)>& fnHandle,
+                 std::size_t nStart = 0, std::size_t nFirstNumber = 1)
       : m_context(context), m_options(options), m_stream(stream), m_progress(progress),
-        m_nTotalMessages(nTotalMessages), m_fnHandle(fnHandle) {
+        m_nTotalMessages(nTotalMessages), m_fnHandle(fnHandle), m_nBufferStart(nStart),
+        m_nStart(nStart), m_nScan(nStart), m_nMessages(nFirstNumber - 1) {
     m_message.m_strSource = stream.Name();
   }
 
@@ -338,6 +340,12 @@ void AddInputOptions(CLI::App& command, CInputOptions& options) {
                    "Read hexadecimal text instead of raw bytes: white space is ignored and # "
                    "starts a comment that runs to the end of its line");
   command.add_flag("--json", options.m_bJson, "Print one JSON object per message");
+  command.add_option("-j,--jobs", options.m_nJobs,
+                     "Read a raw file with N threads, its output as with one (default: the "
+                     "number of cores for raw files of more than 8 MB, else 1; always 1 for "
+                     "standard input, hexadecimal text, -m and --skip)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 256u));
   command.add_flag("--one-byte-csi", options.m_controlBytes.m_bOneByteCSI,
                    "Recognise the one-byte CSI instead of the two-byte form");
   command.add_option_function<std::string>(
@@ -401,6 +409,21 @@ std::string HeaderText(std::string_view message) {
   if (bHasUS) strHeader.erase(std::remove(strHeader.begin(), strHeader.end(), c_chUS),
                               strHeader.end());
   return strHeader;
+}
+
+void ReadMessageRange(CToolContext& context, const CInputOptions& options,
+                      const std::string& strName, const CMessageRange& range,
+                      const std::function<void(const CInsertMessage&)>& fnHandle) {
+  CInputStream stream(strName, range.m_nOffset, range.m_nLength);
+  if (!stream.Error().empty()) {
+    context.ReportInputError(stream.Name() + ": " + stream.Error());
+    return;
+  }
+  CProgress progress(false);
+  std::size_t nTotalMessages = 0;
+  CMessageReader reader(context, options, stream, progress, nTotalMessages, fnHandle,
+                        range.m_nOffset, range.m_nFirstNumber);
+  reader.Run();
 }
 
 void ForEachMessage(CToolContext& context, const CInputOptions& options,

@@ -22,6 +22,7 @@ struct CInputOptions {
   bool m_bHex = false;                    // --hex
   bool m_bJson = false;                   // --json
   CControlBytes m_controlBytes;           // --one-byte-csi, --control-bytes
+  unsigned m_nJobs = 0;                   // -j; 0: chosen by the input
 };
 
 // Adds the sources and the options above to a subcommand.
@@ -95,5 +96,21 @@ struct CStopReading {};
 void ForEachMessage(CToolContext& context, const CInputOptions& options,
                     const std::function<void(const CInsertMessage&)>& fnHandle,
                     const std::function<void(const std::string&)>& fnSourceRead = {});
+
+// A part of a raw file that begins where a message begins (after the FS
+// that ends the one before it) and ends after an FS that ends a message, or
+// at the end of the file: read on its own, it gives the messages that the
+// whole file gives there.
+struct CMessageRange {
+  unsigned long long m_nOffset = 0;
+  unsigned long long m_nLength = 0;
+  std::size_t m_nFirstNumber = 1;  // the number of its first message
+};
+
+// Reads the range of the raw file `strName` as ForEachMessage reads a
+// source, without progress.
+void ReadMessageRange(CToolContext& context, const CInputOptions& options,
+                      const std::string& strName, const CMessageRange& range,
+                      const std::function<void(const CInsertMessage&)>& fnHandle);
 
 #endif  // VELLINE_TOOLS_MESSAGES_MESSAGE_INPUT_H_

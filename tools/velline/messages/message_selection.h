@@ -32,6 +32,9 @@ class CMessageSelection {
   // for a message that matches but is among the first --skip.
   bool Selects(const CInsertMessage& message, EDecodeResult eResult,
                const CNamingDecoder& decoder);
+  // True when the selection counts messages across the input (-m, --skip),
+  // so that they must be read in order on one thread.
+  bool IsInOrderOnly() const { return m_nMax != 0 || m_nSkip != 0; }
   // True once --max-messages messages have been selected: reading may stop.
   bool IsDone() const { return m_nMax != 0 && m_nSelected >= m_nMax; }
 
