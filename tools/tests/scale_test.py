@@ -17,6 +17,8 @@ output grows with the damage.
                 start inside a message, a message over the limit across many
                 ranges, a last message cut short): check and decode write with
                 -j 8 byte for byte what they write with -j 1
+  parallel_small  the same on a capture of 2 MB without the long message, for
+                the sanitizers' builds
 """
 import filecmp
 import json
@@ -134,7 +136,7 @@ def test_long_message(velline, work):
         run(velline, ["decode"], path, (1,))
 
 
-def damaged_capture(path):
+def damaged_capture(path, blocks=40, long_block=20):
     generator = random.Random(8)
     bad = [quote(0).replace(b"101 1/4", b"1O1"),                  # invalid value
            GS + b"QUOTE.X" + RS + RS + b"22" + US + b"1" + FS,      # decode error
@@ -142,10 +144,10 @@ def damaged_capture(path):
            quote(0)[:-1] + quote(1),                                # a lost FS
            GS + b"H" * 40 + RS + b"22" + US + b"1" + FS]            # header too long
     with open(path, "wb") as capture:
-        for block in range(40):
+        for block in range(blocks):
             capture.write(b"".join(quote(i) if generator.random() < 0.97 else
                                    generator.choice(bad) for i in range(20000)))
-            if block == 20:
+            if block == long_block:
                 field = RS + b"22" + US + b"101 1/4"
                 capture.write(GS + b"LONG" + field * (17 * 1000 * 1000 // len(field)) + FS)
         capture.write(quote(5)[:-3])
@@ -164,9 +166,9 @@ def run_to_files(velline, args, path, out_path):
     return max(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, before) / 1024
 
 
-def test_parallel(velline, work):
+def test_parallel(velline, work, blocks=40, long_block=20):
     path = os.path.join(work, "damaged")
-    damaged_capture(path)
+    damaged_capture(path, blocks, long_block)
     for args in (["check"], ["check", "--json"], ["check", "-c"], ["decode"],
                  ["decode", "--json", "--log"]):
         peak = run_to_files(velline, args + ["-j", "8"], path, os.path.join(work, "many"))
@@ -187,6 +189,7 @@ def main():
         "bad_hex_text": test_bad_hex_text,
         "long_message": test_long_message,
         "parallel": test_parallel,
+        "parallel_small": lambda velline, work: test_parallel(velline, work, 2, None),
     }
     with tempfile.TemporaryDirectory() as work:
         tests[test](velline, work)
