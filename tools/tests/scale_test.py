@@ -18,7 +18,7 @@ output grows with the damage.
                 ranges, a last message cut short): check and decode write with
                 -j 8 byte for byte what they write with -j 1
   parallel_small  the same on a capture of 2 MB without the long message, for
-                the sanitizers' builds
+                the sanitizers' builds (memory not measured)
 """
 import filecmp
 import json
@@ -172,7 +172,7 @@ def test_parallel(velline, work, blocks=40, long_block=20):
     for args in (["check"], ["check", "--json"], ["check", "-c"], ["decode"],
                  ["decode", "--json", "--log"]):
         peak = run_to_files(velline, args + ["-j", "8"], path, os.path.join(work, "many"))
-        if peak >= 64:
+        if long_block is not None and peak >= 64:
             fail("%s -j 8: peak memory %.0f MB" % (args, peak))
         run_to_files(velline, args + ["-j", "1"], path, os.path.join(work, "one"))
         for kind in (".out", ".err"):
