@@ -341,9 +341,9 @@ void AddInputOptions(CLI::App& command, CInputOptions& options) {
                    "starts a comment that runs to the end of its line");
   command.add_flag("--json", options.m_bJson, "Print one JSON object per message");
   command.add_option("-j,--jobs", options.m_nJobs,
-                     "Read a raw file with N threads, its output as with one (default: the "
-                     "number of cores for raw files of more than 8 MB, else 1; always 1 for "
-                     "standard input, hexadecimal text, -m and --skip)")
+                     "Read a raw file with N threads (at most 16), its output as with one "
+                     "(default: the number of cores for raw files of more than 8 MB, else 1; "
+                     "always 1 for standard input, hexadecimal text, -m and --skip)")
       ->type_name("N")
       ->check(CLI::Range(1u, 256u));
   command.add_flag("--one-byte-csi", options.m_controlBytes.m_bOneByteCSI,

@@ -1,5 +1,6 @@
 #include "messages/parallel_reading.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,9 @@ constexpr char c_chFS = static_cast<char>(insert_format::c_chFS);
 constexpr char c_chGS = static_cast<char>(insert_format::c_chGS);
 constexpr unsigned long long c_nRangeSize = 128 * 1024;
 constexpr unsigned long long c_nParallelFrom = 8ull << 20;
+// The most threads: beyond them a capture is read no faster (the output is
+// written by one), and each costs memory for the ranges it holds.
+constexpr unsigned c_nMostJobs = 16;
 
 // One range and what reading it gave.
 struct CRangeJob {
@@ -59,6 +63,9 @@ class CRangeQueue {
     std::unique_ptr<CRangeJob> pJob;
     if (m_vecFree.empty()) {
       pJob = std::make_unique<CRangeJob>();
+      // Room for the output of most ranges at once, so that it is not
+      // grown on one worker's heap and again on another's.
+      pJob->m_strOutput.reserve(4 * c_nRangeSize);
     } else {
       pJob = std::move(m_vecFree.back());
       m_vecFree.pop_back();
@@ -201,7 +208,7 @@ bool CutIntoRanges(CInputStream& stream, unsigned long long nSize,
 
 unsigned ChooseJobs(unsigned nRequested, const CInputOptions& options, bool bInOrderOnly) {
   if (bInOrderOnly) return 1;
-  if (nRequested != 0) return nRequested;
+  if (nRequested != 0) return std::min(nRequested, c_nMostJobs);
   unsigned long long nTotal = 0;
   for (const std::string& strName : options.m_vecSources) {
     unsigned long long nSize = 0;
@@ -210,7 +217,7 @@ unsigned ChooseJobs(unsigned nRequested, const CInputOptions& options, bool bInO
   }
   if (options.m_vecSources.empty() || nTotal <= c_nParallelFrom) return 1;
   const unsigned nCores = std::thread::hardware_concurrency();
-  return nCores == 0 ? 1 : nCores;
+  return nCores == 0 ? 1 : std::min(nCores, c_nMostJobs);
 }
 
 void DecodeEachMessageOnThreads(
