@@ -462,12 +462,18 @@ VELLINEUTILS_API vu_status vu_decoder_parse_insert(vu_decoder* decoder, const vu
  * so that the log is complete. */
 VELLINEUTILS_API void vu_decoder_abort_parsing(vu_decoder* decoder);
 
-/* Switches the protocol log on or off for the decodes that follow. */
+/* Switches the protocol log on or off. A decode that starts with logging on
+ * empties the text first. A switch made from one of the decoder's events
+ * applies from the next step that the decode logs (an event is logged after
+ * its callback returns, a field's value only after its name) and empties
+ * nothing: switched on inside a decode, the text holds what the last logged
+ * decode left, then what this decode logs from that step on. */
 VELLINEUTILS_API void vu_decoder_enable_protocol_logging(vu_decoder* decoder, int enable);
 
-/* The protocol log of the last decode, zero-terminated, *length bytes (length
- * may be NULL): for each field CR LF, four spaces, its name, " = " and
- * "[value]", "[position,[data]]" per piece, or "[]". The empty text while
+/* The protocol log, zero-terminated, *length bytes (length may be NULL): for
+ * each field logged CR LF, four spaces, its name, " = " and "[value]",
+ * "[position,[data]]" per piece, or "[]". After a decode that ran with
+ * logging on from its start, that decode's fields. The empty text while
  * logging is off. Valid until the next vu_decoder_parse_insert or
  * vu_decoder_destroy on this decoder. */
 VELLINEUTILS_API const char* vu_decoder_get_protocol_logs(vu_decoder* decoder, size_t* length);
