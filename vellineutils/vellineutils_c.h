@@ -14,7 +14,12 @@
  *   - Text is UTF-8 with an explicit length in bytes (size_t) and may hold
  *     zero bytes; the library compares and returns the bytes as they are.
  *     Wide text is UTF-16 as uint16_t units, whatever the platform's
- *     wchar_t. A pointer may be null when its length is 0.
+ *     wchar_t, and each unit is one character, as in the Windows DLL: a
+ *     character above U+FFFF counts two towards a length, and a surrogate,
+ *     paired or not, is accepted nowhere in place of a digit, letter or
+ *     separator. Log lines show a pair as its character and an unpaired
+ *     surrogate as U+FFFD. The same units give the same answers on every
+ *     platform. A pointer may be null when its length is 0.
  *   - Message bytes and field values are unsigned char with a size_t length;
  *     lengths the library cannot take (above 4294967295) give
  *     VU_ERROR_ARGUMENT.
