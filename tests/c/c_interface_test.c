@@ -981,8 +981,7 @@ int main(int argc, char** argv) {
     test_images(directory_of(argc, argv));
   } else {
     fprintf(stderr, "usage: %s dictionary|partial|validation|wide|parser|decoder|encoder|"
-                    "sanitizer|errors|images [MARKET_DATA_DIR]
-", argv[0]);
+                    "sanitizer|errors|images [MARKET_DATA_DIR]\n", argv[0]);
     return 2;
   }
   if (g_failures) fprintf(stderr, "%s: %d checks failed\n", group, g_failures);
