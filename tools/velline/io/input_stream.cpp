@@ -12,8 +12,11 @@
 #if defined(_WIN32)
 #include <io.h>
 #else
+#include <poll.h>
 #include <unistd.h>
 #endif
+
+#include "io/output.h"
 
 namespace {
 
@@ -39,6 +42,18 @@ bool SeekTo(int nDescriptor, unsigned long long nOffset) {
   return _lseeki64(nDescriptor, static_cast<long long>(nOffset), SEEK_SET) >= 0;
 #else
   return lseek(nDescriptor, static_cast<off_t>(nOffset), SEEK_SET) >= 0;
+#endif
+}
+
+// True when a read of the descriptor would not wait. Where that cannot be
+// told (Windows), false: the caller then acts as if it would wait.
+bool HasInputReady(int nDescriptor) {
+#if defined(_WIN32)
+  (void)nDescriptor;
+  return false;
+#else
+  pollfd ready = {nDescriptor, POLLIN, 0};
+  return poll(&ready, 1, 0) > 0;
 #endif
 }
 
@@ -73,6 +88,7 @@ CInputStream::CInputStream(const std::string& strName)
     _setmode(0, _O_BINARY);
 #endif
     m_nDescriptor = 0;
+    m_bMayWait = !IsRegularFile();
     return;
   }
   std::error_code error;
@@ -89,6 +105,7 @@ CInputStream::CInputStream(const std::string& strName)
     return;
   }
   m_bOwned = true;
+  m_bMayWait = !IsRegularFile();
 }
 
 CInputStream::~CInputStream() {
@@ -104,6 +121,9 @@ std::size_t CInputStream::Read(char* pBuffer, std::size_t nMax) {
   if (m_nDescriptor < 0) return 0;
   if (m_nLeft < nMax) nMax = static_cast<std::size_t>(m_nLeft);
   if (nMax == 0) return 0;
+  // Output waits in its buffer while more input is there to be read; before
+  // a read that would wait (a live feed), what is done is written out.
+  if (m_bMayWait && !HasInputReady(m_nDescriptor)) StandardOutput().Flush();
   for (;;) {
     const long long nRead = ReadSome(m_nDescriptor, pBuffer, nMax);
     if (nRead >= 0) {

@@ -33,7 +33,10 @@ class CInputStream {
 
   // Reads what has arrived, at most `nMax` bytes into `pBuffer`, waiting
   // until at least one byte is there. Returns 0 at the end of the input,
-  // and after a read error, which Error() then holds.
+  // and after a read error, which Error() then holds. Before a read of a
+  // pipe or a terminal that would wait, the tool's standard output is
+  // flushed, so that a reader of a live feed sees each message at once and
+  // one of a fast pipe gets full buffers.
   std::size_t Read(char* pBuffer, std::size_t nMax);
 
   // The number of bytes read so far.
@@ -51,6 +54,7 @@ class CInputStream {
   bool m_bOwned = false;
   unsigned long long m_nBytesRead = 0;
   unsigned long long m_nLeft = ~0ull;  // the bytes that may still be read
+  bool m_bMayWait = false;             // not a regular file: a read may wait
 };
 
 // Calls `fnLine` for each line of `stream` as soon as it is complete: its

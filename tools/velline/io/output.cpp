@@ -34,6 +34,14 @@ bool IsPipeOrTerminal(int nDescriptor) {
 #endif
 }
 
+bool IsTerminal(int nDescriptor) {
+#if defined(_WIN32)
+  return _isatty(nDescriptor) != 0;
+#else
+  return isatty(nDescriptor) != 0;
+#endif
+}
+
 // One call of the system's write; the count written, or -1 with errno set.
 long long WriteSome(int nDescriptor, const char* pData, std::size_t nLength) {
 #if defined(_WIN32)
@@ -61,7 +69,9 @@ long long WriteSome(int nDescriptor, const char* pData, std::size_t nLength) {
 }
 
 COutput::COutput(int nDescriptor)
-    : m_nDescriptor(nDescriptor), m_bInteractive(IsPipeOrTerminal(nDescriptor)) {}
+    : m_nDescriptor(nDescriptor),
+      m_bInteractive(IsPipeOrTerminal(nDescriptor)),
+      m_bTerminal(IsTerminal(nDescriptor)) {}
 
 void COutput::UseBinary() {
 #if defined(_WIN32)
@@ -98,7 +108,7 @@ void COutput::WriteLarge(std::string_view bytes) {
 }
 
 COutput::COutput(std::string& strMemory)
-    : m_nDescriptor(-1), m_bInteractive(false), m_pMemory(&strMemory) {}
+    : m_nDescriptor(-1), m_bInteractive(false), m_bTerminal(false), m_pMemory(&strMemory) {}
 
 void COutput::WriteOut(const char* pData, std::size_t nLength) {
   if (m_bDiscard) return;

@@ -2,8 +2,9 @@
 // bytes that every subcommand writes through.
 //
 // Contract:
-// - Nothing reaches the descriptor before Flush(), EndMessage() on an
-//   interactive output, or a full buffer. Writes are not reordered.
+// - Nothing reaches the descriptor before Flush(), EndMessage() on a
+//   terminal, a read of input that would wait, or a full buffer. Writes are
+//   not reordered.
 // - A write that fails ends the process at once: on a closed pipe (EPIPE)
 //   quietly, by the SIGPIPE signal (status 141 in a shell; where there is
 //   no such signal, exit status 141); on any other error (no space, I/O
@@ -85,10 +86,11 @@ class COutput {
   void UseBinary();
 
   // The end of one unit of output, such as a message's lines: flushed when
-  // the output is a pipe or a terminal, so that a reader sees each unit as
-  // soon as it is complete; left in the buffer for a file.
+  // the output is a terminal, so that a reader sees each unit as soon as it
+  // is complete; left in the buffer for a file or a pipe (a read that would
+  // wait flushes it, see CInputStream::Read).
   void EndMessage() {
-    if (m_bInteractive) Flush();
+    if (m_bTerminal) Flush();
   }
 
   // Writes out everything buffered.
@@ -108,6 +110,7 @@ class COutput {
 
   int m_nDescriptor;
   bool m_bInteractive;
+  bool m_bTerminal;
   bool m_bDiscard = false;
   std::string* m_pMemory = nullptr;
   std::size_t m_nUsed = 0;
