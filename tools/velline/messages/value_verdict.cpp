@@ -1,5 +1,6 @@
 #include "messages/value_verdict.h"
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 
@@ -23,9 +24,11 @@ void Validate(std::string_view value, EAppendix_AType eType, CValueVerdict& verd
 
 void ExplainEveryRejection() {
   // The throttle reads the clock only while it holds lines back; each
-  // reading is a period and a second after the last.
-  std::int64_t nNow = 0;
-  norv::SetCalendarClock([nNow]() mutable { return nNow += 61; });
+  // reading, on any thread, is a period and a second after the last.
+  norv::SetCalendarClock([] {
+    static std::atomic<std::int64_t> s_nNow{0};
+    return s_nNow.fetch_add(61) + 61;
+  });
 }
 
 CValueVerdict JudgeValue(const CToolContext& context, std::string_view value,
