@@ -178,7 +178,7 @@ int Run(int argc, char** argv) {
   const CommandList vecCommands = [&] {
     CommandList vecAdded;
     for (const auto fnAdd : {AddFieldCommand, AddFieldsCommand, AddValidateCommand,
-                             AddDecodeCommand, AddCheckCommand, AddSanitizeCommand,
+                             AddDecodeCommand, AddCheckCommand, AddStatsCommand, AddSanitizeCommand,
                              AddPartialCommand, AddLintCommand, AddEncodeCommand,
                              AddPageUpdateCommand}) {
       CommandRunner fnRun = fnAdd(app, context);

@@ -37,5 +37,6 @@ CommandRunner AddSanitizeCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddLintCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddEncodeCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddPageUpdateCommand(CLI::App& app, CToolContext& context);
+CommandRunner AddStatsCommand(CLI::App& app, CToolContext& context);
 
 #endif  // VELLINE_TOOLS_COMMANDS_COMMANDS_H_
