@@ -66,6 +66,38 @@ CLI::App* FindCommand(const CommandList& commands, const std::string& strName) {
   return nullptr;
 }
 
+// The number of single-byte edits that turn one word into the other.
+std::size_t EditDistance(const std::string& strA, const std::string& strB) {
+  std::vector<std::size_t> vecRow(strB.size() + 1);
+  for (std::size_t j = 0; j <= strB.size(); ++j) vecRow[j] = j;
+  for (std::size_t i = 1; i <= strA.size(); ++i) {
+    std::size_t nDiagonal = vecRow[0];
+    vecRow[0] = i;
+    for (std::size_t j = 1; j <= strB.size(); ++j) {
+      const std::size_t nAbove = vecRow[j];
+      vecRow[j] = std::min({vecRow[j] + 1, vecRow[j - 1] + 1,
+                            nDiagonal + (strA[i - 1] == strB[j - 1] ? 0 : 1)});
+      nDiagonal = nAbove;
+    }
+  }
+  return vecRow[strB.size()];
+}
+
+// " (did you mean 'check'?)" for the subcommand nearest to a mistyped one,
+// when one is within two edits; empty otherwise.
+std::string Suggestion(const CommandList& commands, const std::string& strName) {
+  std::string strNearest;
+  std::size_t nNearest = 3;
+  for (const auto& command : commands) {
+    const std::size_t nDistance = EditDistance(strName, command.first->get_name());
+    if (nDistance < nNearest) {
+      nNearest = nDistance;
+      strNearest = command.first->get_name();
+    }
+  }
+  return strNearest.empty() ? std::string() : " (did you mean '" + strNearest + "'?)";
+}
+
 bool IsTopLevelFlag(const std::string& strArg) {
   return strArg == "-h" || strArg == "--help" || strArg == "--help-all" ||
          strArg == "--help-man" || strArg == "--version";
@@ -99,9 +131,19 @@ std::vector<std::string> MoveGlobalOptions(const CommandList& commands,
   if (i == vecArgs.size()) {
     throw CToolError("a subcommand is required (see velline --help)");
   }
+  if (vecArgs[i] == "help") {
+    // `velline help [SUBCOMMAND]`: the help of the tool or of the subcommand.
+    if (i + 1 == vecArgs.size()) return {"--help"};
+    if (!FindCommand(commands, vecArgs[i + 1])) {
+      throw CToolError("unknown subcommand '" + vecArgs[i + 1] + "'" +
+                       Suggestion(commands, vecArgs[i + 1]) + " (see velline --help)");
+    }
+    return {vecArgs[i + 1], "--help"};
+  }
   CLI::App* pCommand = FindCommand(commands, vecArgs[i]);
   if (!pCommand) {
-    throw CToolError("unknown subcommand '" + vecArgs[i] + "' (see velline --help)");
+    throw CToolError("unknown subcommand '" + vecArgs[i] + "'" +
+                     Suggestion(commands, vecArgs[i]) + " (see velline --help)");
   }
   for (const std::string& strName : vecNames) {
     if (!pCommand->get_option_no_throw(strName)) {
@@ -151,7 +193,8 @@ void AddCommonOptions(CLI::App& command, CToolContext& context) {
 const char c_szGlobalOptionsText[] =
     "The options --dir, -q and -v are taken by every subcommand, and --hex, --one-byte-csi and "
     "--control-bytes by those that read messages; each may stand before the subcommand as well "
-    "as after it. Of a repeated option that takes one value, the last wins.";
+    "as after it. Of a repeated option that takes one value, the last wins. velline help "
+    "SUBCOMMAND prints the help of a subcommand.";
 const char c_szExitStatusText[] =
     "Exit status:\n"
     "  0   nothing found\n"

@@ -182,5 +182,8 @@ CommandRunner AddStatsCommand(CLI::App& app, CToolContext& context) {
       "there is one)");
   auto pOptions = std::make_shared<CStatsOptions>();
   AddInputOptions(*pCommand, pOptions->m_input);
+  // One summary of everything, read in order.
+  pCommand->remove_option(pCommand->get_option("--jobs"));
+  pCommand->get_option("--json")->description("Print the summary as one JSON object");
   return [&context, pOptions] { return RunStats(context, *pOptions); };
 }
