@@ -231,6 +231,7 @@ int Run(int argc, char** argv) {
     }
     return vecAdded;
   }();
+  SetColour(WantsColour("auto"));  // until --color says otherwise
   try {
     std::vector<std::string> vecArgs =
         MoveGlobalOptions(vecCommands, std::vector<std::string>(argv + 1, argv + argc));

@@ -150,8 +150,9 @@ class CInsertChecker {
 // FILE:MESSAGE:OFFSET: LABEL: TEXT[, code N][: EXPLANATION]
 void WriteProblemLine(COutput& output, const CInsertMessage& message, const CProblem& problem) {
   const CFinding& finding = problem.m_finding;
-  output << message.m_strSource << ':' << message.m_nNumber << ':' << message.m_nOffset << ": "
-         << problem.m_strLabel << ": " << finding.m_strText;
+  output << ColourCode(EColour::ePlace) << message.m_strSource << ':' << message.m_nNumber << ':'
+         << message.m_nOffset << ColourCode(EColour::eEnd) << ": " << problem.m_strLabel << ": "
+         << ColourCode(EColour::eProblem) << finding.m_strText << ColourCode(EColour::eEnd);
   if (finding.m_bHasCode) output << ", code " << finding.m_nCode;
   if (!finding.m_strExplanation.empty()) output << ": " << PrintableTextCut(finding.m_strExplanation);
   output << '\n';

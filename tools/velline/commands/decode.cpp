@@ -91,8 +91,11 @@ void WriteFieldLine(COutput& output, const CDecodedField& field) {
 void ReportText(const CDecodeOptions& options, const CInsertMessage& message,
                 EDecodeResult eResult, CNamingDecoder& decoder) {
   COutput& output = StandardOutput();
+  output << ColourCode(EColour::ePlace);
   WriteWhere(output, message);
-  output << ": " << ResultText(eResult);
+  output << ColourCode(EColour::eEnd) << ": "
+         << ColourCode(eResult == eDecoded ? EColour::eEnd : EColour::eProblem)
+         << ResultText(eResult) << ColourCode(EColour::eEnd);
   if (eResult != eNotRead) {
     const std::size_t nFields = decoder.Fields().size();
     output << ", " << nFields << (nFields == 1 ? " field" : " fields");

@@ -131,6 +131,31 @@ void COutput::WriteOut(const char* pData, std::size_t nLength) {
 
 namespace {
 
+bool g_bColour = false;
+
+}  // namespace
+
+void SetColour(bool bOn) { g_bColour = bOn; }
+
+const char* ColourCode(EColour eColour) {
+  if (!g_bColour) return "";
+  switch (eColour) {
+    case EColour::ePlace: return "\x1b[1m";
+    case EColour::eProblem: return "\x1b[31m";
+    case EColour::eEnd: return "\x1b[0m";
+  }
+  return "";
+}
+
+bool WantsColour(const std::string& strWhen) {
+  if (strWhen == "always") return true;
+  if (strWhen == "never") return false;
+  const char* szNoColour = std::getenv("NO_COLOR");
+  return (!szNoColour || !*szNoColour) && IsTerminal(1);
+}
+
+namespace {
+
 thread_local COutput* t_pRedirected = nullptr;
 thread_local std::string* t_pErrorMemory = nullptr;
 

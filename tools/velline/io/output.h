@@ -137,6 +137,16 @@ class CThreadOutput {
   COutput m_output;
 };
 
+// Colour in text output, as compilers and grep give it: the place of a line
+// bold, a problem or a failed decode red. Off unless SetColour() turned it
+// on; the escape sequences are empty then.
+enum class EColour { ePlace, eProblem, eEnd };
+void SetColour(bool bOn);
+const char* ColourCode(EColour eColour);
+// Whether --color=WHEN (auto, always or never) gives colour: auto only on a
+// terminal, and never while the environment variable NO_COLOR is set.
+bool WantsColour(const std::string& strWhen);
+
 // Writes `strLine` and a line feed on standard error, or into the error
 // string of the thread's CThreadOutput.
 void WriteErrorLine(const std::string& strLine);

@@ -340,6 +340,13 @@ void AddInputOptions(CLI::App& command, CInputOptions& options) {
                    "Read hexadecimal text instead of raw bytes: white space is ignored and # "
                    "starts a comment that runs to the end of its line");
   command.add_flag("--json", options.m_bJson, "Print one JSON object per message");
+  command
+      .add_option_function<std::string>(
+          "--color", [](const std::string& strWhen) { SetColour(WantsColour(strWhen)); },
+          "Colour the text output: auto (on a terminal, unless NO_COLOR is set), always or "
+          "never (default auto)")
+      ->type_name("WHEN")
+      ->check(CLI::IsMember({"auto", "always", "never"}));
   command.add_option("-j,--jobs", options.m_nJobs,
                      "Read a raw file with N threads (at most 16), its output as with one "
                      "(default: the number of cores for raw files of more than 8 MB, else 1; "
