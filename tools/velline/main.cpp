@@ -12,6 +12,7 @@
 
 #include "commands/commands.h"
 #include "cli/manual_help.h"
+#include "cli/shell_completion.h"
 #include "io/output.h"
 #include "cli/tool_context.h"
 
@@ -100,7 +101,7 @@ std::string Suggestion(const CommandList& commands, const std::string& strName) 
 
 bool IsTopLevelFlag(const std::string& strArg) {
   return strArg == "-h" || strArg == "--help" || strArg == "--help-all" ||
-         strArg == "--help-man" || strArg == "--version";
+         strArg == "--help-man" || strArg == "--version" || strArg.rfind("--completion", 0) == 0;
 }
 
 // The arguments with the global options that precede the subcommand moved
@@ -217,6 +218,14 @@ int Run(int argc, char** argv) {
        StandardOutput() << ManualHelp(app, c_szGlobalOptionsText, c_szExitStatusText);
        throw CLI::Success();
      })->group("");  // hidden: for help2man, which makes velline.1
+  app.add_option_function<std::string>(
+         "--completion",
+         [&app](const std::string& strShell) {
+           StandardOutput() << CompletionScript(app, strShell);
+           throw CLI::Success();
+         })
+      ->check(CLI::IsMember({"bash", "zsh"}))
+      ->group("");  // hidden: makes the completion scripts at build time
   app.require_subcommand(1);
   const CommandList vecCommands = [&] {
     CommandList vecAdded;
