@@ -604,6 +604,101 @@ VELLINEUTILS_API vu_status vu_sanitize_quarn_row(char* row, size_t length, const
                                                  size_t page_length, int* changed,
                                                  vu_error* error);
 
+/* ---- Decoding and validating in bulk ------------------------------------ */
+
+/* For callers that pay for every call across the interface (other
+ * languages' foreign-function interfaces): one call decodes every message
+ * of a stretch of input into flat records, and one validates many values. */
+
+/* One record of vu_decoder_decode_records. Texts are (offset, length) in the
+ * result's text; the records of a message follow its VU_RECORD_MESSAGE:
+ *   VU_RECORD_MESSAGE         number: VU_MESSAGE_ flags; offset, length: the
+ *                             message in the data given, from the byte after
+ *                             the previous message (its prefix before GS
+ *                             included) up to and including its FS
+ *   VU_RECORD_HEADER          the header, its US bytes left out (always one)
+ *   VU_RECORD_ERROR_HEADER,   a decode error in that section: number is the
+ *   VU_RECORD_ERROR_IDENTIFIER, byte of the message at which the decoder
+ *   VU_RECORD_ERROR_VALUE     stopped, counted from the message's offset;
+ *                             the text says why ("longer than 479 bytes",
+ *                             "RS in the identifier")
+ *   VU_RECORD_PROTOCOL_LOG    the message's protocol log, while logging is on
+ *   VU_RECORD_FIELD_ID        a field's identifier; the field's value records
+ *                             follow it:
+ *   VU_RECORD_VALUE           a full value, repeat sequences expanded (an
+ *                             empty value is the one byte 0)
+ *   VU_RECORD_PIECE           one piece of a partial update; number is its
+ *                             position
+ *   VU_RECORD_EMPTY_PARTIAL_UPDATE  a partial update without pieces
+ * A field that the decode did not reach the end of (a decode error, or an
+ * input that ends before the FS) has no value record. */
+typedef struct vu_decode_record {
+  uint32_t kind;
+  uint32_t number;
+  uint32_t offset;
+  uint32_t length;
+} vu_decode_record;
+
+enum {
+  VU_RECORD_MESSAGE = 0,
+  VU_RECORD_HEADER = 1,
+  VU_RECORD_ERROR_HEADER = 2,
+  VU_RECORD_ERROR_IDENTIFIER = 3,
+  VU_RECORD_ERROR_VALUE = 4,
+  VU_RECORD_PROTOCOL_LOG = 5,
+  VU_RECORD_FIELD_ID = 6,
+  VU_RECORD_VALUE = 7,
+  VU_RECORD_PIECE = 8,
+  VU_RECORD_EMPTY_PARTIAL_UPDATE = 9
+};
+
+enum {
+  VU_MESSAGE_DECODED = 1,  /* no decode error and no abort */
+  VU_MESSAGE_COMPLETE = 2  /* the message ends with its FS */
+};
+
+/* What one vu_decoder_decode_records call decoded; records and text stay
+ * valid until the decoder's next decode or its destruction. */
+typedef struct vu_decode_records {
+  const vu_decode_record* records;
+  size_t record_count;
+  const unsigned char* text;
+  size_t text_length;
+  size_t consumed; /* bytes of the data that the messages took */
+} vu_decode_records;
+
+/* Decodes the messages that `data` holds, one after the other, as
+ * velline decode cuts a stream: a message runs from the byte after the
+ * previous one to the first FS after its GS. Stops before a message whose FS
+ * is not in the data, or after max_messages messages (0: no limit); with
+ * `final` the rest of the data that holds a GS is one more message, not
+ * complete, and bytes without a GS are consumed. The decoder's events are
+ * not called; lookup_field_name names the fields of the protocol log. A
+ * caller feeding a stream keeps the bytes after `consumed` and calls again
+ * with more. */
+VELLINEUTILS_API vu_status vu_decoder_decode_records(vu_decoder* decoder, const vu_parser* parser,
+                                                     const unsigned char* data, size_t length,
+                                                     int final, size_t max_messages,
+                                                     vu_decode_records* result,
+                                                     vu_error* error);
+
+/* The code of vu_is_valid_value as the result: 0 for a valid value, the
+ * error code (never 0) for an invalid one; -1 for a null value with a length
+ * other than 0. Logs as vu_is_valid_value does. */
+VELLINEUTILS_API int vu_value_error_code(const char* value, size_t length, int type);
+VELLINEUTILS_API int vu_value_error_code_w(const uint16_t* value, size_t length, int type);
+
+/* Validates `count` values, the i-th of lengths[i] bytes following the one
+ * before it in `values` and checked by types[i] as vu_is_valid_value does,
+ * in order up to the first invalid one: *index receives its index (count
+ * when all are valid) and *error_code its code (0 when all are valid). Only
+ * that value's rejection is logged, so a caller that wants its explanation
+ * finds it as the last line logged by the call. */
+VELLINEUTILS_API vu_status vu_find_invalid_value(const char* values, const uint32_t* lengths,
+                                                 const int32_t* types, size_t count,
+                                                 size_t* index, int* error_code,
+                                                 vu_error* error);
+
 #ifdef __cplusplus
 }
 #endif

@@ -22,9 +22,14 @@ def test_library_lines_reach_python_logging_at_their_levels(market_data, fresh_t
          "Searching for appendix_a in directory %s%s" % (market_data, os.sep)),
         ("vellineutils", logging.ERROR, verdict.explanation),
     ]
+    # Routed elsewhere, the lines leave the package's logger.
     caplog.clear()
-    vellineutils.validate("12.5", FieldType.INTEGER)
-    assert caplog.records == []
+    vellineutils.route_logging("elsewhere")
+    try:
+        vellineutils.validate("12.5", FieldType.INTEGER)
+    finally:
+        vellineutils.route_logging(None)
+    assert [r.name for r in caplog.records] == ["elsewhere"]
 
 
 def test_page_warnings_come_once_per_process():

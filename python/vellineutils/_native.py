@@ -4,11 +4,13 @@ import ctypes
 import ctypes.util
 import os
 import sys
+from typing import Any, Dict, List, Tuple
 
 from ctypes import (CFUNCTYPE, POINTER, Structure, c_char, c_char_p, c_int, c_int32, c_int64,
                     c_size_t, c_ubyte, c_uint16, c_uint32, c_void_p)
 
 ENVIRONMENT_VARIABLE = "VELLINEUTILS_LIBRARY"
+VERSION = "1.0.0"
 
 OK = 0
 ERROR_BUFFER = 2
@@ -59,6 +61,11 @@ class RowPiece(Structure):
     _fields_ = [("position", c_uint32), ("length", c_uint32)]
 
 
+class DecodeRecords(Structure):
+    _fields_ = [("records", c_void_p), ("record_count", c_size_t),
+                ("text", c_void_p), ("text_length", c_size_t), ("consumed", c_size_t)]
+
+
 class DecoderCallbacks(Structure):
     _fields_ = [("on_field_id", ON_FIELD_ID), ("on_field_value", ON_FIELD_VALUE),
                 ("on_field_partial_update", ON_FIELD_PARTIAL_UPDATE),
@@ -73,7 +80,13 @@ _U16 = [POINTER(c_uint16), c_size_t]
 _DATA = [BYTES, c_size_t]
 
 # name: (result type, argument types); a result of c_int is a status.
-_PROTOTYPES = {
+_PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
+    "vu_decoder_decode_records": (c_int, [c_void_p, c_void_p, c_void_p, c_size_t, c_int, c_size_t,
+                                          POINTER(DecodeRecords)] + _ERR),
+    "vu_value_error_code": (c_int, [c_char_p, c_size_t, c_int]),
+    "vu_value_error_code_w": (c_int, [c_char_p, c_size_t, c_int]),
+    "vu_find_invalid_value": (c_int, [c_char_p, c_void_p, c_void_p, c_size_t, POINTER(c_size_t),
+                                      POINTER(c_int)] + _ERR),
     "vu_set_log_sink": (c_int, [LOG_SINK, c_void_p] + _ERR),
     "vu_set_calendar_clock": (c_int, [CLOCK, c_void_p] + _ERR),
     "vu_setup": (c_int, _TEXT + _ERR),
@@ -145,20 +158,26 @@ for _lookup, _result in [("lookup_type", [POINTER(c_int)]),
     _PROTOTYPES["vu_dictionary_%s_by_fid" % _lookup] = (c_int, [c_void_p, c_int32] + _result + _ERR)
 
 
-def _candidates():
-    named = os.environ.get(ENVIRONMENT_VARIABLE)
-    if named:
-        return [named]
-    found = ctypes.util.find_library("vellineutils")
-    names = [found] if found else []
+def _library_names() -> List[str]:
     if sys.platform == "win32":
-        return names + ["vellineutils.dll", "libvellineutils.dll"]
+        return ["vellineutils.dll", "libvellineutils.dll"]
     if sys.platform == "darwin":
-        return names + ["libvellineutils.dylib"]
-    return names + ["libvellineutils.so.1", "libvellineutils.so"]
+        return ["libvellineutils.1.dylib", "libvellineutils.dylib"]
+    return ["libvellineutils.so.1", "libvellineutils.so"]
 
 
-def _load():
+def _candidates() -> List[str]:
+    """The library beside the package (as a wheel holds it), the file that
+    VELLINEUTILS_LIBRARY names, then the system's library search path."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    beside = [os.path.join(here, name) for name in _library_names()
+              if os.path.exists(os.path.join(here, name))]
+    named = os.environ.get(ENVIRONMENT_VARIABLE)
+    found = ctypes.util.find_library("vellineutils")
+    return beside + ([named] if named else []) + ([found] if found else []) + _library_names()
+
+
+def _load() -> ctypes.CDLL:
     failures = []
     for candidate in _candidates():
         try:
@@ -166,11 +185,27 @@ def _load():
         except OSError as error:
             failures.append("%s: %s" % (candidate, error))
     raise ImportError("the VellineUtils library was not found (set %s to its file): %s"
-                      % (ENVIRONMENT_VARIABLE, "; ".join(failures) or "no candidate"))
+                      % (ENVIRONMENT_VARIABLE, "; ".join(failures)))
+
+
+def _declare(library: ctypes.CDLL) -> None:
+    for name, (restype, argtypes) in _PROTOTYPES.items():
+        function = getattr(library, name)
+        function.restype = restype
+        function.argtypes = argtypes
+
+
+def check_version(library: ctypes.CDLL, expected: str) -> None:
+    """Refuses a library whose version is not the package's."""
+    loaded = library.vu_version().decode("ascii", "replace")
+    if loaded != expected:
+        raise ImportError("vellineutils %s loaded the VellineUtils library %s (%s): the package "
+                          "needs the library of its own version" % (expected, loaded,
+                                                                    library._name))
 
 
 lib = _load()
-for _name, (_restype, _argtypes) in _PROTOTYPES.items():
-    _function = getattr(lib, _name)
-    _function.restype = _restype
-    _function.argtypes = _argtypes
+lib.vu_version.restype = c_char_p
+lib.vu_version.argtypes = []
+check_version(lib, VERSION)
+_declare(lib)
