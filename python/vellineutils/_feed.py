@@ -1,7 +1,10 @@
 """The page-feed parser and the insert decoder."""
 
 import ctypes
+import functools
+import gc
 import io
+from itertools import repeat
 from ctypes import byref, c_int, c_size_t, c_void_p
 from typing import (Any, BinaryIO, Callable, Iterable, Iterator, List, NamedTuple, Optional,
                     Tuple, Union)
@@ -142,11 +145,35 @@ class Message(NamedTuple):
 
 FieldName = Callable[[str], Optional[str]]
 
-(_MESSAGE, _HEADER, _ERROR_HEADER, _ERROR_IDENTIFIER, _ERROR_VALUE, _LOG, _FIELD_ID, _VALUE,
- _PIECE, _EMPTY) = range(10)
-_SECTIONS = {_ERROR_HEADER: "header", _ERROR_IDENTIFIER: "identifier", _ERROR_VALUE: "value"}
-_new_field = tuple.__new__
-_new_message = tuple.__new__
+_DECODED, _COMPLETE, _ONLY_VALUES = 1, 2, 4
+_IS_DECODED = [bool(flags & _DECODED) for flags in range(8)]
+_IS_COMPLETE = [bool(flags & _COMPLETE) for flags in range(8)]
+_VALUE, _PIECES, _EMPTY = 0, 1, 2
+_SECTIONS = {1: "header", 2: "identifier", 3: "value"}
+# tuple.__new__ on the class: what NamedTuple._make does, without its check.
+_make_field = functools.partial(tuple.__new__, DecodedField)
+_make_message = functools.partial(tuple.__new__, Message)
+
+
+class _Names(dict):  # type: ignore[type-arg]
+    """Identifiers and headers as str, each decoded once: a stream repeats
+    few of them."""
+
+    def __missing__(self, raw: bytes) -> str:
+        if len(self) > 4096:
+            self.clear()
+        name = self[raw] = decode_text(raw)
+        return name
+
+
+def _columns(address: int, count: int, width: int) -> List[memoryview]:
+    """The columns of an array of `count` records of `width` uint32 numbers."""
+    numbers = memoryview(ctypes.string_at(address, 4 * width * count)).cast("I")
+    return [numbers[i::width] for i in range(width)]
+
+
+def _texts(blob: bytes, starts: Iterable[int], ends: Iterable[int]) -> List[bytes]:
+    return list(map(blob.__getitem__, map(slice, starts, ends)))
 
 
 class Decoder(Handle):
@@ -183,7 +210,7 @@ class Decoder(Handle):
         lib.vu_decoder_enable_protocol_logging(self._handle, int(self._protocol_log))
         self._pending = bytearray()
         self._offset = 0  # of the first pending byte in the stream
-        self._ids: dict = {}
+        self._names = _Names()
 
     def __repr__(self) -> str:
         return "<vellineutils.Decoder %s, %d bytes pending%s>" % (
@@ -229,7 +256,15 @@ class Decoder(Handle):
                 len(data) - start, int(final), limit, byref(result), byref(error))
             if status != _native.OK:
                 raise error_for(status, error.message.decode("utf-8", "replace"))
-            self._records(result, self._offset + start, messages)
+            # The records become objects that hold no cycles: the cyclic
+            # collector, which would walk them again and again, waits.
+            collecting = gc.isenabled()
+            gc.disable()
+            try:
+                self._records(result, self._offset + start, messages)
+            finally:
+                if collecting:
+                    gc.enable()
             start += result.consumed
             raise_deferred()
             if not limit or result.consumed == 0 or start == len(data):
@@ -239,65 +274,77 @@ class Decoder(Handle):
         return messages
 
     def _records(self, result: Any, base: int, messages: List[Message]) -> None:
-        count = result.record_count
-        if count == 0:
+        """Builds the messages of one call. The work per field runs in the
+        interpreter's own loops (map, zip), which is what makes decoding
+        in Python cheap: every field is first built as a value, then the
+        few that are not are mended."""
+        if result.message_count == 0:
             return
-        numbers = memoryview(ctypes.string_at(result.records, 16 * count)).cast("I").tolist()
         blob = ctypes.string_at(result.text, result.text_length)
-        ids = self._ids
-        protocol_log = "" if self._protocol_log else None
+        (flags, offsets, lengths, header_starts, header_ends, first_fields, end_fields, sections,
+         error_offsets, reason_starts, reason_ends, log_starts, log_ends) = _columns(
+             result.messages, result.message_count, _native.MESSAGE_NUMBERS)
+        names = self._names.__getitem__
         fields: List[DecodedField] = []
-        message: List[Any] = []
-        listed = False
-        field_id = ""
-        records = iter(numbers)
-        for kind, number, offset, length in zip(records, records, records, records):
-            if kind == _FIELD_ID:
-                raw = blob[offset:offset + length]
-                field_id = ids.get(raw) or ids.setdefault(raw, decode_text(raw))
-                fields.append(_new_field(DecodedField, (field_id, None, (), False)))
-            elif kind == _VALUE:
-                fields[-1] = _new_field(DecodedField,
-                                        (field_id, blob[offset:offset + length], (), False))
-            elif kind == _PIECE:
-                piece = (number, blob[offset:offset + length])
-                if fields[-1][2].__class__ is list:
-                    fields[-1][2].append(piece)
-                else:
-                    fields[-1] = _new_field(DecodedField, (field_id, None, [piece], False))
-                    listed = True
-            elif kind == _EMPTY:
-                fields[-1] = _new_field(DecodedField, (field_id, None, (), True))
-            elif kind == _MESSAGE:
-                if message:
-                    messages.append(_finish(message, fields, listed))
-                fields, listed = [], False
-                message = [fields, bool(number & 1), protocol_log, "", base + offset, length,
-                           bool(number & 2), None]
-            elif kind == _HEADER:
-                message[3] = decode_text(blob[offset:offset + length])
-            elif kind == _LOG:
-                message[2] = decode_text(blob[offset:offset + length])
+        if result.field_count:
+            ids = list(map(names, ctypes.string_at(result.ids, result.ids_length).split(b"\x1f")))
+            if result.values_joined:
+                values = ctypes.string_at(result.values, result.values_length).split(b"\x1e")
             else:
-                message[7] = DecodeError(_SECTIONS[kind], message[4] + number,
-                                         decode_text(blob[offset:offset + length]))
-        if message:
-            messages.append(_finish(message, fields, listed))
+                _, _, _, value_starts, value_ends, _, _ = _columns(
+                    result.fields, result.field_count, _native.FIELD_NUMBERS)
+                values = _texts(blob, value_starts, value_ends)
+            fields = list(map(_make_field, zip(ids, values, repeat(()), repeat(False))))
+        headers = list(map(names, ctypes.string_at(result.headers,
+                                                   result.headers_length).split(b"\x1f")))
+        lists = list(map(fields.__getitem__, map(slice, first_fields, end_fields)))
+        log = "" if self._protocol_log else None
+        batch = list(map(_make_message, zip(
+            lists, map(_IS_DECODED.__getitem__, flags), repeat(log), headers,
+            map(base.__add__, offsets), lengths, map(_IS_COMPLETE.__getitem__, flags),
+            repeat(None))))
+        for i, flag in enumerate(flags):
+            if not flag & _ONLY_VALUES:
+                batch[i] = self._mended(batch[i], blob, result, i)
+        messages.extend(batch)
 
-
-def _finish(message: List[Any], fields: List[DecodedField], listed: bool) -> Message:
-    # Pieces were gathered in lists: tuples, as for every field.
-    for i, field in enumerate(fields if listed else ()):
-        if field[2].__class__ is list:
-            fields[i] = _new_field(DecodedField, (field[0], None, tuple(field[2]), False))
-    return _new_message(Message, message)
+    def _mended(self, message: Message, blob: bytes, result: Any, index: int) -> Message:
+        """A message with a field that is not a full value, an error or a log."""
+        numbers = _columns(result.messages + 4 * _native.MESSAGE_NUMBERS * index, 1,
+                           _native.MESSAGE_NUMBERS)
+        (_, _, _, _, _, first, end, section, error_offset, reason_start, reason_end, log_start,
+         log_end) = [column[0] for column in numbers]
+        fields = message.fields
+        if end > first:
+            kinds, _, _, _, _, first_pieces, end_pieces = _columns(
+                result.fields + 4 * _native.FIELD_NUMBERS * first, end - first,
+                _native.FIELD_NUMBERS)
+            pieces = (_columns(result.pieces, result.piece_count, _native.PIECE_NUMBERS)
+                      if result.piece_count else [])
+            for i, kind in enumerate(kinds):
+                if kind == _VALUE:
+                    continue
+                field_id = fields[i].id
+                if kind == _PIECES:
+                    positions, starts, ends = (column[first_pieces[i]:end_pieces[i]]
+                                               for column in pieces)
+                    fields[i] = DecodedField(field_id, None,
+                                             tuple(zip(positions, _texts(blob, starts, ends))))
+                else:
+                    fields[i] = DecodedField(field_id, None, (), kind == _EMPTY)
+        error = None
+        if section:
+            error = DecodeError(_SECTIONS[section], message.offset + error_offset,
+                                decode_text(blob[reason_start:reason_end]))
+        log = decode_text(blob[log_start:log_end]) if self._protocol_log else None
+        return message._replace(error=error, protocol_log=log)
 
 
 def _address(data: bytes, start: int) -> int:
     return (ctypes.cast(ctypes.c_char_p(data), c_void_p).value or 0) + start
 
 
-_CHUNK = 1 << 16
+_CHUNK = 1 << 16  # bytes read from a file at a time
 
 
 def decode(data: Union[Text, BinaryIO, Iterable[Text]], parser: Optional[Parser] = None,
@@ -343,8 +390,9 @@ def _chunk(read: Callable[[int], Any]) -> bytes:
 def _decode_stream(decoder: Decoder, chunks: Iterable[bytes]) -> Iterator[Message]:
     with decoder:
         for chunk in chunks:
-            for start in range(0, len(chunk), 1 << 20):
-                yield from decoder.feed(chunk[start:start + (1 << 20)])
+            # In slices, so that few messages wait to be taken at a time.
+            for start in range(0, len(chunk), _CHUNK):
+                yield from decoder.feed(chunk[start:start + _CHUNK])
         yield from decoder.finish()
 
 

@@ -62,8 +62,17 @@ class RowPiece(Structure):
 
 
 class DecodeRecords(Structure):
-    _fields_ = [("records", c_void_p), ("record_count", c_size_t),
-                ("text", c_void_p), ("text_length", c_size_t), ("consumed", c_size_t)]
+    _fields_ = [("messages", c_void_p), ("message_count", c_size_t),
+                ("fields", c_void_p), ("field_count", c_size_t),
+                ("pieces", c_void_p), ("piece_count", c_size_t),
+                ("text", c_void_p), ("text_length", c_size_t), ("consumed", c_size_t),
+                ("headers", c_void_p), ("headers_length", c_size_t),
+                ("ids", c_void_p), ("ids_length", c_size_t),
+                ("values", c_void_p), ("values_length", c_size_t), ("values_joined", c_int)]
+
+
+# The numbers of a vu_decoded_message, vu_decoded_field and vu_decoded_piece.
+MESSAGE_NUMBERS, FIELD_NUMBERS, PIECE_NUMBERS = 13, 7, 3
 
 
 class DecoderCallbacks(Structure):
@@ -204,8 +213,23 @@ def check_version(library: ctypes.CDLL, expected: str) -> None:
                                                                     library._name))
 
 
+def _per_value_calls(library: ctypes.CDLL) -> Any:
+    """The calls made once per value, through cffi's ABI mode where cffi is
+    installed: a call costs about a third less there than through ctypes.
+    None without cffi; ctypes serves then."""
+    try:
+        import cffi  # type: ignore[import-not-found,import-untyped,unused-ignore]
+    except ImportError:
+        return None
+    ffi = cffi.FFI()
+    ffi.cdef("int vu_value_error_code(const char*, size_t, int);"
+             "int vu_value_error_code_w(const char*, size_t, int);")
+    return ffi.dlopen(library._name)
+
+
 lib = _load()
 lib.vu_version.restype = c_char_p
 lib.vu_version.argtypes = []
 check_version(lib, VERSION)
 _declare(lib)
+per_value = _per_value_calls(lib) if not os.environ.get("VELLINEUTILS_NO_CFFI") else None

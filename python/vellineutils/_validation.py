@@ -1,12 +1,11 @@
 """Checking values against field types."""
 
 import array
-import itertools
-import operator
 from ctypes import byref, c_int, c_size_t
-from typing import Iterable, List, NamedTuple, Tuple, Union
+from typing import Any, List, NamedTuple, Sequence, Tuple, Union
 
 from ._config import FieldType, dictionary
+from . import _native
 from ._native import lib
 from ._support import INT32, Text, call, integer, raise_deferred, sink, text
 
@@ -25,22 +24,16 @@ class Verdict(NamedTuple):
 
 
 VALID = Verdict(True, 0, "")
-_TYPE_NUMBERS = {member: int(member) for member in FieldType}
-_code_narrow = lib.vu_value_error_code
-_code_wide = lib.vu_value_error_code_w
+_calls = _native.per_value or lib
+_code_narrow = _calls.vu_value_error_code
+_code_wide = _calls.vu_value_error_code_w
+local = sink.local
 
 
 def _type_number(field_or_type: object) -> int:
-    number = _TYPE_NUMBERS.get(field_or_type) if type(field_or_type) is FieldType else None
-    if number is not None:
-        return number
     if isinstance(field_or_type, (str, bytes, bytearray, memoryview)):
         return int(dictionary().type(field_or_type))
     return integer(field_or_type, "field_or_type", INT32)
-
-
-def _rejected(code: int) -> Verdict:
-    return Verdict(False, code, "")
 
 
 def validate(value: Text, field_or_type: FieldOrType) -> Verdict:
@@ -53,49 +46,76 @@ def validate(value: Text, field_or_type: FieldOrType) -> Verdict:
     as its bytes. The explanation is the line the library logged for this
     call's rejection, empty when its message throttle withheld it; the line
     reaches the "vellineutils" logger too."""
+    # The common cases first, tested as cheaply as Python allows: this is
+    # the call a client makes for every value it publishes.
+    kind = type(field_or_type)
+    if kind is FieldType or (kind is int and -0x80000000 <= field_or_type <= 0x7FFFFFFF):  # type: ignore[operator]
+        number = field_or_type
+    else:
+        number = _type_number(field_or_type)
     if type(value) is str:
         if value.isascii():
-            data, function = value.encode("ascii"), _code_narrow
-            length = len(data)
+            data, function, length = value.encode(), _code_narrow, len(value)
         else:
             data = value.encode("utf-16-le", "surrogatepass")
-            function, length = _code_wide, len(data) // 2
+            function, length = _code_wide, len(data) >> 1
     else:
         data, function = text(value, "value"), _code_narrow
         length = len(data)
-    number = _type_number(field_or_type)
-    lines = sink.start_capture()
+    local.lines = lines = []
     code = function(data, length, number)
-    sink.stop_capture()
+    local.lines = None
     if code == 0:
         return VALID
     raise_deferred()
     return Verdict(False, code, "\n".join(lines))
 
 
-def validate_many(values: Iterable[Tuple[Text, FieldOrType]]) -> List[Verdict]:
-    """validate() of each (value, field or type) pair, in one native call for
-    all the valid values between two rejections: the work runs without the
-    interpreter's lock, so threads validating at once run side by side. Text
-    is checked as its UTF-8 bytes."""
-    pairs = [(text(value, "value"), _type_number(kind)) for value, kind in values]
-    data = b"".join([value for value, _ in pairs])
-    lengths = array.array("I", [len(value) for value, _ in pairs])
-    types = array.array("i", [kind for _, kind in pairs])
+def _columns(values: Sequence[Text], types: Union[FieldOrType, Sequence[FieldOrType]]
+             ) -> Tuple[bytes, Any, Any]:
+    """The values joined, their lengths and their type numbers, in the
+    interpreter's own loops where every value is bytes and every type a
+    number; else value by value, as validate() takes them."""
+    if isinstance(types, (int, str, bytes, bytearray, memoryview)):
+        types = [_type_number(types)] * len(values)
+    if len(types) != len(values):
+        raise ValueError("types must be one type or one for each value (%d values, %d types)"
+                         % (len(values), len(types)))
+    try:
+        data = b"".join(values)  # type: ignore[arg-type]
+        numbers = array.array("i", types)  # type: ignore[arg-type]
+    except (TypeError, OverflowError):
+        values = [text(value, "value") for value in values]
+        data = b"".join(values)
+        numbers = array.array("i", map(_type_number, types))
+    return data, array.array("I", map(len, values)), numbers
+
+
+def validate_many(values: Sequence[Text],
+                  types: Union[FieldOrType, Sequence[FieldOrType]]) -> List[Verdict]:
+    """validate() of each value against its type (`types` holds one for each
+    value, or is one for all), in one native call for all the valid values
+    between two rejections, which runs without the interpreter's lock:
+    threads validating at once run side by side. A str is checked as its
+    UTF-8 bytes."""
+    data, lengths, numbers = _columns(values, types)
+    count = len(lengths)
     verdicts: List[Verdict] = []
-    index, code, start = c_size_t(), c_int(), 0
-    offsets = list(itertools.accumulate(lengths, operator.add, initial=0))
-    base_lengths, base_types = lengths.buffer_info()[0], types.buffer_info()[0]
-    while start < len(pairs):
-        lines = sink.start_capture()
+    index, code, start, offset = c_size_t(), c_int(), 0, 0
+    base_lengths, base_types = lengths.buffer_info()[0], numbers.buffer_info()[0]
+    while start < count:
+        local.lines = lines = []
         try:
-            call(lib.vu_find_invalid_value, data[offsets[start]:], base_lengths + 4 * start,
-                 base_types + 4 * start, len(pairs) - start, byref(index), byref(code))
+            call(lib.vu_find_invalid_value, data[offset:] if offset else data,
+                 base_lengths + 4 * start, base_types + 4 * start, count - start,
+                 byref(index), byref(code))
         finally:
-            sink.stop_capture()
+            local.lines = None
+        found = start + index.value
         verdicts.extend([VALID] * index.value)
-        start += index.value
-        if start < len(pairs):
+        offset += sum(lengths[start:found + 1])
+        start = found
+        if start < count:
             verdicts.append(Verdict(False, code.value, "\n".join(lines)))
             start += 1
     return verdicts

@@ -34,14 +34,14 @@ struct vu_decoder final : CKestVellineDecoder {
  protected:
   void OnFieldId(const std::string& strFieldId) override {
     if (m_pRecorder) {
-      m_pRecorder->Add(VU_RECORD_FIELD_ID, 0, strFieldId.data(), strFieldId.size());
+      m_pRecorder->AddField(strFieldId);
     } else if (m_callbacks.on_field_id) {
       m_callbacks.on_field_id(this, m_pUserData, strFieldId.data(), strFieldId.size());
     }
   }
   void OnFieldValue(const unsigned char* pData, std::uint32_t nLength) override {
     if (m_pRecorder) {
-      m_pRecorder->Add(VU_RECORD_VALUE, 0, pData, nLength);
+      m_pRecorder->AddValue(pData, nLength);
     } else if (m_callbacks.on_field_value) {
       m_callbacks.on_field_value(this, m_pUserData, pData, nLength);
     }
@@ -49,14 +49,14 @@ struct vu_decoder final : CKestVellineDecoder {
   void OnFieldPartialUpdate(const unsigned char* pData, std::uint32_t nPosition,
                             std::uint32_t nLength) override {
     if (m_pRecorder) {
-      m_pRecorder->Add(VU_RECORD_PIECE, nPosition, pData, nLength);
+      m_pRecorder->AddPiece(nPosition, pData, nLength);
     } else if (m_callbacks.on_field_partial_update) {
       m_callbacks.on_field_partial_update(this, m_pUserData, pData, nPosition, nLength);
     }
   }
   void OnFieldEmptyPartialUpdate() override {
     if (m_pRecorder) {
-      m_pRecorder->Add(VU_RECORD_EMPTY_PARTIAL_UPDATE, 0, nullptr, 0);
+      m_pRecorder->AddEmptyPartialUpdate();
     } else if (m_callbacks.on_field_empty_partial_update) {
       m_callbacks.on_field_empty_partial_update(this, m_pUserData);
     } else {

@@ -1,6 +1,7 @@
 #include "vellineutils/c/c_records.h"
 
 #include <cstring>
+#include <tuple>
 
 #include "vellineutils/feed/insert_format.h"
 
@@ -11,7 +12,7 @@ using namespace insert_format;
 
 // Where the decoder stops in a message that it rejects.
 struct SDecodeError {
-  std::uint32_t nKind = 0;  // a VU_RECORD_ERROR_ kind; 0 for none
+  std::uint32_t nSection = VU_SECTION_NONE;
   std::size_t nOffset = 0;  // from the message's GS
   std::string strReason;
 };
@@ -31,10 +32,10 @@ const char* SeparatorName(unsigned char ch) {
 // from its last US or GS) or a separator where the section cannot hold it.
 SDecodeError FindDecodeError(const unsigned char* pData, std::size_t nLength) {
   SDecodeError error;
-  std::uint32_t nKind = VU_RECORD_ERROR_HEADER;
+  std::uint32_t nSection = VU_SECTION_HEADER;
   std::size_t nCount = 0;
   auto fail = [&](std::size_t i, std::string strReason) {
-    error.nKind = nKind;
+    error.nSection = nSection;
     error.nOffset = i;
     error.strReason = std::move(strReason);
     return error;
@@ -42,12 +43,12 @@ SDecodeError FindDecodeError(const unsigned char* pData, std::size_t nLength) {
   for (std::size_t i = 1; i < nLength; ++i) {
     const unsigned char ch = pData[i];
     const bool bSeparator = ch >= c_chFS && ch <= c_chUS;
-    if (nKind == VU_RECORD_ERROR_HEADER) {
+    if (nSection == VU_SECTION_HEADER) {
       if (nCount > c_nMaxHeader) return fail(i, "longer than 31 bytes (US not counted)");
       if (ch == c_chFS || ch == c_chGS) {
         return fail(i, std::string(SeparatorName(ch)) + " in the header");
       }
-    } else if (nKind == VU_RECORD_ERROR_IDENTIFIER) {
+    } else if (nSection == VU_SECTION_IDENTIFIER) {
       if (nCount > c_nMaxFieldId) return fail(i, "longer than 111 bytes");
       if (bSeparator && ch != c_chUS) {
         return fail(i, std::string(SeparatorName(ch)) + " in the identifier");
@@ -57,12 +58,12 @@ SDecodeError FindDecodeError(const unsigned char* pData, std::size_t nLength) {
       if (ch == c_chFS) break;
     }
     if (ch == c_chRS) {
-      nKind = VU_RECORD_ERROR_IDENTIFIER;
+      nSection = VU_SECTION_IDENTIFIER;
       nCount = 0;
-    } else if (ch == c_chUS && nKind == VU_RECORD_ERROR_IDENTIFIER) {
-      nKind = VU_RECORD_ERROR_VALUE;
+    } else if (ch == c_chUS && nSection == VU_SECTION_IDENTIFIER) {
+      nSection = VU_SECTION_VALUE;
       nCount = 0;
-    } else if (nKind == VU_RECORD_ERROR_VALUE && (ch == c_chUS || ch == c_chGS)) {
+    } else if (nSection == VU_SECTION_VALUE && (ch == c_chUS || ch == c_chGS)) {
       nCount = 0;
     } else if (ch != c_chUS) {
       ++nCount;
@@ -82,57 +83,120 @@ std::string HeaderOf(const unsigned char* pData, std::size_t nLength) {
   return strHeader;
 }
 
+// The text of one call stays within 32-bit offsets: a message may add up to
+// 99 bytes of text for each byte it holds.
+constexpr std::size_t c_nTextRoom = std::size_t{1} << 31;
+
+const unsigned char* Bytes(const std::string& strText) {
+  return reinterpret_cast<const unsigned char*>(strText.data());
+}
+
 const unsigned char* Find(const unsigned char* pData, std::size_t nFrom, std::size_t nLength,
                           unsigned char ch) {
   return static_cast<const unsigned char*>(std::memchr(pData + nFrom, ch, nLength - nFrom));
 }
 
+// Appends the text to the joined texts `strJoined`, after `chSeparator`
+// unless it is the first.
+void Join(std::string& strJoined, bool bFirst, unsigned char chSeparator, const char* pText,
+          std::size_t nLength) {
+  if (!bFirst) strJoined += static_cast<char>(chSeparator);
+  strJoined.append(pText, nLength);
+}
+
 }  // namespace
 
-void CDecodeRecorder::Add(std::uint32_t nKind, std::uint32_t nNumber, const void* pText,
-                          std::size_t nLength) {
-  m_vecRecords.push_back({nKind, nNumber, static_cast<std::uint32_t>(m_strText.size()),
-                          static_cast<std::uint32_t>(nLength)});
+std::pair<std::uint32_t, std::uint32_t> CDecodeRecorder::Append(const void* pText,
+                                                               std::size_t nLength) {
+  const std::uint32_t nStart = static_cast<std::uint32_t>(m_strText.size());
   m_strText.append(static_cast<const char*>(pText), nLength);
+  return {nStart, static_cast<std::uint32_t>(m_strText.size())};
+}
+
+void CDecodeRecorder::AddField(const std::string& strId) {
+  const bool bFirst = m_vecFields.empty();
+  Join(m_strIds, bFirst, c_chUS, strId.data(), strId.size());
+  if (m_bValuesJoined) Join(m_strValues, bFirst, c_chRS, nullptr, 0);
+  const auto id = Append(strId.data(), strId.size());
+  const std::uint32_t nPieces = static_cast<std::uint32_t>(m_vecPieces.size());
+  m_vecFields.push_back({VU_FIELD_NO_VALUE, id.first, id.second, id.second, id.second, nPieces,
+                         nPieces});
+}
+
+void CDecodeRecorder::AddValue(const unsigned char* pData, std::size_t nLength) {
+  const auto value = Append(pData, nLength);
+  if (m_bValuesJoined && std::memchr(pData, c_chRS, nLength)) {
+    m_bValuesJoined = false;
+    m_strValues.clear();
+  }
+  if (m_bValuesJoined) m_strValues.append(reinterpret_cast<const char*>(pData), nLength);
+  vu_decoded_field& field = m_vecFields.back();
+  field.kind = VU_FIELD_VALUE;
+  field.value_start = value.first;
+  field.value_end = value.second;
+}
+
+void CDecodeRecorder::AddPiece(std::uint32_t nPosition, const unsigned char* pData,
+                               std::size_t nLength) {
+  const auto data = Append(pData, nLength);
+  m_vecPieces.push_back({nPosition, data.first, data.second});
+  vu_decoded_field& field = m_vecFields.back();
+  field.kind = VU_FIELD_PIECES;
+  field.end_piece = static_cast<std::uint32_t>(m_vecPieces.size());
+}
+
+void CDecodeRecorder::AddEmptyPartialUpdate() {
+  m_vecFields.back().kind = VU_FIELD_EMPTY_PARTIAL_UPDATE;
 }
 
 void CDecodeRecorder::Record(const unsigned char* pData, std::size_t nStart, std::size_t nGS,
                              std::size_t nEnd, bool bComplete, const DecodeFn& fnDecode) {
-  const std::size_t nMessage = m_vecRecords.size();
-  m_vecRecords.push_back({VU_RECORD_MESSAGE, 0, static_cast<std::uint32_t>(nStart),
-                          static_cast<std::uint32_t>(nEnd - nStart)});
+  vu_decoded_message message{};
+  message.offset = static_cast<std::uint32_t>(nStart);
+  message.length = static_cast<std::uint32_t>(nEnd - nStart);
   const unsigned char* pMessage = pData + nGS;
   const std::uint32_t nLength = static_cast<std::uint32_t>(nEnd - nGS);
   const std::string strHeader = HeaderOf(pMessage, nLength);
-  Add(VU_RECORD_HEADER, 0, strHeader.data(), strHeader.size());
-  // The decode's records come after the error and the log, which are known
-  // only once it ran: they are moved behind them.
-  const std::size_t nFirstEvent = m_vecRecords.size();
+  Join(m_strHeaders, m_vecMessages.empty(), c_chUS, strHeader.data(), strHeader.size());
+  std::tie(message.header_start, message.header_end) = Append(strHeader.data(), strHeader.size());
+  message.first_field = static_cast<std::uint32_t>(m_vecFields.size());
   const std::pair<bool, const char*> decoded = fnDecode(pMessage, nLength);
-  std::vector<vu_decode_record> vecEvents(m_vecRecords.begin() + nFirstEvent, m_vecRecords.end());
-  m_vecRecords.resize(nFirstEvent);
+  message.end_field = static_cast<std::uint32_t>(m_vecFields.size());
+  bool bOnlyValues = decoded.first && *decoded.second == '\0';
+  for (std::uint32_t i = message.first_field; bOnlyValues && i < message.end_field; ++i) {
+    bOnlyValues = m_vecFields[i].kind == VU_FIELD_VALUE;
+  }
   if (!decoded.first) {
     const SDecodeError error = FindDecodeError(pMessage, nLength);
-    if (error.nKind != 0) {
-      Add(error.nKind, static_cast<std::uint32_t>(nGS - nStart + error.nOffset),
-          error.strReason.data(), error.strReason.size());
-    }
+    message.error_section = error.nSection;
+    message.error_offset = static_cast<std::uint32_t>(nGS - nStart + error.nOffset);
+    std::tie(message.reason_start, message.reason_end) =
+        Append(error.strReason.data(), error.strReason.size());
   }
-  if (*decoded.second) Add(VU_RECORD_PROTOCOL_LOG, 0, decoded.second, std::strlen(decoded.second));
-  m_vecRecords.insert(m_vecRecords.end(), vecEvents.begin(), vecEvents.end());
-  m_vecRecords[nMessage].number =
-      (decoded.first ? std::uint32_t{VU_MESSAGE_DECODED} : 0u) |
-      (bComplete ? std::uint32_t{VU_MESSAGE_COMPLETE} : 0u);
+  std::tie(message.log_start, message.log_end) =
+      Append(decoded.second, std::strlen(decoded.second));
+  message.flags = (decoded.first ? std::uint32_t{VU_MESSAGE_DECODED} : 0u) |
+                  (bComplete ? std::uint32_t{VU_MESSAGE_COMPLETE} : 0u) |
+                  (bOnlyValues ? std::uint32_t{VU_MESSAGE_ONLY_VALUES} : 0u);
+  m_vecMessages.push_back(message);
 }
 
 vu_decode_records CDecodeRecorder::DecodeStream(const unsigned char* pData, std::size_t nLength,
                                                 bool bFinal, std::size_t nMaxMessages,
                                                 const DecodeFn& fnDecode) {
-  m_vecRecords.clear();
+  m_vecMessages.clear();
+  m_vecFields.clear();
+  m_vecPieces.clear();
   m_strText.clear();
+  m_strHeaders.clear();
+  m_strIds.clear();
+  m_strValues.clear();
+  m_bValuesJoined = true;
   std::size_t nStart = 0;
   for (std::size_t nMessages = 0;
-       nStart < nLength && (nMaxMessages == 0 || nMessages < nMaxMessages); ++nMessages) {
+       nStart < nLength && (nMaxMessages == 0 || nMessages < nMaxMessages) &&
+       m_strText.size() < c_nTextRoom;
+       ++nMessages) {
     const unsigned char* pGS = Find(pData, nStart, nLength, c_chGS);
     if (!pGS) {
       if (bFinal) nStart = nLength;
@@ -145,8 +209,10 @@ vu_decode_records CDecodeRecorder::DecodeStream(const unsigned char* pData, std:
     Record(pData, nStart, nGS, nEnd, pFS != nullptr, fnDecode);
     nStart = nEnd;
   }
-  return {m_vecRecords.data(), m_vecRecords.size(),
-          reinterpret_cast<const unsigned char*>(m_strText.data()), m_strText.size(), nStart};
+  return {m_vecMessages.data(), m_vecMessages.size(), m_vecFields.data(), m_vecFields.size(),
+          m_vecPieces.data(), m_vecPieces.size(), Bytes(m_strText), m_strText.size(), nStart,
+          Bytes(m_strHeaders), m_strHeaders.size(), Bytes(m_strIds), m_strIds.size(),
+          Bytes(m_strValues), m_strValues.size(), m_bValuesJoined ? 1 : 0};
 }
 
 }  // namespace vu

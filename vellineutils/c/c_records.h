@@ -30,16 +30,27 @@ class CDecodeRecorder {
   vu_decode_records DecodeStream(const unsigned char* pData, std::size_t nLength, bool bFinal,
                                  std::size_t nMaxMessages, const DecodeFn& fnDecode);
 
-  // Appends one record whose text is the `nLength` bytes at `pText`.
-  void Add(std::uint32_t nKind, std::uint32_t nNumber, const void* pText, std::size_t nLength);
+  // The events of the message being decoded.
+  void AddField(const std::string& strId);
+  void AddValue(const unsigned char* pData, std::size_t nLength);
+  void AddPiece(std::uint32_t nPosition, const unsigned char* pData, std::size_t nLength);
+  void AddEmptyPartialUpdate();
 
  private:
-  // The message of `nLength` bytes at `pData`, its GS at `nGS`.
+  // The message from nStart to nEnd of `pData`, its GS at `nGS`.
   void Record(const unsigned char* pData, std::size_t nStart, std::size_t nGS, std::size_t nEnd,
               bool bComplete, const DecodeFn& fnDecode);
+  // Appends text; its [start, end) range.
+  std::pair<std::uint32_t, std::uint32_t> Append(const void* pText, std::size_t nLength);
 
-  std::vector<vu_decode_record> m_vecRecords;
+  std::vector<vu_decoded_message> m_vecMessages;
+  std::vector<vu_decoded_field> m_vecFields;
+  std::vector<vu_decoded_piece> m_vecPieces;
   std::string m_strText;
+  std::string m_strHeaders;  // joined by US
+  std::string m_strIds;      // joined by US
+  std::string m_strValues;   // joined by RS, while m_bValuesJoined
+  bool m_bValuesJoined = true;
 };
 
 }  // namespace vu
