@@ -41,6 +41,7 @@ from ._config import (Dictionary, Field, FieldType, PartialList, destroy_diction
                       use_custom_file_names)
 from ._validation import Verdict, validate, validate_many
 from ._feed import DecodedField, DecodeError, Decoder, Message, Parser, Position, decode
+from ._image import Applied, PageImage, RecordField, RecordImage
 from ._encode import Encoder, PageUpdate, SanitizedBytes, SanitizedText, page_update, sanitize
 
 __all__ = [
@@ -52,5 +53,6 @@ __all__ = [
     "destroy_dictionary", "PartialList", "partial_list", "destroy_partial_list",
     "Verdict", "validate", "validate_many",
     "Parser", "Position", "DecodedField", "DecodeError", "Message", "Decoder", "decode",
+    "Applied", "PageImage", "RecordField", "RecordImage",
     "Encoder", "PageUpdate", "page_update", "SanitizedText", "SanitizedBytes", "sanitize",
 ]

@@ -8,7 +8,7 @@ from . import _native
 from ._errors import EncoderRefusal, Status, VellineError
 from ._feed import DecodedField, Parser
 from ._native import lib
-from ._support import UINT32, Handle, Text, call, integer, text
+from ._support import Handle, Text, call, piece_array, text
 
 Piece = Tuple[int, Text]
 Pieces = Iterable[Piece]
@@ -74,15 +74,8 @@ class Encoder(Handle):
         columns from 1 (0 to 99, else the encoder refuses); none is an empty
         partial update."""
         name = text(field_id, "field_id")
-        datas = []
-        for piece in pieces:
-            if not isinstance(piece, tuple) or len(piece) != 2:
-                raise TypeError("a piece must be a (position, data) pair, not %r" % (piece,))
-            datas.append((integer(piece[0], "position", UINT32), text(piece[1], "data")))
-        array = (_native.Piece * max(len(datas), 1))()
-        for i, (position, data) in enumerate(datas):
-            array[i] = _native.Piece(position, _pointer(data), len(data))
-        self._call(lib.vu_encoder_add_field_partial_update, name, len(name), array, len(datas))
+        array, count, _kept = piece_array(pieces)
+        self._call(lib.vu_encoder_add_field_partial_update, name, len(name), array, count)
 
     def end(self) -> bytes:
         """Ends the message and returns its bytes."""

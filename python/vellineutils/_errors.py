@@ -88,6 +88,10 @@ class MissingFileError(VellineError, FileNotFoundError):
         VellineError.__init__(self, Status.ERROR_ARGUMENT, message)
         self.filename = filename
 
+    def __reduce__(self) -> Tuple[Any, ...]:
+        # filename is a slot of OSError, not in the instance's dictionary.
+        return (type(self), (str(self), self.filename))
+
 
 class EncoderRefusal(VellineError, ValueError):
     """The encoder refused what the format cannot carry; ``refusal`` is the

@@ -108,11 +108,13 @@ class Parser(Handle):
 class DecodedField(NamedTuple):
     """One field of a message: exactly one of a full value, the pieces
     (position, data) of a partial update, or an empty partial update, as the
-    decoder reports it (a partial update that begins with plain data gives
-    that data as a piece at position 0). Only a field whose value the decode
-    did not reach (a decode error, or an input that ends before the FS) has
-    none. An empty value is b"\\x00", one zero byte: the format's rule, since
-    a field always carries at least one byte."""
+    library's decoder reports them. A field has none of them only where the
+    decoder reports none: when the decode did not reach its end (a decode
+    error, or an input that ends before the FS), and for a partial update
+    that begins with plain data, which has no position to be placed at (the
+    library logs "Unable to decode partial update for field ..." and the
+    message still decodes). An empty value is b"\\x00", one zero byte: the
+    format's rule for a field sent without bytes."""
     id: str
     value: Optional[bytes] = None
     pieces: Tuple[Tuple[int, bytes], ...] = ()

@@ -61,6 +61,11 @@ class RowPiece(Structure):
     _fields_ = [("position", c_uint32), ("length", c_uint32)]
 
 
+class RecordField(Structure):
+    _fields_ = [("fid", c_int32), ("id", c_void_p), ("id_length", c_size_t),
+                ("value", c_void_p), ("value_length", c_size_t), ("row", c_uint32)]
+
+
 class DecodeRecords(Structure):
     _fields_ = [("messages", c_void_p), ("message_count", c_size_t),
                 ("fields", c_void_p), ("field_count", c_size_t),
@@ -90,6 +95,29 @@ _DATA = [BYTES, c_size_t]
 
 # name: (result type, argument types); a result of c_int is a status.
 _PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
+    "vu_page_image_create": (c_int, [c_uint32, c_uint32, POINTER(c_void_p)] + _ERR),
+    "vu_page_image_create_for_width": (c_int, [c_void_p, c_uint32, POINTER(c_void_p)] + _ERR),
+    "vu_page_image_destroy": (None, [c_void_p]),
+    "vu_page_image_get_width": (c_uint32, [c_void_p]),
+    "vu_page_image_get_row_count": (c_uint32, [c_void_p]),
+    "vu_page_image_get_row": (c_void_p, [c_void_p, c_uint32]),
+    "vu_page_image_set_row": (c_int, [c_void_p, c_uint32] + _DATA + [POINTER(c_int)] + _ERR),
+    "vu_page_image_apply_pieces": (c_int, [c_void_p, c_uint32, POINTER(Piece), c_size_t,
+                                           POINTER(c_int)] + _ERR),
+    "vu_page_image_clear": (None, [c_void_p]),
+    "vu_record_image_create": (c_int, [c_void_p, POINTER(c_void_p)] + _ERR),
+    "vu_record_image_destroy": (None, [c_void_p]),
+    "vu_record_image_apply_insert": (c_int, [c_void_p, c_void_p] + _DATA + [POINTER(c_int)] +
+                                     _ERR),
+    "vu_record_image_apply_value": (c_int, [c_void_p] + _TEXT + _DATA + [POINTER(c_int)] + _ERR),
+    "vu_record_image_apply_pieces": (c_int, [c_void_p] + _TEXT + [POINTER(Piece), c_size_t,
+                                                                  POINTER(c_int)] + _ERR),
+    "vu_record_image_get_field_count": (c_size_t, [c_void_p]),
+    "vu_record_image_get_field": (c_int, [c_void_p, c_size_t, POINTER(RecordField)] + _ERR),
+    "vu_record_image_find_field": (c_int, [c_void_p] + _TEXT + [POINTER(c_int),
+                                                                POINTER(RecordField)] + _ERR),
+    "vu_record_image_get_page": (c_void_p, [c_void_p]),
+    "vu_record_image_get_cut_count": (ctypes.c_uint64, [c_void_p]),
     "vu_decoder_decode_records": (c_int, [c_void_p, c_void_p, c_void_p, c_size_t, c_int, c_size_t,
                                           POINTER(DecodeRecords)] + _ERR),
     "vu_value_error_code": (c_int, [c_char_p, c_size_t, c_int]),

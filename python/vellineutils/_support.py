@@ -58,6 +58,21 @@ def text_at(address: Any, length: int) -> str:
     return decode_text(ctypes.string_at(address, length)) if length else ""
 
 
+def piece_array(pieces: Any) -> Tuple[Any, int, List[bytes]]:
+    """(position, data) pairs as an array of vu_piece, its length, and the
+    bytes it points into (to keep while the array is used)."""
+    datas = []
+    for piece in pieces:
+        if not isinstance(piece, tuple) or len(piece) != 2:
+            raise TypeError("a piece must be a (position, data) pair, not %r" % (piece,))
+        datas.append((integer(piece[0], "position", UINT32), text(piece[1], "data")))
+    array = (_native.Piece * max(len(datas), 1))()
+    for i, (position, data) in enumerate(datas):
+        array[i] = _native.Piece(position, ctypes.cast(ctypes.c_char_p(data), _native.BYTES),
+                                 len(data))
+    return array, len(datas), [data for _, data in datas]
+
+
 # ---- Exceptions raised in callbacks ------------------------------------------
 
 _pending = threading.local()
