@@ -405,8 +405,10 @@ class _Notifier:
         if function is None:
             return _native.NAME_CALLBACK()
         notify = function
-        return _native.NAME_CALLBACK(guarded(
-            lambda user_data, name, length: notify(text_at(name, length)), None))
+
+        def on_name(user_data: Any, name: Any, length: int) -> None:
+            notify(text_at(name, length))
+        return _native.NAME_CALLBACK(guarded(on_name, None))
 
 
 _notifier = _Notifier()

@@ -153,8 +153,10 @@ _IS_COMPLETE = [bool(flags & _COMPLETE) for flags in range(8)]
 _VALUE, _PIECES, _EMPTY = 0, 1, 2
 _SECTIONS = {1: "header", 2: "identifier", 3: "value"}
 # tuple.__new__ on the class: what NamedTuple._make does, without its check.
-_make_field = functools.partial(tuple.__new__, DecodedField)
-_make_message = functools.partial(tuple.__new__, Message)
+_make_field: Callable[[Any], DecodedField] = functools.partial(
+    tuple.__new__, DecodedField)  # type: ignore[assignment]
+_make_message: Callable[[Any], Message] = functools.partial(
+    tuple.__new__, Message)  # type: ignore[assignment]
 
 
 class _Names(dict):  # type: ignore[type-arg]
@@ -371,11 +373,11 @@ def decode(data: Union[Text, BinaryIO, Iterable[Text]], parser: Optional[Parser]
                         "not str")
     if isinstance(data, io.TextIOBase):
         raise TypeError("data must be a binary file, not a text file")
-    read = getattr(data, "read", None)
+    read: Any = getattr(data, "read", None)
     if callable(read):
         return _decode_stream(decoder, iter(lambda: _chunk(read), b""))
     try:
-        items = iter(data)  # type: ignore[arg-type]
+        items = iter(data)
     except TypeError:
         raise TypeError("data must be bytes-like, a binary file or an iterable of messages, "
                         "not %s" % type(data).__name__) from None

@@ -102,9 +102,7 @@ class _RecordPage(PageImage):
         self._record = record
         self._handle = handle
 
-    @staticmethod
-    def _destroy(handle: Any) -> None:
-        """The record destroys its page."""
+    _destroy: Any = staticmethod(lambda handle: None)  # the record destroys its page
 
     def _live(self) -> int:
         self._record._live()

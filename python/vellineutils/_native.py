@@ -36,20 +36,20 @@ class Position(Structure):
                 ("data_offset", c_uint32), ("data_length", c_uint32)]
 
 
-BYTES = POINTER(c_ubyte)
+BYTES: Any = POINTER(c_ubyte)
 
-LOG_SINK = CFUNCTYPE(None, c_void_p, c_int, POINTER(c_char), c_size_t)
-CLOCK = CFUNCTYPE(c_int64, c_void_p)
-FIELD_VISITOR = CFUNCTYPE(c_int, c_void_p, POINTER(Field))
-PARTIAL_VISITOR = CFUNCTYPE(c_int, c_void_p, POINTER(c_char), c_size_t, c_uint32)
-NAME_CALLBACK = CFUNCTYPE(None, c_void_p, POINTER(c_char), c_size_t)
-ON_FIELD_ID = CFUNCTYPE(None, c_void_p, c_void_p, POINTER(c_char), c_size_t)
-ON_FIELD_VALUE = CFUNCTYPE(None, c_void_p, c_void_p, BYTES, c_size_t)
-ON_FIELD_PARTIAL_UPDATE = CFUNCTYPE(None, c_void_p, c_void_p, BYTES, c_uint32, c_size_t)
-ON_FIELD_EMPTY_PARTIAL_UPDATE = CFUNCTYPE(None, c_void_p, c_void_p)
+LOG_SINK: Any = CFUNCTYPE(None, c_void_p, c_int, POINTER(c_char), c_size_t)
+CLOCK: Any = CFUNCTYPE(c_int64, c_void_p)
+FIELD_VISITOR: Any = CFUNCTYPE(c_int, c_void_p, POINTER(Field))
+PARTIAL_VISITOR: Any = CFUNCTYPE(c_int, c_void_p, POINTER(c_char), c_size_t, c_uint32)
+NAME_CALLBACK: Any = CFUNCTYPE(None, c_void_p, POINTER(c_char), c_size_t)
+ON_FIELD_ID: Any = CFUNCTYPE(None, c_void_p, c_void_p, POINTER(c_char), c_size_t)
+ON_FIELD_VALUE: Any = CFUNCTYPE(None, c_void_p, c_void_p, BYTES, c_size_t)
+ON_FIELD_PARTIAL_UPDATE: Any = CFUNCTYPE(None, c_void_p, c_void_p, BYTES, c_uint32, c_size_t)
+ON_FIELD_EMPTY_PARTIAL_UPDATE: Any = CFUNCTYPE(None, c_void_p, c_void_p)
 # The name is returned as a plain address, so that the buffer it points to
 # stays owned by Python.
-LOOKUP_FIELD_NAME = CFUNCTYPE(c_void_p, c_void_p, c_void_p, POINTER(c_char), c_size_t,
+LOOKUP_FIELD_NAME: Any = CFUNCTYPE(c_void_p, c_void_p, c_void_p, POINTER(c_char), c_size_t,
                               POINTER(c_size_t))
 
 
@@ -87,11 +87,11 @@ class DecoderCallbacks(Structure):
                 ("lookup_field_name", LOOKUP_FIELD_NAME)]
 
 
-_TEXT = [c_char_p, c_size_t]
-_ERR = [POINTER(Error)]
-_TEXT_OUT = [c_char_p, c_size_t, POINTER(c_size_t)]
-_U16 = [POINTER(c_uint16), c_size_t]
-_DATA = [BYTES, c_size_t]
+_TEXT: List[Any] = [c_char_p, c_size_t]
+_ERR: List[Any] = [POINTER(Error)]
+_TEXT_OUT: List[Any] = [c_char_p, c_size_t, POINTER(c_size_t)]
+_U16: List[Any] = [POINTER(c_uint16), c_size_t]
+_DATA: List[Any] = [BYTES, c_size_t]
 
 # name: (result type, argument types); a result of c_int is a status.
 _PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
@@ -181,7 +181,7 @@ _PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
 }
 
 # The dictionary lookups by key: each exists by name and by FID.
-for _lookup, _result in [("lookup_type", [POINTER(c_int)]),
+_LOOKUPS: List[Tuple[str, List[Any]]] = [("lookup_type", [POINTER(c_int)]),
                          ("lookup_length", [POINTER(c_int32)]),
                          ("lookup_ripple_field_fid", [POINTER(c_int32)]),
                          ("field_exists", [POINTER(c_int)]),
@@ -190,7 +190,8 @@ for _lookup, _result in [("lookup_type", [POINTER(c_int)]),
                           [POINTER(c_int), POINTER(c_int32), POINTER(c_int32)]),
                          ("get_item", [POINTER(c_int), POINTER(Field)]),
                          ("lookup_dde_name", _TEXT_OUT),
-                         ("lookup_ripple_field_name", _TEXT_OUT)]:
+                         ("lookup_ripple_field_name", _TEXT_OUT)]
+for _lookup, _result in _LOOKUPS:
     _PROTOTYPES["vu_dictionary_%s_by_name" % _lookup] = (c_int, [c_void_p] + _TEXT + _result + _ERR)
     _PROTOTYPES["vu_dictionary_%s_by_fid" % _lookup] = (c_int, [c_void_p, c_int32] + _result + _ERR)
 
@@ -246,7 +247,7 @@ def _per_value_calls(library: ctypes.CDLL) -> Any:
     installed: a call costs about a third less there than through ctypes.
     None without cffi; ctypes serves then."""
     try:
-        import cffi  # type: ignore[import-not-found,import-untyped,unused-ignore]
+        import cffi  # type: ignore
     except ImportError:
         return None
     ffi = cffi.FFI()

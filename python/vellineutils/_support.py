@@ -37,7 +37,7 @@ def text(value: object, name: str) -> bytes:
 def integer(value: object, name: str, bounds: Tuple[int, int]) -> int:
     """An integer argument through operator.index, within bounds."""
     try:
-        number = operator.index(value)  # type: ignore[call-overload]
+        number = operator.index(value)  # type: ignore[arg-type]
     except TypeError:
         raise TypeError("%s must be an integer, not %s" % (name, type(value).__name__)) from None
     if not bounds[0] <= number <= bounds[1]:
@@ -137,7 +137,7 @@ class Handle:
     Not to be closed while another thread uses it."""
 
     _kind = "object"
-    _destroy: Callable[[Any], None]
+    _destroy: Any
     _handle: Optional[int] = None
 
     def _live(self) -> int:

@@ -62,7 +62,8 @@ def validate(value: Text, field_or_type: FieldOrType) -> Verdict:
     else:
         data, function = text(value, "value"), _code_narrow
         length = len(data)
-    local.lines = lines = []
+    lines: List[str] = []
+    local.lines = lines
     code = function(data, length, number)
     local.lines = None
     if code == 0:
@@ -81,14 +82,16 @@ def _columns(values: Sequence[Text], types: Union[FieldOrType, Sequence[FieldOrT
     if len(types) != len(values):
         raise ValueError("types must be one type or one for each value (%d values, %d types)"
                          % (len(values), len(types)))
+    given: Any = values
+    kinds: Any = types
     try:
-        data = b"".join(values)  # type: ignore[arg-type]
-        numbers = array.array("i", types)  # type: ignore[arg-type]
+        data = b"".join(given)
+        numbers = array.array("i", kinds)
     except (TypeError, OverflowError):
-        values = [text(value, "value") for value in values]
-        data = b"".join(values)
+        given = [text(value, "value") for value in values]
+        data = b"".join(given)
         numbers = array.array("i", map(_type_number, types))
-    return data, array.array("I", map(len, values)), numbers
+    return data, array.array("I", map(len, given)), numbers
 
 
 def validate_many(values: Sequence[Text],
@@ -101,10 +104,12 @@ def validate_many(values: Sequence[Text],
     data, lengths, numbers = _columns(values, types)
     count = len(lengths)
     verdicts: List[Verdict] = []
+    lines: List[str]
     index, code, start, offset = c_size_t(), c_int(), 0, 0
     base_lengths, base_types = lengths.buffer_info()[0], numbers.buffer_info()[0]
     while start < count:
-        local.lines = lines = []
+        lines = []
+        local.lines = lines
         try:
             call(lib.vu_find_invalid_value, data[offset:] if offset else data,
                  base_lengths + 4 * start, base_types + 4 * start, count - start,
