@@ -64,11 +64,13 @@ def test_mypy_strict_accepts_the_package_and_a_typed_client(tmp_path):
     client.write_text(textwrap.dedent(CLIENT))
     bad = tmp_path / "bad.py"
     bad.write_text("import vellineutils\nvellineutils.validate(123, 1)\n")
-    env_path = str(package.parent)
+    # An installed package is found where the interpreter finds it; a source
+    # tree through MYPYPATH.
+    env = {"PATH": ""} if "site-packages" in str(package) else {"MYPYPATH": str(package.parent)}
     command = [sys.executable, "-m", "mypy", "--strict", "--no-incremental",
                "--cache-dir", str(tmp_path / "cache")]
     run = lambda *paths: subprocess.run(command + list(paths), capture_output=True, text=True,
-                                        env={"MYPYPATH": env_path, "PATH": ""})
+                                        env=env)
     result = run("-p", "vellineutils")
     assert result.returncode == 0, result.stdout
     result = run(str(client))

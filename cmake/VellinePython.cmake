@@ -1,0 +1,40 @@
+# The Python package's wheel, vellineutils-<version>-py3-none-<platform>.whl
+# in <build>/python: the package with the shared library beside it, made on
+# every build of the library where the build runs on the platform it
+# builds for. With the tests, ctest installs the wheel into a scratch venv
+# (no index) and runs the package's tests against it, and installs the
+# package's source the same way to see that this leaves the tree unchanged.
+if(CMAKE_CROSSCOMPILING OR WIN32 OR APPLE)
+  return()
+endif()
+find_package(Python3 COMPONENTS Interpreter)
+if(NOT Python3_FOUND)
+  return()
+endif()
+
+execute_process(COMMAND ${Python3_EXECUTABLE} -c
+                        "import sysconfig; print(sysconfig.get_platform().replace('-', '_').replace('.', '_'))"
+                OUTPUT_VARIABLE _velline_wheel_platform OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(VELLINE_PYTHON_WHEEL
+    ${PROJECT_BINARY_DIR}/python/vellineutils-${PROJECT_VERSION}-py3-none-${_velline_wheel_platform}.whl)
+file(GLOB _velline_python_sources CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/python/vellineutils/*.py ${PROJECT_SOURCE_DIR}/python/vellineutils/py.typed)
+add_custom_command(
+  OUTPUT ${VELLINE_PYTHON_WHEEL}
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/python_wheel.py
+          --out ${PROJECT_BINARY_DIR}/python --platform ${_velline_wheel_platform}
+          $<TARGET_FILE:vellineutils>=$<TARGET_SONAME_FILE_NAME:vellineutils>
+  DEPENDS vellineutils ${_velline_python_sources} ${PROJECT_SOURCE_DIR}/cmake/python_wheel.py
+          ${PROJECT_SOURCE_DIR}/python/pyproject.toml ${PROJECT_SOURCE_DIR}/python/README.md
+  COMMENT "Python wheel ${VELLINE_PYTHON_WHEEL}"
+  VERBATIM)
+add_custom_target(python_wheel ALL DEPENDS ${VELLINE_PYTHON_WHEEL})
+
+if(VELLINEUTILS_BUILD_TESTS)
+  add_test(NAME Python.Wheel
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/python/wheel_test ${VELLINE_PYTHON_WHEEL})
+  add_test(NAME Python.SourceInstall
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/python/source_install_test
+                   $<TARGET_FILE:vellineutils>)
+  set_tests_properties(Python.Wheel PROPERTIES COST 500)
+endif()
