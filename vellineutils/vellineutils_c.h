@@ -882,7 +882,8 @@ VELLINEUTILS_API vu_status vu_sanitize_quarn_row(char* row, size_t length, const
 
 /* For callers that pay for every call across the interface (other
  * languages' foreign-function interfaces): one call decodes every message
- * of a stretch of input into flat records, and one validates many values. */
+ * of a stretch of input into flat records, one checks many inserts, and one
+ * validates many values. */
 
 /* What vu_decoder_decode_records decoded: arrays of messages, their fields
  * and the pieces of their partial updates, whose texts are [start, end)
@@ -986,6 +987,18 @@ VELLINEUTILS_API vu_status vu_decoder_decode_records(vu_decoder* decoder, const 
                                                      int final, size_t max_messages,
                                                      vu_decode_records* result,
                                                      vu_error* error);
+
+/* Checks the messages that `data` holds, cut as vu_decoder_decode_records
+ * cuts them (with `final` the rest that holds a GS is one more message), each
+ * as vu_check_insert checks it, in order up to and including the first that
+ * does not decode or has a problem: *checked receives the number of messages
+ * checked, and the checker holds the problems of the last, so that a caller
+ * takes them as after vu_check_insert. *consumed receives the bytes that the
+ * checked messages took (all of them, with `final`, when no message is left).
+ * A caller checking a stream calls again from there. */
+VELLINEUTILS_API vu_status vu_check_inserts(vu_checker* checker, const vu_parser* parser,
+                                            const unsigned char* data, size_t length, int final,
+                                            size_t* checked, size_t* consumed, vu_error* error);
 
 /* The code of vu_is_valid_value as the result: 0 for a valid value, the
  * error code (never 0) for an invalid one; -1 for a null value with a length

@@ -83,7 +83,7 @@ class Collect(logging.Handler):
         self.lines.append(record.getMessage())
 
 
-def test_no_line_is_lost_while_threads_validate_and_each_gets_its_own(clock):
+def test_no_line_is_lost_while_threads_validate_and_each_explanation_is_its_own(clock):
     # Every read of the clock is a minute later: the throttle lets through
     # ten rejections of every eleven.
     def later():
@@ -113,10 +113,9 @@ def test_no_line_is_lost_while_threads_validate_and_each_gets_its_own(clock):
     finally:
         logger.removeHandler(collect)
         logger.setLevel(logging.NOTSET)
-    explained = [verdict.explanation for pairs in verdicts.values() for value, verdict in pairs
-                 if verdict.explanation]
-    assert all(verdict.explanation.startswith("[%s]" % value) or not verdict.explanation
-               for pairs in verdicts.values() for value, verdict in pairs)
-    assert len(explained) >= 1800
-    assert sorted(line for line in collect.lines if not line.startswith("Suppressing")) == \
-        sorted(explained)
+    for pairs in verdicts.values():
+        for value, verdict in pairs:
+            assert verdict.explanation == "[%s] is an invalid integer - not a valid number." % value
+    explanations = {verdict.explanation for pairs in verdicts.values() for _, verdict in pairs}
+    logged = [line for line in collect.lines if not line.startswith("Suppressing")]
+    assert len(logged) >= 1800 and set(logged) <= explanations

@@ -41,6 +41,7 @@ from ._config import (Dictionary, Field, FieldType, PartialList, destroy_diction
                       use_custom_file_names)
 from ._validation import Verdict, validate, validate_many
 from ._feed import DecodedField, DecodeError, Decoder, Message, Parser, Position, decode
+from ._check import CheckedStream, CheckResult, Checker, Problem, ProblemKind, check, check_many
 from ._image import Applied, PageImage, RecordField, RecordImage
 from ._encode import Encoder, PageUpdate, SanitizedBytes, SanitizedText, page_update, sanitize
 
@@ -53,6 +54,7 @@ __all__ = [
     "destroy_dictionary", "PartialList", "partial_list", "destroy_partial_list",
     "Verdict", "validate", "validate_many",
     "Parser", "Position", "DecodedField", "DecodeError", "Message", "Decoder", "decode",
+    "Checker", "CheckResult", "CheckedStream", "Problem", "ProblemKind", "check", "check_many",
     "Applied", "PageImage", "RecordField", "RecordImage",
     "Encoder", "PageUpdate", "page_update", "SanitizedText", "SanitizedBytes", "sanitize",
 ]

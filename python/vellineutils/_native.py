@@ -66,6 +66,14 @@ class RecordField(Structure):
                 ("value", c_void_p), ("value_length", c_size_t), ("row", c_uint32)]
 
 
+class CheckProblem(Structure):
+    _fields_ = [("field", c_uint32), ("id", c_void_p), ("id_length", c_size_t),
+                ("held", c_int), ("fid", c_int32), ("name", c_void_p), ("name_length", c_size_t),
+                ("kind", c_int), ("kind_name", c_char_p), ("has_code", c_int), ("code", c_int),
+                ("text", c_void_p), ("text_length", c_size_t),
+                ("explanation", c_void_p), ("explanation_length", c_size_t)]
+
+
 class DecodeRecords(Structure):
     _fields_ = [("messages", c_void_p), ("message_count", c_size_t),
                 ("fields", c_void_p), ("field_count", c_size_t),
@@ -95,6 +103,23 @@ _DATA: List[Any] = [BYTES, c_size_t]
 
 # name: (result type, argument types); a result of c_int is a status.
 _PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
+    "vu_is_valid_value_explained": (c_int, _TEXT + [c_int, POINTER(c_int), POINTER(c_int)] +
+                                    _TEXT_OUT + _ERR),
+    # UTF-16 given as the bytes of its units.
+    "vu_is_valid_value_explained_w": (c_int, [c_char_p, c_size_t, c_int, POINTER(c_int), POINTER(c_int)] +
+                                      _TEXT_OUT + _ERR),
+    "vu_checker_create": (c_int, [POINTER(c_void_p)] + _ERR),
+    "vu_checker_destroy": (None, [c_void_p]),
+    "vu_checker_set_sanitizer_warnings": (None, [c_void_p, c_int]),
+    "vu_check_begin_insert": (c_int, [c_void_p] + _TEXT + _ERR),
+    "vu_check_add_field_value": (c_int, [c_void_p] + _TEXT + [c_char_p, c_size_t] + _ERR),
+    "vu_check_add_field_partial_update": (c_int, [c_void_p] + _TEXT + [POINTER(Piece), c_size_t] +
+                                          _ERR),
+    "vu_check_insert": (c_int, [c_void_p, c_void_p, c_char_p, c_size_t, POINTER(c_int)] + _ERR),
+    "vu_check_problem_count": (c_size_t, [c_void_p]),
+    "vu_check_inserts": (c_int, [c_void_p, c_void_p, c_void_p, c_size_t, c_int, POINTER(c_size_t),
+                                 POINTER(c_size_t)] + _ERR),
+    "vu_check_get_problem": (c_int, [c_void_p, c_size_t, POINTER(CheckProblem)] + _ERR),
     "vu_page_image_create": (c_int, [c_uint32, c_uint32, POINTER(c_void_p)] + _ERR),
     "vu_page_image_create_for_width": (c_int, [c_void_p, c_uint32, POINTER(c_void_p)] + _ERR),
     "vu_page_image_destroy": (None, [c_void_p]),

@@ -7,7 +7,7 @@ from typing import Any, List, NamedTuple, Sequence, Tuple, Union
 from ._config import FieldType, dictionary
 from . import _native
 from ._native import lib
-from ._support import INT32, Text, call, integer, raise_deferred, sink, text
+from ._support import INT32, Text, call, integer, raise_deferred, text, text_result
 
 FieldOrType = Union[FieldType, int, str, bytes, bytearray, memoryview]
 
@@ -27,7 +27,6 @@ VALID = Verdict(True, 0, "")
 _calls = _native.per_value or lib
 _code_narrow = _calls.vu_value_error_code
 _code_wide = _calls.vu_value_error_code_w
-local = sink.local
 
 
 def _type_number(field_or_type: object) -> int:
@@ -43,14 +42,17 @@ def validate(value: Text, field_or_type: FieldOrType) -> Verdict:
     field not held accepts any value).
 
     A str is checked as its characters (UTF-16 for the library), bytes-like
-    as its bytes. The explanation is the line the library logged for this
-    call's rejection, empty when its message throttle withheld it; the line
-    reaches the "vellineutils" logger too."""
+    as its bytes. Every rejection has its explanation: the lines the library
+    logs for it, word for word, joined by "\\n", given to this call
+    whatever the log's throttle withholds and whichever thread asks. The
+    rejection is logged as well, as the library logs every one (through the
+    "vellineutils" logger, throttled)."""
     # The common cases first, tested as cheaply as Python allows: this is
     # the call a client makes for every value it publishes.
     kind = type(field_or_type)
+    number: int
     if kind is FieldType or (kind is int and -0x80000000 <= field_or_type <= 0x7FFFFFFF):  # type: ignore[operator]
-        number = field_or_type
+        number = field_or_type  # type: ignore[assignment]
     else:
         number = _type_number(field_or_type)
     if type(value) is str:
@@ -62,14 +64,20 @@ def validate(value: Text, field_or_type: FieldOrType) -> Verdict:
     else:
         data, function = text(value, "value"), _code_narrow
         length = len(data)
-    lines: List[str] = []
-    local.lines = lines
     code = function(data, length, number)
-    local.lines = None
     if code == 0:
         return VALID
+    return _explained(data, length, number, function is _code_wide)
+
+
+def _explained(data: bytes, length: int, number: int, wide: bool) -> Verdict:
+    """The verdict on a rejected value with its explanation, which the
+    library gives the caller itself, whatever its log's throttle withholds."""
     raise_deferred()
-    return Verdict(False, code, "\n".join(lines))
+    function = lib.vu_is_valid_value_explained_w if wide else lib.vu_is_valid_value_explained
+    valid, code = c_int(), c_int()
+    explanation = text_result(function, data, length, number, byref(valid), byref(code))
+    return Verdict(bool(valid.value), code.value, explanation)
 
 
 def _columns(values: Sequence[Text], types: Union[FieldOrType, Sequence[FieldOrType]]
@@ -104,23 +112,20 @@ def validate_many(values: Sequence[Text],
     data, lengths, numbers = _columns(values, types)
     count = len(lengths)
     verdicts: List[Verdict] = []
-    lines: List[str]
     index, code, start, offset = c_size_t(), c_int(), 0, 0
     base_lengths, base_types = lengths.buffer_info()[0], numbers.buffer_info()[0]
     while start < count:
-        lines = []
-        local.lines = lines
-        try:
-            call(lib.vu_find_invalid_value, data[offset:] if offset else data,
-                 base_lengths + 4 * start, base_types + 4 * start, count - start,
-                 byref(index), byref(code))
-        finally:
-            local.lines = None
+        call(lib.vu_find_invalid_value, data[offset:] if offset else data,
+             base_lengths + 4 * start, base_types + 4 * start, count - start,
+             byref(index), byref(code))
         found = start + index.value
         verdicts.extend([VALID] * index.value)
-        offset += sum(lengths[start:found + 1])
+        offset += sum(lengths[start:found])
         start = found
         if start < count:
-            verdicts.append(Verdict(False, code.value, "\n".join(lines)))
+            length = lengths[start]
+            verdicts.append(_explained(data[offset:offset + length], length, numbers[start],
+                                       False))
+            offset += length
             start += 1
     return verdicts

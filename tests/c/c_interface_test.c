@@ -1064,7 +1064,7 @@ static int range_is(const vu_decode_records* result, uint32_t start, uint32_t en
          text_is((const char*)result->text + start, end - start, expected);
 }
 
-static void test_bulk(void) {
+static void test_bulk(const char* directory) {
   /* The sample insert behind a prefix, a message with a decode error, and
    * the start of one whose FS has not arrived. */
   static const char stream[] = "ab" "\x1dHDR\x1e" "25\x1f" "A\x1b[5b\x1e" "ROW64_3\x1f"
@@ -1132,6 +1132,23 @@ static void test_bulk(void) {
   CHECK(vu_decoder_decode_records(decoder, NULL, NULL, 0, 1, 0, &result, &error) ==
         VU_ERROR_ARGUMENT);
   vu_decoder_destroy(decoder);
+
+  /* Inserts checked up to the first with a problem, and then on from it. */
+  {
+    static const char inserts[] = "\x1dQ\x1e" "22\x1f" "1\x1c" "\x1dQ\x1e" "22\x1f" "1.5\x1c"
+                                  "\x1dQ\x1e" "22\x1f" "2\x1c" "x";
+    vu_checker* checker = NULL;
+    size_t checked = 0, consumed = 0;
+    CHECK_OK(vu_setup(directory, strlen(directory), &error));
+    CHECK_OK(vu_checker_create(&checker, &error));
+    CHECK_OK(vu_check_inserts(checker, parser, (const unsigned char*)inserts, sizeof inserts - 1,
+                              0, &checked, &consumed, &error));
+    CHECK(checked == 2 && consumed == 18 && vu_check_problem_count(checker) == 1);
+    CHECK_OK(vu_check_inserts(checker, parser, (const unsigned char*)inserts + consumed,
+                              sizeof inserts - 1 - consumed, 1, &checked, &consumed, &error));
+    CHECK(checked == 1 && consumed == 9 && vu_check_problem_count(checker) == 0);
+    vu_checker_destroy(checker);
+  }
   vu_parser_destroy(parser);
 
   CHECK(vu_value_error_code(TEXT("101 3/4"), VU_TYPE_PRICE) == 0);
@@ -1177,7 +1194,7 @@ int main(int argc, char** argv) {
   } else if (strcmp(group, "checking") == 0) {
     test_checking(directory_of(argc, argv));
   } else if (strcmp(group, "bulk") == 0) {
-    test_bulk();
+    test_bulk(directory_of(argc, argv));
   } else {
     fprintf(stderr, "usage: %s dictionary|partial|validation|parser|decoder|encoder|sanitizer|"
                     "errors|images|checking|bulk [MARKET_DATA_DIR]\n", argv[0]);

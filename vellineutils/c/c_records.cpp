@@ -3,6 +3,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "vellineutils/c/c_interface.h"
 #include "vellineutils/feed/insert_format.h"
 
 namespace vu {
@@ -181,6 +182,23 @@ void CDecodeRecorder::Record(const unsigned char* pData, std::size_t nStart, std
   m_vecMessages.push_back(message);
 }
 
+bool NextMessage(const unsigned char* pData, std::size_t nLength, std::size_t nStart,
+                 bool bFinal, SMessagePlace& place, std::size_t* pConsumed) {
+  const unsigned char* pGS = Find(pData, nStart, nLength, c_chGS);
+  if (!pGS) {
+    if (bFinal) *pConsumed = nLength;
+    return false;
+  }
+  const std::size_t nGS = static_cast<std::size_t>(pGS - pData);
+  const unsigned char* pFS = Find(pData, nGS + 1, nLength, c_chFS);
+  if (!pFS && !bFinal) return false;
+  place.nStart = nStart;
+  place.nGS = nGS;
+  place.nEnd = pFS ? static_cast<std::size_t>(pFS - pData) + 1 : nLength;
+  place.bComplete = pFS != nullptr;
+  return true;
+}
+
 vu_decode_records CDecodeRecorder::DecodeStream(const unsigned char* pData, std::size_t nLength,
                                                 bool bFinal, std::size_t nMaxMessages,
                                                 const DecodeFn& fnDecode) {
@@ -197,17 +215,10 @@ vu_decode_records CDecodeRecorder::DecodeStream(const unsigned char* pData, std:
        nStart < nLength && (nMaxMessages == 0 || nMessages < nMaxMessages) &&
        m_strText.size() < c_nTextRoom;
        ++nMessages) {
-    const unsigned char* pGS = Find(pData, nStart, nLength, c_chGS);
-    if (!pGS) {
-      if (bFinal) nStart = nLength;
-      break;
-    }
-    const std::size_t nGS = static_cast<std::size_t>(pGS - pData);
-    const unsigned char* pFS = Find(pData, nGS + 1, nLength, c_chFS);
-    if (!pFS && !bFinal) break;
-    const std::size_t nEnd = pFS ? static_cast<std::size_t>(pFS - pData) + 1 : nLength;
-    Record(pData, nStart, nGS, nEnd, pFS != nullptr, fnDecode);
-    nStart = nEnd;
+    SMessagePlace place;
+    if (!NextMessage(pData, nLength, nStart, bFinal, place, &nStart)) break;
+    Record(pData, place.nStart, place.nGS, place.nEnd, place.bComplete, fnDecode);
+    nStart = place.nEnd;
   }
   return {m_vecMessages.data(), m_vecMessages.size(), m_vecFields.data(), m_vecFields.size(),
           m_vecPieces.data(), m_vecPieces.size(), Bytes(m_strText), m_strText.size(), nStart,
@@ -216,3 +227,32 @@ vu_decode_records CDecodeRecorder::DecodeStream(const unsigned char* pData, std:
 }
 
 }  // namespace vu
+
+extern "C" {
+
+vu_status vu_check_inserts(vu_checker* pChecker, const vu_parser* pParser,
+                           const unsigned char* pData, size_t nLength, int bFinal,
+                           size_t* pChecked, size_t* pConsumed, vu_error* pError) {
+  return vu::Guard(pError, [&]() -> vu_status {
+    if (!vu::Require(pChecker && pParser && pChecked && pConsumed, pError,
+                     "checker, parser or result pointer is null") ||
+        !vu::RequireBytes(pData, nLength, pError)) {
+      return VU_ERROR_ARGUMENT;
+    }
+    *pChecked = 0;
+    *pConsumed = 0;
+    vu::SMessagePlace place;
+    while (vu::NextMessage(pData, nLength, *pConsumed, bFinal != 0, place, pConsumed)) {
+      int bDecoded = 0;
+      const vu_status nStatus = vu_check_insert(pChecker, pParser, pData + place.nGS,
+                                                place.nEnd - place.nGS, &bDecoded, pError);
+      if (nStatus != VU_OK) return nStatus;
+      ++*pChecked;
+      *pConsumed = place.nEnd;
+      if (!bDecoded || vu_check_problem_count(pChecker) != 0) break;
+    }
+    return vu::Succeed(pError);
+  });
+}
+
+}  // extern "C"

@@ -16,6 +16,21 @@
 
 namespace vu {
 
+// Where the next message of a stream lies: from nStart (its prefix) to
+// nEnd, its GS at nGS; bComplete when it ends with its FS.
+struct SMessagePlace {
+  std::size_t nStart = 0;
+  std::size_t nGS = 0;
+  std::size_t nEnd = 0;
+  bool bComplete = false;
+};
+
+// The message that begins at `nStart` of the `nLength` bytes at `pData`, cut
+// as vu_decoder_decode_records describes; false when there is none: no GS
+// (then, with bFinal, `*pConsumed` is nLength), or no FS and not bFinal.
+bool NextMessage(const unsigned char* pData, std::size_t nLength, std::size_t nStart,
+                 bool bFinal, SMessagePlace& place, std::size_t* pConsumed);
+
 class CDecodeRecorder {
  public:
   // Decodes one message (from its GS): whether it decoded, and its protocol
