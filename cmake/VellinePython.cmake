@@ -1,10 +1,13 @@
 # The Python package's wheel, vellineutils-<version>-py3-none-<platform>.whl
 # in <build>/python: the package with the shared library beside it, made on
-# every build of the library where the build runs on the platform it
-# builds for. With the tests, ctest installs the wheel into a scratch venv
-# (no index) and runs the package's tests against it, and installs the
-# package's source the same way to see that this leaves the tree unchanged.
-if(CMAKE_CROSSCOMPILING OR WIN32 OR APPLE)
+# every unsanitized build of the library for the platform it runs on. With
+# the tests, ctest installs the wheel into a scratch venv (no index) and runs
+# the package's tests against it, and installs the package's source the same
+# way to see that this leaves the tree unchanged.
+# A sanitized library loads only into programs built with the sanitizer's
+# runtime, which the Python interpreter is not.
+if(CMAKE_CROSSCOMPILING OR WIN32 OR APPLE OR VELLINEUTILS_SANITIZE OR
+   CMAKE_CXX_FLAGS MATCHES "-fsanitize=(address|thread|memory)")
   return()
 endif()
 find_package(Python3 COMPONENTS Interpreter)
