@@ -125,14 +125,17 @@ def test_a_raising_field_name_stops_the_decode_after_the_message_it_named():
 
     def name(field_id):
         names.append(field_id)
-        if field_id == "2":
+        if names == ["1", "2"]:
             raise Boom(field_id)
         return "F" + field_id
 
-    decoded = vellineutils.decode(message * 3, protocol_log=True, field_name=name)
+    decoder = vellineutils.Decoder(protocol_log=True, field_name=name)
     with pytest.raises(Boom):
-        list(decoded)
+        decoder.feed(message * 3)
     assert names == ["1", "2"]
+    # The message it named was decoded; it comes first, then the rest.
+    assert [m.protocol_log for m in decoder.feed(b"")] == [
+        "\r\n    F1 = [a]\r\n    2 = [b]"] + ["\r\n    F1 = [a]\r\n    F2 = [b]"] * 2
     # Not "\r\n     = [a]": a name that is no str is a TypeError, raised too.
     with pytest.raises(TypeError, match="field_name"):
         list(vellineutils.decode(message, protocol_log=True, field_name=lambda i: 5))

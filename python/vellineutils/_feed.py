@@ -11,8 +11,8 @@ from typing import (Any, BinaryIO, Callable, Iterable, Iterator, List, NamedTupl
 
 from . import _native
 from ._native import lib
-from ._support import (BYTE, Handle, Text, call, callable_or_none, decode_text, defer, guarded,
-                       integer, raise_deferred, text)
+from ._support import (BYTE, Handle, Text, call, callable_or_none, decode_text, guarded,
+                       has_deferred, integer, raise_deferred, text)
 from ._errors import error_for
 
 
@@ -188,7 +188,9 @@ class Decoder(Handle):
     returns the rest as a message that is not complete. With protocol_log each
     Message carries the decoder's log, in which field_name (given an
     identifier, returning a name or None) names the fields; an exception it
-    raises is raised by feed() or finish() after the message it named."""
+    raises is raised by feed() or finish() once the message it named is
+    decoded, and the messages decoded by then come first from the next
+    call."""
 
     _kind = "Decoder"
     _destroy = lib.vu_decoder_destroy
@@ -214,6 +216,7 @@ class Decoder(Handle):
         lib.vu_decoder_enable_protocol_logging(self._handle, int(self._protocol_log))
         self._pending = bytearray()
         self._offset = 0  # of the first pending byte in the stream
+        self._ready: List[Message] = []  # decoded, not yet returned
         self._names = _Names()
 
     def __repr__(self) -> str:
@@ -270,11 +273,15 @@ class Decoder(Handle):
                 if collecting:
                     gc.enable()
             start += result.consumed
-            raise_deferred()
-            if not limit or result.consumed == 0 or start == len(data):
+            if not limit or result.consumed == 0 or start == len(data) or has_deferred():
                 break
         self._pending = bytearray(data[start:])
         self._offset += start
+        # What a raising field_name leaves decoded comes first next time.
+        messages, self._ready = self._ready + messages, []
+        if has_deferred():
+            self._ready = messages
+            raise_deferred()
         return messages
 
     def _records(self, result: Any, base: int, messages: List[Message]) -> None:

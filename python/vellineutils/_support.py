@@ -85,6 +85,10 @@ def defer(error: BaseException) -> None:
         _pending.error = error
 
 
+def has_deferred() -> bool:
+    return getattr(_pending, "error", None) is not None
+
+
 def raise_deferred() -> None:
     error = getattr(_pending, "error", None)
     if error is not None:
