@@ -26,9 +26,12 @@ CPageRowUpdate::EKind CPageRowUpdate::Choose(const CKestVellineEncoder& encoder,
     return m_eKind;
   }
   m_eKind = eFullRow;
-  m_nCost = encoder.EncodedDataLength(pNew, nNew);
-  if (!bPiecesAllowed || nOld != nNew || !encoder.CanWritePieces(1)) return m_eKind;
+  if (!bPiecesAllowed || nOld != nNew || !encoder.CanWritePieces(1)) {
+    m_nCost = encoder.EncodedDataLength(pNew, nNew);
+    return m_eKind;
+  }
   IndexRuns(encoder, pNew, nNew);
+  m_nCost = DataCost(encoder, pNew, 0, nNew);
   m_vecSpans.clear();
   for (std::uint32_t i = 0; i < nNew; ++i) {
     if (pOld[i] == pNew[i]) continue;
