@@ -27,9 +27,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "vellineutils/feed/encoder_round_trip.h"
+#include "vellineutils/testing/encoder_round_trip.h"
 #include "vellineutils/feed/kest_velline_encoder.h"
-#include "vellineutils/page/row_update_check.h"
+#include "vellineutils/testing/row_update_check.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "vellineutils/feed/kest_velline_encoder.h"
-#include "vellineutils/feed/recording_decoder.h"
-#include "vellineutils/page/row_update_check.h"
+#include "vellineutils/testing/recording_decoder.h"
+#include "vellineutils/testing/row_update_check.h"
 
 namespace {
 
