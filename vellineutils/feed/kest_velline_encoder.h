@@ -24,7 +24,7 @@
 // are compressed only where every repeat sequence reads back the same
 // whatever bytes stand around it: never when R or P is a digit (a reader
 // that ends a sequence at a third digit would read it otherwise), when P
-// equals R, or when R or P is a byte of the CSI or R or a CSI byte is a
+// equals R, when R or P is a byte of the CSI, or when a control byte is a
 // separator. With a two-byte CSI of two equal bytes, runs of that byte stay
 // plain; with a one-byte CSI that is a digit, runs of that byte take a
 // two-digit count (c CSI 0 7 R). EncodedDataLength tells the length of
