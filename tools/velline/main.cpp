@@ -149,7 +149,7 @@ int Run(int argc, char** argv) {
     for (const auto fnAdd : {AddFieldCommand, AddFieldsCommand, AddValidateCommand,
                              AddDecodeCommand, AddCheckCommand, AddSanitizeCommand,
                              AddPartialCommand, AddLintCommand, AddEncodeCommand,
-                             AddPageUpdateCommand}) {
+                             AddPageUpdateCommand, AddPagesCommand, AddRecordsCommand}) {
       CommandRunner fnRun = fnAdd(app, context);
       vecAdded.emplace_back(app.get_subcommands({}).back(), std::move(fnRun));
     }

@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/record_glob.h"
 #include "cli/tool_context.h"
 
 typedef std::function<int()> CommandRunner;
@@ -28,5 +29,7 @@ CommandRunner AddSanitizeCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddLintCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddEncodeCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddPageUpdateCommand(CLI::App& app, CToolContext& context);
+CommandRunner AddPagesCommand(CLI::App& app, CToolContext& context);
+CommandRunner AddRecordsCommand(CLI::App& app, CToolContext& context);
 
 #endif  // VELLINE_TOOLS_COMMANDS_COMMANDS_H_
