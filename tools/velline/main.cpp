@@ -149,7 +149,11 @@ int Run(int argc, char** argv) {
     for (const auto fnAdd : {AddFieldCommand, AddFieldsCommand, AddValidateCommand,
                              AddDecodeCommand, AddCheckCommand, AddSanitizeCommand,
                              AddPartialCommand, AddLintCommand, AddEncodeCommand,
-                             AddPageUpdateCommand, AddPagesCommand, AddRecordsCommand}) {
+                             AddPageUpdateCommand, AddPagesCommand, AddRecordsCommand,
+#if defined(VELLINE_LIVE_VIEW)
+                             AddWatchCommand,
+#endif
+                           }) {
       CommandRunner fnRun = fnAdd(app, context);
       vecAdded.emplace_back(app.get_subcommands({}).back(), std::move(fnRun));
     }

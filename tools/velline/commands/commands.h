@@ -31,5 +31,7 @@ CommandRunner AddEncodeCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddPageUpdateCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddPagesCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddRecordsCommand(CLI::App& app, CToolContext& context);
+// Built where cpp-httplib is found (VELLINE_LIVE_VIEW).
+CommandRunner AddWatchCommand(CLI::App& app, CToolContext& context);
 
 #endif  // VELLINE_TOOLS_COMMANDS_COMMANDS_H_

@@ -43,7 +43,7 @@ int RunPages(CToolContext& context, const CPagesOptions& options) {
   const bool bShow = !context.m_bQuiet && options.m_strHtml.empty();
   DecodeEachMessage(context, options.m_input, &dictionary, false,
                     [&](const CInsertMessage& message, EDecodeResult eResult, CNamingDecoder&) {
-                      if (eResult == eNotRead) return;
+                      if (eResult != eDecoded) return;  // told on standard error
                       const CReplayedRecord* pRecord = replay.Apply(message, parser);
                       if (!pRecord || !pRecord->m_image.GetPage()) return;
                       if (!options.m_strHtml.empty()) html.AddStep(*pRecord, Where(message));

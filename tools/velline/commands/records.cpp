@@ -20,7 +20,7 @@ int RunRecords(CToolContext& context, const CRecordsOptions& options) {
   const CVellineParser parser = options.m_input.m_controlBytes.MakeParser();
   DecodeEachMessage(context, options.m_input, &dictionary, false,
                     [&](const CInsertMessage& message, EDecodeResult eResult, CNamingDecoder&) {
-                      if (eResult != eNotRead) replay.Apply(message, parser);
+                      if (eResult == eDecoded) replay.Apply(message, parser);
                     });
   if (context.m_bQuiet) return c_nExitOk;
   for (const CReplayedRecord& record : replay.Records()) {

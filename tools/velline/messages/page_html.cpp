@@ -4,46 +4,9 @@
 #include <map>
 
 #include "cli/field_key.h"
+#include "messages/html_text.h"
 
 namespace {
-
-// Text as HTML text or attribute value: the bytes made printable first.
-std::string HtmlEscaped(const std::string& strText) {
-  std::string strOut;
-  for (char ch : strText) {
-    switch (ch) {
-      case '&': strOut += "&amp;"; break;
-      case '<': strOut += "&lt;"; break;
-      case '>': strOut += "&gt;"; break;
-      case '"': strOut += "&quot;"; break;
-      case '\'': strOut += "&#39;"; break;
-      default: strOut += ch;
-    }
-  }
-  return strOut;
-}
-
-// Printable text as a JSON string that may stand inside a <script>.
-std::string JsonString(const std::string& strText) {
-  std::string strOut = "\"";
-  for (char ch : strText) {
-    if (ch == '"' || ch == '\\' || ch == '<' || ch == '>' || ch == '&') {
-      char achEscape[8];
-      std::snprintf(achEscape, sizeof achEscape, "\\u%04x", static_cast<unsigned char>(ch));
-      strOut += achEscape;
-    } else {
-      strOut += ch;
-    }
-  }
-  return strOut + "\"";
-}
-
-std::string RowText(const CPageImage& page, std::uint32_t nRow) {
-  std::string strRow;
-  const unsigned char* pRow = page.GetRow(nRow);
-  for (std::uint32_t c = 0; c < page.GetWidth(); ++c) strRow += CellChar(pRow[c]);
-  return strRow;
-}
 
 const char c_szStyle[] =
     "body{font-family:sans-serif;margin:1em;background:#fafafa;color:#222}"
@@ -86,6 +49,17 @@ const char c_szScript[] =
 
 }  // namespace
 
+std::string PageGridHtml(const CPageImage& page) {
+  std::string strHtml = "<div class=\"grid\">";
+  for (std::uint32_t n = 1; n <= page.GetRowCount(); ++n) {
+    char achNumber[8];
+    std::snprintf(achNumber, sizeof achNumber, "%3u ", n);
+    strHtml += "<div class=\"row\"><span class=\"n\">" + std::string(achNumber) +
+               "</span><span class=\"text\">" + HtmlEscaped(RowText(page, n)) + "</span></div>";
+  }
+  return strHtml + "</div>";
+}
+
 void CPageHtml::AddStep(const CReplayedRecord& record, const std::string& strWhere) {
   const CPageImage* pPage = record.m_image.GetPage();
   if (!pPage || record.m_nChangedCells == 0) return;
@@ -107,15 +81,7 @@ std::string CPageHtml::Document(const std::list<CReplayedRecord>& records) const
     if (!pPage) continue;
     const std::string strName = HtmlEscaped(Printable(record.m_strName));
     strPages += "<section class=\"page\" data-record=\"" + strName + "\"><h2>" + strName +
-                "</h2>\n<div class=\"grid\">";
-    for (std::uint32_t n = 1; n <= pPage->GetRowCount(); ++n) {
-      char achNumber[8];
-      std::snprintf(achNumber, sizeof achNumber, "%3u ", n);
-      strPages += "<div class=\"row\"><span class=\"n\">" + std::string(achNumber) +
-                  "</span><span class=\"text\">" + HtmlEscaped(RowText(*pPage, n)) +
-                  "</span></div>";
-    }
-    strPages += "</div></section>\n";
+                "</h2>\n" + PageGridHtml(*pPage) + "</section>\n";
     strPageData += std::string(mapPages.empty() ? "" : ",") + "{\"record\":" +
                    JsonString(Printable(record.m_strName)) +
                    ",\"width\":" + std::to_string(pPage->GetWidth()) +

@@ -13,6 +13,11 @@
 
 #include "messages/record_replay.h"
 
+// The page as a grid: a <div class="grid"> of a <div class="row"> a row,
+// each its number (<span class="n">) and its escaped text (<span
+// class="text">). The HTML of watch draws its pages the same way.
+std::string PageGridHtml(const CPageImage& page);
+
 class CPageHtml {
  public:
   // Notes the cells the last insert of `record` changed, as one step of the

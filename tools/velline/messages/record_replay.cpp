@@ -22,6 +22,7 @@ CReplayedRecord& CRecordReplay::RecordFor(const std::string& strName) {
   if (m_records.size() == m_nMaxRecords) {
     std::fprintf(stderr, "velline: more than %zu records: %s, the record seen first, dropped\n",
                  m_nMaxRecords, Printable(m_records.front().m_strName).c_str());
+    m_strLastDropped = m_records.front().m_strName;
     m_mapRecords.erase(m_records.front().m_strName);
     m_records.pop_front();
     ++m_nDropped;
@@ -64,4 +65,11 @@ const CReplayedRecord* CRecordReplay::Apply(const CInsertMessage& message,
     }
   }
   return &record;
+}
+
+std::string RowText(const CPageImage& page, std::uint32_t nRow) {
+  std::string strRow;
+  const unsigned char* pRow = page.GetRow(nRow);
+  for (std::uint32_t c = 0; c < page.GetWidth(); ++c) strRow += CellChar(pRow[c]);
+  return strRow;
 }

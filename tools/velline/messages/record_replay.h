@@ -56,6 +56,8 @@ class CRecordReplay {
   // The records held, in the order they were first seen.
   const std::list<CReplayedRecord>& Records() const { return m_records; }
   std::size_t Dropped() const { return m_nDropped; }
+  // The name of the record dropped last; empty while none was.
+  const std::string& LastDropped() const { return m_strLastDropped; }
 
  private:
   CReplayedRecord& RecordFor(const std::string& strName);
@@ -66,11 +68,15 @@ class CRecordReplay {
   std::list<CReplayedRecord> m_records;
   std::unordered_map<std::string, std::list<CReplayedRecord>::iterator> m_mapRecords;
   std::size_t m_nDropped = 0;
+  std::string m_strLastDropped;
   std::string m_strBefore;  // scratch: the page before the insert
 };
 
 // The cell as the grids show it: bytes outside 0x20 to 0x7E as '?', as the
 // page row sanitizer would make them.
 inline char CellChar(unsigned char ch) { return ch >= 0x20 && ch < 0x7F ? char(ch) : '?'; }
+
+// Row `nRow` of `page` as the grids show it, a CellChar a cell.
+std::string RowText(const CPageImage& page, std::uint32_t nRow);
 
 #endif  // VELLINE_TOOLS_MESSAGES_RECORD_REPLAY_H_
