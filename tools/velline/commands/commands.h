@@ -5,10 +5,11 @@
 #define VELLINE_TOOLS_COMMANDS_COMMANDS_H_
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
-#include "cli/record_glob.h"
 #include "cli/tool_context.h"
 
 typedef std::function<int()> CommandRunner;
@@ -18,6 +19,8 @@ typedef std::function<int()> CommandRunner;
 void AddDirectoryOption(CLI::App& command, CToolContext& context);
 void AddVerboseOption(CLI::App& command, CToolContext& context);
 void AddQuietOption(CLI::App& command, CToolContext& context);
+// --record GLOB, repeatable, into `vecPatterns` (see record_selection.h).
+void AddRecordOption(CLI::App& command, std::vector<std::string>& vecPatterns);
 
 CommandRunner AddFieldCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddFieldsCommand(CLI::App& app, CToolContext& context);

@@ -14,7 +14,7 @@ namespace {
 
 struct CPagesOptions {
   CInputOptions m_input;
-  CRecordSelection m_selection;
+  std::vector<std::string> m_vecRecords;  // --record
   bool m_bEach = false;   // --each
   std::string m_strHtml;  // --html FILE
 };
@@ -37,7 +37,8 @@ void WriteHtml(const std::string& strFile, const std::string& strDocument) {
 
 int RunPages(CToolContext& context, const CPagesOptions& options) {
   const CAppendixA& dictionary = context.Dictionary();
-  CRecordReplay replay(dictionary, options.m_selection, c_nMaxReplayedRecords);
+  const CRecordSelection selection(options.m_vecRecords);
+  CRecordReplay replay(dictionary, selection, c_nMaxReplayedRecords);
   CPageHtml html;
   const CVellineParser parser = options.m_input.m_controlBytes.MakeParser();
   const bool bShow = !context.m_bQuiet && options.m_strHtml.empty();
@@ -73,7 +74,7 @@ CommandRunner AddPagesCommand(CLI::App& app, CToolContext& context) {
       "positions");
   auto pOptions = std::make_shared<CPagesOptions>();
   AddInputOptions(*pCommand, pOptions->m_input);
-  AddRecordOption(*pCommand, pOptions->m_selection);
+  AddRecordOption(*pCommand, pOptions->m_vecRecords);
   pCommand->add_flag("--each", pOptions->m_bEach,
                      "Print the page after every insert that changes it, the changed cells "
                      "marked (inverse video on a terminal, else '^' under them)");

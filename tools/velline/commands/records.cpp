@@ -11,12 +11,13 @@ namespace {
 
 struct CRecordsOptions {
   CInputOptions m_input;
-  CRecordSelection m_selection;
+  std::vector<std::string> m_vecRecords;  // --record
 };
 
 int RunRecords(CToolContext& context, const CRecordsOptions& options) {
   const CAppendixA& dictionary = context.Dictionary();
-  CRecordReplay replay(dictionary, options.m_selection, c_nMaxReplayedRecords);
+  const CRecordSelection selection(options.m_vecRecords);
+  CRecordReplay replay(dictionary, selection, c_nMaxReplayedRecords);
   const CVellineParser parser = options.m_input.m_controlBytes.MakeParser();
   DecodeEachMessage(context, options.m_input, &dictionary, false,
                     [&](const CInsertMessage& message, EDecodeResult eResult, CNamingDecoder&) {
@@ -43,7 +44,7 @@ CommandRunner AddRecordsCommand(CLI::App& app, CToolContext& context) {
       "dictionary (with --json one object per record)");
   auto pOptions = std::make_shared<CRecordsOptions>();
   AddInputOptions(*pCommand, pOptions->m_input);
-  AddRecordOption(*pCommand, pOptions->m_selection);
+  AddRecordOption(*pCommand, pOptions->m_vecRecords);
   AddDirectoryOption(*pCommand, context);
   AddVerboseOption(*pCommand, context);
   AddQuietOption(*pCommand, context);

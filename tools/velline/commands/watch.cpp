@@ -20,7 +20,7 @@ const char c_szDefaultListen[] = "127.0.0.1:8464";
 
 struct CWatchOptions {
   CInputOptions m_input;
-  CRecordSelection m_selection;
+  std::vector<std::string> m_vecRecords;  // --record
   std::string m_strListen = c_szDefaultListen;
 };
 
@@ -237,7 +237,8 @@ int RunWatch(CToolContext& context, const CWatchOptions& options) {
                                                                          : strHost;
   std::fprintf(stderr, "velline: watch: http://%s:%d/\n", strShown.c_str(), nListening);
   std::fflush(stderr);
-  CRecordReplay replay(dictionary, options.m_selection, c_nWatchRecords);
+  const CRecordSelection selection(options.m_vecRecords);
+  CRecordReplay replay(dictionary, selection, c_nWatchRecords);
   const CVellineParser parser = options.m_input.m_controlBytes.MakeParser();
   DecodeEachMessage(context, options.m_input, &dictionary, false,
                     [&](const CInsertMessage& message, EDecodeResult eResult,
@@ -287,7 +288,7 @@ CommandRunner AddWatchCommand(CLI::App& app, CToolContext& context) {
   auto pOptions = std::make_shared<CWatchOptions>();
   AddInputOptions(*pCommand, pOptions->m_input);
   pCommand->remove_option(pCommand->get_option("--json"));
-  AddRecordOption(*pCommand, pOptions->m_selection);
+  AddRecordOption(*pCommand, pOptions->m_vecRecords);
   pCommand->add_option("--listen", pOptions->m_strListen,
                        std::string("The address and port to serve on (default ") +
                            c_szDefaultListen +

@@ -15,8 +15,8 @@
 
 #include <vellineutils/vellineutils.h>
 
-#include "cli/record_glob.h"
 #include "messages/message_input.h"
+#include "messages/record_selection.h"
 
 // One record and what the last insert of it did.
 struct CReplayedRecord {
