@@ -10,7 +10,8 @@ MODE is one of
           the expected rows, and a malformed insert shows as a problem; the
           final page is kept as a screenshot at SCREENSHOT
   events  the same feed, the event stream read directly: a reset, then a
-          record event per insert with the rows, a problem for the malformed
+          record event per insert with the rows, a problem for the malformed;
+          and past 1000 records the first seen dropped
   html    velline pages on inserts made by page-update shows the new page; the
           file of velline pages --html opened in chromium: its grids are
           the grids of velline pages for the same input, and a row holding
@@ -191,6 +192,29 @@ def test_events():
         watch.wait()
 
 
+def test_record_cap():
+    """Past 1000 records the first seen goes, with a dropped event and a problem."""
+    watch, url = start_watch()
+    try:
+        inserts = b"".join(b"1D " + f"R{n:04}".encode().hex(" ").encode() + b" 1E 32 32 1F 31 1C\n"
+                           for n in range(1001))
+        stream = urllib.request.urlopen(url + "events", timeout=30)
+        feed(watch, inserts)
+        name, dropped = None, None
+        while dropped is None:
+            line = stream.readline().decode().rstrip("\n")
+            if line.startswith("event: "):
+                name = line[7:]
+            elif line.startswith("data: ") and name == "dropped":
+                dropped = json.loads(line[6:])
+        assert dropped == {"record": "R0000"}, dropped
+        page = dom(url)
+        assert any("more than 1000 records: R0000" in p for p in page.problems), page.problems
+    finally:
+        watch.kill()
+        watch.wait()
+
+
 def test_html():
     inputs = ["--hex", *MD, f"{PAGES}/to_1432.hex", f"{PAGES}/1432_to_1433.hex"]
     with tempfile.TemporaryDirectory() as work:
@@ -217,6 +241,7 @@ if MODE == "watch":
     test_watch(sys.argv[3])
 elif MODE == "events":
     test_events()
+    test_record_cap()
 elif MODE == "html":
     test_html()
 else:

@@ -20,8 +20,10 @@ CReplayedRecord& CRecordReplay::RecordFor(const std::string& strName) {
   const auto it = m_mapRecords.find(strName);
   if (it != m_mapRecords.end()) return *it->second;
   if (m_records.size() == m_nMaxRecords) {
-    std::fprintf(stderr, "velline: more than %zu records: %s, the record seen first, dropped\n",
-                 m_nMaxRecords, Printable(m_records.front().m_strName).c_str());
+    const std::string strNote = "velline: more than " + std::to_string(m_nMaxRecords) +
+                                " records: " + Printable(m_records.front().m_strName) +
+                                ", the record seen first, dropped\n";
+    std::fputs(strNote.c_str(), stderr);
     m_strLastDropped = m_records.front().m_strName;
     m_mapRecords.erase(m_records.front().m_strName);
     m_records.pop_front();
@@ -45,10 +47,12 @@ const CReplayedRecord* CRecordReplay::Apply(const CInsertMessage& message,
                              static_cast<std::uint32_t>(bytes.size()), parser);
   record.m_nCut = record.m_image.GetCutCount() - nCutBefore;
   if (record.m_nCut > 0) {
-    std::fprintf(stderr, "velline: %s: %s: %llu %s past the end of a row, cut there\n",
-                 Where(message).c_str(), Printable(strName).c_str(),
-                 static_cast<unsigned long long>(record.m_nCut),
-                 record.m_nCut == 1 ? "value or piece runs" : "values or pieces run");
+    const std::string strNote =
+        "velline: " + Where(message) + ": " + Printable(strName) + ": " +
+        std::to_string(record.m_nCut) +
+        (record.m_nCut == 1 ? " value or piece runs" : " values or pieces run") +
+        " past the end of a row, cut there\n";
+    std::fputs(strNote.c_str(), stderr);
   }
   ++record.m_nUpdates;
   record.m_vecChanged.clear();
