@@ -74,6 +74,7 @@ CommandRunner AddPagesCommand(CLI::App& app, CToolContext& context) {
       "positions");
   auto pOptions = std::make_shared<CPagesOptions>();
   AddInputOptions(*pCommand, pOptions->m_input);
+  pCommand->get_option("--json")->description("Print one JSON object per page (see tools/schemas/pages.schema.json)");
   AddRecordOption(*pCommand, pOptions->m_vecRecords);
   pCommand->add_flag("--each", pOptions->m_bEach,
                      "Print the page after every insert that changes it, the changed cells "

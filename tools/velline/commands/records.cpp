@@ -44,6 +44,7 @@ CommandRunner AddRecordsCommand(CLI::App& app, CToolContext& context) {
       "dictionary (with --json one object per record)");
   auto pOptions = std::make_shared<CRecordsOptions>();
   AddInputOptions(*pCommand, pOptions->m_input);
+  pCommand->get_option("--json")->description("Print one JSON object per record (see tools/schemas/records.schema.json)");
   AddRecordOption(*pCommand, pOptions->m_vecRecords);
   AddDirectoryOption(*pCommand, context);
   AddVerboseOption(*pCommand, context);
