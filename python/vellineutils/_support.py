@@ -179,13 +179,13 @@ LOGGER = logging.getLogger("vellineutils")
 LOGGER.addHandler(logging.NullHandler())
 
 _LEVELS = {0: logging.ERROR, 1: logging.WARNING, 2: logging.DEBUG}
-WARNING = 1
 
 
 class _Sink:
     """The one sink the package installs, at import, for the module's life:
-    each line goes to the logger, and to the capture of the thread's running
-    call that asked for its lines."""
+    each line goes to the logger, and to the capture of a call running on the
+    same thread that asked for its lines (reading a configuration file, which
+    tells a missing file only in the log)."""
 
     def __init__(self) -> None:
         self.logger = LOGGER
@@ -196,8 +196,7 @@ class _Sink:
         try:
             line_text = ctypes.string_at(line, length).decode("utf-8", "replace")
             lines = getattr(self.local, "lines", None)
-            # The throttle's warning is about logging, not about the value.
-            if lines is not None and level != WARNING:
+            if lines is not None:
                 lines.append(line_text)
             self.logger.log(_LEVELS.get(level, logging.ERROR), "%s", line_text)
         except BaseException as error:
