@@ -20,10 +20,12 @@ namespace {
 using velline_testing::AllocationCount;
 
 // The generated dictionary, whose FIDs 1 to 14 are the rows of a 64x14 page
-// (the identifiers of the page mix).
+// (the identifiers of the page mix). The file name is set here, since other
+// benchmarks of the same process name files that do not exist.
 const CAppendixA& Dictionary() {
   static const std::unique_ptr<CAppendixA> s_pDictionary = [] {
     CMarketDataConfigurationFile::Setup(MarketDataDirectory());
+    CAppendixA::UseCustomFileName("appendix_a");
     return std::make_unique<CAppendixA>();
   }();
   return *s_pDictionary;
