@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "vellineutils/feed/encoder_round_trip.h"
+#include "vellineutils/testing/encoder_round_trip.h"
 #include "vellineutils/feed/kest_velline_encoder.h"
 
 namespace {

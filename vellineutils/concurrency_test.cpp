@@ -15,7 +15,7 @@
 
 #include "vellineutils/config/market_data_configuration_file.h"
 #include "vellineutils/dictionary/appendix_a.h"
-#include "vellineutils/feed/recording_decoder.h"
+#include "vellineutils/testing/recording_decoder.h"
 #include "vellineutils/norv/calendar_clock.h"
 #include "vellineutils/page/sanitize_quarn_row.h"
 #include "vellineutils/partial/appendix_p.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "vellineutils/feed/kest_velline_decoder.h"
-#include "vellineutils/feed/recording_decoder.h"
+#include "vellineutils/testing/recording_decoder.h"
 #include "vellineutils/testing/allocation_counter.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The bytes and limits of an insert message that the decoder reads and the
-// encoder writes, kept in one place so that the two cannot disagree.
-// Private to the library.
+// encoder writes, kept in one place so that the two cannot disagree. Public,
+// so that a client that frames or splits messages itself uses the same ones.
 #ifndef VELLINEUTILS_FEED_INSERT_FORMAT_H_
 #define VELLINEUTILS_FEED_INSERT_FORMAT_H_
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "vellineutils/feed/kest_velline_decoder.h"
-#include "vellineutils/feed/recording_decoder.h"
+#include "vellineutils/testing/recording_decoder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "vellineutils/feed/recording_decoder.h"
+#include "vellineutils/testing/recording_decoder.h"
 #include "vellineutils/testing/log_recorder.h"
 
 namespace {

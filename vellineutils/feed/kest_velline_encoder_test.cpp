@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "vellineutils/feed/encoder_round_trip.h"
-#include "vellineutils/feed/recording_decoder.h"
+#include "vellineutils/testing/encoder_round_trip.h"
+#include "vellineutils/testing/recording_decoder.h"
 #include "vellineutils/norv/log_sink.h"
 #include "vellineutils/testing/log_recorder.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "vellineutils/feed/kest_velline_decoder.h"
-#include "vellineutils/feed/recording_decoder.h"
+#include "vellineutils/testing/recording_decoder.h"
 #include "vellineutils/testing/log_recorder.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "vellineutils/feed/kest_velline_encoder.h"
-#include "vellineutils/feed/recording_decoder.h"
+#include "vellineutils/testing/recording_decoder.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "vellineutils/validation/month_names.h"
 #include "vellineutils/validation/validation.h"
-#include "vellineutils/validation/validation_test_support.h"
+#include "vellineutils/testing/validation_test_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "vellineutils/validation/validation.h"
-#include "vellineutils/validation/validation_test_support.h"
+#include "vellineutils/testing/validation_test_support.h"
 
 namespace {
 

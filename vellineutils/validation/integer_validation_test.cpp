@@ -11,7 +11,7 @@
 #include "vellineutils/testing/log_recorder.h"
 #include "vellineutils/validation/number_text.h"
 #include "vellineutils/validation/validation.h"
-#include "vellineutils/validation/validation_test_support.h"
+#include "vellineutils/testing/validation_test_support.h"
 
 #if defined(__has_feature)
 #if __has_feature(thread_sanitizer)

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "vellineutils/validation/validation.h"
-#include "vellineutils/validation/validation_test_support.h"
+#include "vellineutils/testing/validation_test_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "vellineutils/testing/log_recorder.h"
 #include "vellineutils/validation/validation.h"
-#include "vellineutils/validation/validation_test_support.h"
+#include "vellineutils/testing/validation_test_support.h"
 
 namespace {
 

@@ -1,0 +1,46 @@
+// Naming fields and types on the command line and in the tool's output.
+#ifndef VELLINE_TOOLS_CLI_FIELD_KEY_H_
+#define VELLINE_TOOLS_CLI_FIELD_KEY_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <vellineutils/vellineutils.h>
+
+class COutput;
+
+// The record of the field that `strKey` names: a field name, or else an FID
+// written in decimal. Null when the dictionary holds no such field.
+const Appendix_AItem* FindField(const CAppendixA& dictionary, const std::string& strKey);
+
+// True when `strKey` is a 32-bit FID written in decimal (an optional '-',
+// then digits only); the number is stored in `nFid`.
+bool ParseDecimalFid(const std::string& strKey, std::int32_t& nFid);
+
+// The dictionary's keyword of a type, such as "PRICE"; "UNDEFINED" for
+// eUndefinedType and any value outside the enumeration.
+const char* TypeName(EAppendix_AType eType);
+
+// The type whose keyword is `strName`, in any case. Throws CToolError for a
+// name that is no type keyword.
+EAppendix_AType ParseTypeName(const std::string& strName);
+
+// The bytes as printable text: backslash and every byte outside 0x20-0x7E
+// written as \\ and \xNN, so that nothing reaches the terminal raw.
+std::string Printable(const std::string& strBytes);
+// Writes Printable(bytes) to `output`; the bytes as they are when none needs
+// escaping, which is the common case, without building a string.
+void WritePrintable(COutput& output, std::string_view bytes);
+
+// Orders names as a reader expects: a run of digits counts by its number, so
+// that ROW64_2 comes before ROW64_10; other bytes by their value. Names that
+// differ only in leading zeros are ordered by their bytes, so the order is
+// strict.
+bool NaturalLess(const std::string& strA, const std::string& strB);
+
+// "1 field", "2 fields": the count and the noun, made plural with an s.
+std::string Counted(std::size_t nCount, const std::string& strNoun);
+
+#endif  // VELLINE_TOOLS_CLI_FIELD_KEY_H_

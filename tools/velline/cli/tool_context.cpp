@@ -1,0 +1,133 @@
+#include "cli/tool_context.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "io/config_lines.h"
+
+namespace {
+
+const char* LevelName(norv::ELogLevel eLevel) {
+  switch (eLevel) {
+    case norv::ELogLevel::eError: return "ERROR";
+    case norv::ELogLevel::eWarning: return "WARNING";
+    case norv::ELogLevel::eDebug: return "DEBUG";
+  }
+  return "LOG";
+}
+
+void PrintLogLine(norv::ELogLevel eLevel, const std::string& strLine) {
+  std::fprintf(stderr, "%s: %s\n", LevelName(eLevel), strLine.c_str());
+}
+
+std::string PathIn(const std::string& strDirectory, const std::string& strFileName) {
+  return (std::filesystem::path(strDirectory) / strFileName).string();
+}
+
+}  // namespace
+
+void CToolContext::RouteLibraryLog() const {
+  const bool bVerbose = m_bVerbose;
+  norv::SetLogSink([bVerbose](norv::ELogLevel eLevel, const std::string& strLine) {
+    if (CLogCapture::Take(eLevel, strLine)) return;
+    if (eLevel != norv::ELogLevel::eDebug || bVerbose) PrintLogLine(eLevel, strLine);
+  });
+  m_bRouted = true;
+}
+
+const std::string& CToolContext::MarketDataDirectory() {
+  if (!m_strResolvedDirectory.empty()) return m_strResolvedDirectory;
+  std::string strDirectory = m_strDirectory;
+  if (strDirectory.empty()) {
+    const char* szFromEnvironment = std::getenv("VELLINE_MARKET_DATA");
+    if (szFromEnvironment) strDirectory = szFromEnvironment;
+  }
+  if (strDirectory.empty()) {
+    throw CToolError(
+        "no market data directory: give one with --dir DIR or in the environment variable "
+        "VELLINE_MARKET_DATA");
+  }
+  std::error_code error;
+  if (!std::filesystem::is_directory(strDirectory, error)) {
+    throw CToolError("market data directory " + strDirectory +
+                     (std::filesystem::exists(strDirectory, error) ? " is not a directory"
+                                                                    : " does not exist"));
+  }
+  CMarketDataConfigurationFile::Setup(strDirectory);
+  m_strResolvedDirectory = strDirectory;
+  return m_strResolvedDirectory;
+}
+
+std::string CToolContext::PathOf(const std::string& strFileName) {
+  return PathIn(MarketDataDirectory(), strFileName);
+}
+
+void CToolContext::RequireFile(const std::string& strFileName, const char* szWhat) {
+  const std::string strPath = PathOf(strFileName);
+  std::error_code error;
+  if (std::filesystem::is_directory(strPath, error) || !std::ifstream(strPath)) {
+    throw CToolError(strPath + ": cannot open " + szWhat);
+  }
+}
+
+const CAppendixA& CToolContext::Dictionary() {
+  if (m_pDictionary) return *m_pDictionary;
+  RequireFile("appendix_a", "the field dictionary");
+  try {
+    m_pDictionary = norv::NorvSingleton<CAppendixA>::Instance();
+  } catch (const std::exception& error) {
+    throw CToolError(UnreadableDictionaryText(error));
+  }
+  return *m_pDictionary;
+}
+
+std::string CToolContext::UnreadableDictionaryText(const std::exception& error) {
+  const std::string strPath = PathOf("appendix_a");
+  std::string strText;
+  ForEachDictionaryLine(*this, strPath, [&](const CDictionaryLine& line) {
+    if (strText.empty() && line.m_eKind == CDictionaryLine::eUnreadable) {
+      strText = strPath + ":" + std::to_string(line.m_nLine) + ": " + UnreadableLineProblem(line);
+    }
+  });
+  if (!strText.empty()) return strText;
+  return strPath + ": a field definition has no number in its FID or its length, or one "
+                   "beyond 32 bits (" + error.what() + ")";
+}
+
+const CAppendixP& CToolContext::PartialList() {
+  if (m_pPartialList) return *m_pPartialList;
+  RequireFile("appendix_p", "the partial-update field list");
+  m_pPartialList = norv::NorvSingleton<CAppendixP>::Instance();
+  return *m_pPartialList;
+}
+
+void CToolContext::ReportInputError(const std::string& strText) {
+  std::fprintf(stderr, "velline: %s\n", strText.c_str());
+  m_bInputError = true;
+}
+
+namespace {
+
+CLogCapture* g_pCapture = nullptr;
+
+}  // namespace
+
+CLogCapture::CLogCapture(const CToolContext& context) {
+  if (!context.m_bRouted) context.RouteLibraryLog();
+  g_pCapture = this;
+}
+
+CLogCapture::~CLogCapture() { g_pCapture = nullptr; }
+
+bool CLogCapture::Take(norv::ELogLevel eLevel, const std::string& strLine) {
+  if (!g_pCapture) return false;
+  if (eLevel == norv::ELogLevel::eWarning) {
+    g_pCapture->m_bWarned = true;
+  } else {
+    g_pCapture->m_vecLines.push_back(strLine);
+  }
+  return true;
+}

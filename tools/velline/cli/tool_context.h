@@ -1,0 +1,102 @@
+// What every subcommand of the velline tool shares: the market data
+// directory, the routing of the library's log lines, the loading of the two
+// configuration files and the exit status.
+#ifndef VELLINE_TOOLS_CLI_TOOL_CONTEXT_H_
+#define VELLINE_TOOLS_CLI_TOOL_CONTEXT_H_
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <vellineutils/vellineutils.h>
+
+// Exit statuses: a command that found nothing, one that found something (a
+// field not held, an invalid value, a problem in an insert), and a usage or
+// input error.
+constexpr int c_nExitOk = 0;
+constexpr int c_nExitFound = 1;
+constexpr int c_nExitError = 2;
+
+// A condition that ends the command at once: its text is printed on
+// standard error and the tool exits with c_nExitError.
+class CToolError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class CToolContext {
+ public:
+  // Options filled in by the command-line parser.
+  std::string m_strDirectory;  // --dir; empty means VELLINE_MARKET_DATA
+  bool m_bVerbose = false;     // --verbose: show the library's debug lines
+  bool m_bQuiet = false;       // --quiet: nothing on standard output
+
+  // Routes the library's log lines to standard error, "LEVEL: text", debug
+  // lines only when verbose, or to the CLogCapture that exists. Called once
+  // the options are known.
+  void RouteLibraryLog() const;
+
+  // The field dictionary of the market data directory, read on first use.
+  // Throws CToolError when no directory is given, the directory or the file
+  // is missing, or a line of the file holds no number where one belongs
+  // ("FILE:LINE: ...").
+  const CAppendixA& Dictionary();
+  // The partial-update list of the market data directory; the same errors,
+  // but for appendix_p.
+  const CAppendixP& PartialList();
+
+  // The path of `strFileName` in the market data directory. Throws
+  // CToolError as Dictionary() does when there is no directory.
+  std::string PathOf(const std::string& strFileName);
+
+  // Prints "velline: <strText>" on standard error and remembers that the
+  // input had an error, so that the exit status becomes c_nExitError.
+  void ReportInputError(const std::string& strText);
+  bool HadInputError() const { return m_bInputError; }
+
+ private:
+  // The directory to use, set up once in the library.
+  const std::string& MarketDataDirectory();
+  // Throws unless `strFileName` can be opened in the market data directory.
+  void RequireFile(const std::string& strFileName, const char* szWhat);
+  // The message for a dictionary that the library could not read: the first
+  // line it cannot read, found by judging the lines one by one.
+  std::string UnreadableDictionaryText(const std::exception& error);
+
+  friend class CLogCapture;
+  mutable bool m_bRouted = false;
+  std::string m_strResolvedDirectory;
+  const CAppendixA* m_pDictionary = nullptr;
+  const CAppendixP* m_pPartialList = nullptr;
+  bool m_bInputError = false;
+};
+
+// While one exists, the library's error and debug lines are collected in it
+// and its warnings are dropped (only counted), instead of reaching standard
+// error: for the explanation of a verdict. The sink that RouteLibraryLog()
+// installs hands the lines on, so that a capture costs no change of sink.
+// One at a time (the tool runs on one thread).
+class CLogCapture {
+ public:
+  explicit CLogCapture(const CToolContext& context);
+  ~CLogCapture();
+  CLogCapture(const CLogCapture&) = delete;
+  CLogCapture& operator=(const CLogCapture&) = delete;
+
+  std::vector<std::string>& Lines() { return m_vecLines; }
+  // True when a warning came since the capture began or was reset.
+  bool Warned() const { return m_bWarned; }
+  void Reset() {
+    m_vecLines.clear();
+    m_bWarned = false;
+  }
+
+  // The line, when a capture exists: taken, and true.
+  static bool Take(norv::ELogLevel eLevel, const std::string& strLine);
+
+ private:
+  std::vector<std::string> m_vecLines;
+  bool m_bWarned = false;
+};
+
+#endif  // VELLINE_TOOLS_CLI_TOOL_CONTEXT_H_

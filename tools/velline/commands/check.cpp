@@ -1,0 +1,250 @@
+// velline check: every problem that would keep an insert from being
+// accepted, one line per problem.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/commands.h"
+#include "cli/field_key.h"
+#include "messages/json_writer.h"
+#include "messages/naming_decoder.h"
+#include "io/output.h"
+#include "messages/value_verdict.h"
+
+namespace {
+
+struct CCheckOptions {
+  CInputOptions m_input;
+  bool m_bCount = false;  // --count
+};
+
+struct CProblem {
+  const CDecodedField* m_pField = nullptr;  // null for the header, the input, an identifier
+  std::string m_strLabel;                   // "BID (FID 22)", "9999", "header", "field 2"
+  CFinding m_finding;
+};
+
+std::string FieldLabel(const CDecodedField& field) {
+  if (!field.m_pItem) return Printable(field.m_strId);
+  return field.m_pItem->strName + " (FID " + std::to_string(field.m_pItem->nFid) + ")";
+}
+
+// Finds the problems of one decoded message.
+class CInsertChecker {
+ public:
+  CInsertChecker(const CToolContext& context, const CAppendixA& dictionary,
+                 const CAppendixP& partialList)
+      : m_context(context), m_dictionary(dictionary), m_partialList(partialList) {}
+
+  const std::vector<CProblem>& Check(const CInsertMessage& message, EDecodeResult eResult,
+                                     const CNamingDecoder& decoder) {
+    m_vecProblems.clear();
+    m_strPage = HeaderText(message.m_bytes);
+    for (const CDecodedField& field : decoder.Fields()) CheckField(field);
+    if (eResult == eNotRead) AddUnreadable(message);
+    if (eResult == eDecodeError) AddDecodeError(message, decoder);
+    return m_vecProblems;
+  }
+
+ private:
+  CFinding& Add(const CDecodedField* pField, std::string strLabel) {
+    CProblem& problem = m_vecProblems.emplace_back();
+    problem.m_pField = pField;
+    problem.m_strLabel = std::move(strLabel);
+    return problem.m_finding;
+  }
+
+  // Moves what JudgeFieldValue found into problems of the field.
+  void TakeFindings(const CDecodedField& field) {
+    for (CFinding& finding : m_vecFindings) Add(&field, FieldLabel(field)) = std::move(finding);
+    m_vecFindings.clear();
+  }
+
+  void CheckField(const CDecodedField& field) {
+    if (!field.m_pItem) {
+      CFinding& finding = Add(&field, FieldLabel(field));
+      finding.m_szKind = "not_in_dictionary";
+      finding.m_strText = "not in the dictionary";
+      return;
+    }
+    const Appendix_AItem& item = *field.m_pItem;
+    if (field.m_eKind == CDecodedField::eValue) {
+      JudgeFieldValue(m_context, m_dictionary, item, field.m_strValue, 0, true, "the value",
+                      m_strPage, m_vecFindings);
+      TakeFindings(field);
+      return;
+    }
+    if (field.m_eKind == CDecodedField::eNoValue) return;
+    if (!m_partialList.IsPartial(item.strName)) {
+      CFinding& finding = Add(&field, FieldLabel(field));
+      finding.m_szKind = "not_partial";
+      finding.m_strText = "a partial update, but " + Printable(item.strName) +
+                          " is not in appendix_p";
+    }
+    for (const CDecodedField::CPiece& piece : field.m_vecPieces) {
+      JudgeFieldPiece(m_context, m_dictionary, item, piece.m_nPosition, piece.m_strData, m_strPage,
+                      m_vecFindings);
+    }
+    TakeFindings(field);
+  }
+
+  void AddUnreadable(const CInsertMessage& message) {
+    CFinding& finding = Add(nullptr, "input");
+    finding.m_szKind = "unreadable";
+    finding.m_strText = "not decoded: its hexadecimal text is bad";
+    for (const CHexFault& fault : message.m_vecFaults) {
+      finding.m_strExplanation += finding.m_strExplanation.empty() ? "" : "; ";
+      finding.m_strExplanation += fault.m_strWhat + " at line " + std::to_string(fault.m_nLine) +
+                                  ", column " + std::to_string(fault.m_nColumn);
+    }
+  }
+
+  void AddDecodeError(const CInsertMessage& message, const CNamingDecoder& decoder) {
+    const CDecodeError* pError = decoder.Error();
+    const CFieldList fields = decoder.Fields();
+    const CDecodedField* pField = nullptr;
+    std::string strLabel = "header";
+    if (pError && pError->m_eSection == CDecodeError::eValue && !fields.empty()) {
+      pField = fields.end() - 1;
+      strLabel = FieldLabel(*pField);
+    } else if (pError && pError->m_eSection == CDecodeError::eIdentifier) {
+      strLabel = "field " + std::to_string(pError->m_nField);
+    }
+    CFinding& finding = Add(pField, strLabel);
+    finding.m_szKind = "decode_error";
+    if (!pError) {
+      finding.m_strText = "decode error";
+      return;
+    }
+    finding.m_strText = std::string("decode error in the ") + SectionName(pError->m_eSection) +
+                        " at byte " + std::to_string(message.m_nBytesOffset + pError->m_nOffset);
+    finding.m_strExplanation = pError->m_strReason;
+  }
+
+  const CToolContext& m_context;
+  const CAppendixA& m_dictionary;
+  const CAppendixP& m_partialList;
+  std::string m_strPage;
+  std::vector<CFinding> m_vecFindings;
+  std::vector<CProblem> m_vecProblems;
+};
+
+// FILE:MESSAGE:OFFSET: LABEL: TEXT[, code N][: EXPLANATION]
+void WriteProblemLine(COutput& output, const CInsertMessage& message, const CProblem& problem) {
+  const CFinding& finding = problem.m_finding;
+  output << message.m_strSource << ':' << message.m_nNumber << ':' << message.m_nOffset << ": "
+         << problem.m_strLabel << ": " << finding.m_strText;
+  if (finding.m_bHasCode) output << ", code " << finding.m_nCode;
+  if (!finding.m_strExplanation.empty()) output << ": " << Printable(finding.m_strExplanation);
+  output << '\n';
+}
+
+void WriteCheckJson(COutput& output, const CInsertMessage& message,
+                    const CNamingDecoder& decoder, const std::vector<CProblem>& vecProblems) {
+  CJsonWriter json(output);
+  json.BeginObject();
+  WriteMessageMembers(json, message, decoder);
+  json.Key("problems");
+  json.BeginArray();
+  for (const CProblem& problem : vecProblems) {
+    const CFinding& finding = problem.m_finding;
+    json.BeginObject();
+    if (problem.m_pField) {
+      WriteFieldKeys(json, *problem.m_pField);
+    } else {
+      for (const char* szKey : {"id", "fid", "name"}) {
+        json.Key(szKey);
+        json.Null();
+      }
+    }
+    json.Key("kind");
+    json.String(finding.m_szKind);
+    json.Key("code");
+    if (finding.m_bHasCode) {
+      json.Number(finding.m_nCode);
+    } else {
+      json.Null();
+    }
+    json.Key("text");
+    json.String(finding.m_strText);
+    json.Key("explanation");
+    if (finding.m_strExplanation.empty()) {
+      json.Null();
+    } else {
+      json.String(finding.m_strExplanation);
+    }
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+  json.EndLine();
+}
+
+struct CCounts {
+  std::size_t m_nMessages = 0;
+  std::size_t m_nProblems = 0;
+};
+
+std::string CountsText(const CCounts& counts) {
+  return Counted(counts.m_nMessages, "message") + ", " + Counted(counts.m_nProblems, "problem");
+}
+
+int RunCheck(CToolContext& context, const CCheckOptions& options) {
+  ExplainEveryRejection();
+  // The dictionary is read before the list, as by every command, whatever
+  // order a compiler evaluates arguments in.
+  const CAppendixA& dictionary = context.Dictionary();
+  CInsertChecker checker(context, dictionary, context.PartialList());
+  COutput& output = StandardOutput();
+  const bool bLines = !context.m_bQuiet && !options.m_bCount;
+  CCounts total;
+  std::map<std::string, CCounts> mapPerFile;
+  DecodeEachMessage(
+      context, options.m_input, &context.Dictionary(), false,
+      [&](const CInsertMessage& message, EDecodeResult eResult, CNamingDecoder& decoder) {
+        const std::vector<CProblem>& vecProblems = checker.Check(message, eResult, decoder);
+        ++total.m_nMessages;
+        total.m_nProblems += vecProblems.size();
+        if (options.m_bCount) {
+          CCounts& counts = mapPerFile[message.m_strSource];
+          ++counts.m_nMessages;
+          counts.m_nProblems += vecProblems.size();
+        }
+        if (!bLines) return;
+        if (options.m_input.m_bJson) {
+          WriteCheckJson(output, message, decoder, vecProblems);
+        } else if (vecProblems.empty() && context.m_bVerbose) {
+          output << message.m_strSource << ':' << message.m_nNumber << ':' << message.m_nOffset
+                 << ": ok\n";
+        } else {
+          for (const CProblem& problem : vecProblems) WriteProblemLine(output, message, problem);
+        }
+        output.EndMessage();
+      });
+  if (options.m_bCount && !context.m_bQuiet) {
+    for (const auto& file : mapPerFile) output << file.first << ": " << CountsText(file.second) << '\n';
+  } else if (bLines && !options.m_input.m_bJson) {
+    output << CountsText(total) << '\n';
+  }
+  return total.m_nProblems ? c_nExitFound : c_nExitOk;
+}
+
+}  // namespace
+
+CommandRunner AddCheckCommand(CLI::App& app, CToolContext& context) {
+  CLI::App* pCommand = app.add_subcommand(
+      "check",
+      "Report every problem of each insert, one line each, FILE:MESSAGE:OFFSET: FIELD: "
+      "problem[, code N][: explanation]: unknown fields, invalid values, values too long, "
+      "partial updates to fields not in appendix_p, page rows that the sanitizer would "
+      "change, decode errors (exit status 0 none, 1 some, 2 usage or input error)");
+  auto pOptions = std::make_shared<CCheckOptions>();
+  AddInputOptions(*pCommand, pOptions->m_input);
+  pCommand->add_flag("-c,--count", pOptions->m_bCount,
+                     "Print only the number of messages and problems of each file");
+  AddDirectoryOption(*pCommand, context);
+  AddVerboseOption(*pCommand, context);
+  AddQuietOption(*pCommand, context);
+  return [&context, pOptions] { return RunCheck(context, *pOptions); };
+}

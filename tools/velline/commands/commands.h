@@ -1,0 +1,32 @@
+// The subcommands of the velline tool. Each Add function adds its
+// subcommand to the application and returns the function that runs it once
+// the command line is parsed; that function returns the exit status.
+#ifndef VELLINE_TOOLS_COMMANDS_COMMANDS_H_
+#define VELLINE_TOOLS_COMMANDS_COMMANDS_H_
+
+#include <functional>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/tool_context.h"
+
+typedef std::function<int()> CommandRunner;
+
+// Options shared by several subcommands: --dir DIR, -v/--verbose and
+// -q/--quiet, stored in the context.
+void AddDirectoryOption(CLI::App& command, CToolContext& context);
+void AddVerboseOption(CLI::App& command, CToolContext& context);
+void AddQuietOption(CLI::App& command, CToolContext& context);
+
+CommandRunner AddFieldCommand(CLI::App& app, CToolContext& context);
+CommandRunner AddFieldsCommand(CLI::App& app, CToolContext& context);
+CommandRunner AddPartialCommand(CLI::App& app, CToolContext& context);
+CommandRunner AddValidateCommand(CLI::App& app, CToolContext& context);
+CommandRunner AddDecodeCommand(CLI::App& app, CToolContext& context);
+CommandRunner AddCheckCommand(CLI::App& app, CToolContext& context);
+CommandRunner AddSanitizeCommand(CLI::App& app, CToolContext& context);
+CommandRunner AddLintCommand(CLI::App& app, CToolContext& context);
+CommandRunner AddEncodeCommand(CLI::App& app, CToolContext& context);
+CommandRunner AddPageUpdateCommand(CLI::App& app, CToolContext& context);
+
+#endif  // VELLINE_TOOLS_COMMANDS_COMMANDS_H_

@@ -1,0 +1,175 @@
+// velline decode: what each insert message says, field by field.
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "commands/commands.h"
+#include "cli/field_key.h"
+#include "messages/json_writer.h"
+#include "messages/naming_decoder.h"
+#include "io/output.h"
+
+namespace {
+
+struct CDecodeOptions {
+  CInputOptions m_input;
+  bool m_bLog = false;  // --log
+};
+
+const char* ResultText(EDecodeResult eResult) {
+  switch (eResult) {
+    case eNotRead: return "not decoded";
+    case eDecoded: return "decoded";
+    case eDecodeError: return "decode error";
+  }
+  return "";
+}
+
+// The protocol log for a terminal: one line per field line of the log (each
+// begins with CR LF), every byte made printable.
+void WriteLog(COutput& output, const std::string& strLog) {
+  for (std::size_t nFrom = 0; nFrom < strLog.size();) {
+    if (strLog.compare(nFrom, 2, "\r\n") == 0) nFrom += 2;
+    const std::size_t nBreak = std::min(strLog.find("\r\n", nFrom), strLog.size());
+    output << Printable(strLog.substr(nFrom, nBreak - nFrom)) << '\n';
+    nFrom = nBreak;
+  }
+}
+
+// One field as the protocol log shows it, "NAME = [value]", but from the
+// events: a value the decode never reached is said to be missing.
+void WriteFieldLine(COutput& output, const CDecodedField& field) {
+  output << "    ";
+  WritePrintable(output, field.m_pItem ? field.m_pItem->strName : field.m_strId);
+  switch (field.m_eKind) {
+    case CDecodedField::eNoValue:
+      output << ": no value, the message ends or breaks off first\n";
+      return;
+    case CDecodedField::eValue:
+      output << " = [";
+      WritePrintable(output, field.m_strValue);
+      output << "]\n";
+      return;
+    case CDecodedField::eEmptyPartialUpdate:
+      output << " = partial update without pieces\n";
+      return;
+    case CDecodedField::ePartialUpdate:
+      output << " = ";
+      for (const CDecodedField::CPiece& piece : field.m_vecPieces) {
+        output << '[' << piece.m_nPosition << ",[";
+        WritePrintable(output, piece.m_strData);
+        output << "]]";
+      }
+      output << '\n';
+      return;
+  }
+}
+
+void ReportText(const CDecodeOptions& options, const CInsertMessage& message,
+                EDecodeResult eResult, CNamingDecoder& decoder) {
+  COutput& output = StandardOutput();
+  WriteWhere(output, message);
+  output << ": " << ResultText(eResult);
+  if (eResult != eNotRead) {
+    const std::size_t nFields = decoder.Fields().size();
+    output << ", " << nFields << (nFields == 1 ? " field" : " fields");
+  }
+  output << '\n';
+  if (options.m_bLog) {
+    WriteLog(output, decoder.GetProtocolLogs());
+  } else {
+    for (const CDecodedField& field : decoder.Fields()) WriteFieldLine(output, field);
+  }
+  output.EndMessage();
+}
+
+void WriteFieldJson(CJsonWriter& json, const CDecodedField& field) {
+  json.BeginObject();
+  WriteFieldKeys(json, field);
+  json.Key("value");
+  if (field.m_eKind == CDecodedField::eValue) {
+    WriteBytesObject(json, field.m_strValue);
+  } else {
+    json.Null();
+  }
+  json.Key("pieces");
+  if (field.m_eKind == CDecodedField::ePartialUpdate) {
+    json.BeginArray();
+    for (const CDecodedField::CPiece& piece : field.m_vecPieces) {
+      json.BeginObject();
+      json.Key("position");
+      json.Number(piece.m_nPosition);
+      json.Key("text");
+      json.String(piece.m_strData);
+      json.Key("hex");
+      json.Hex(piece.m_strData);
+      json.EndObject();
+    }
+    json.EndArray();
+  } else {
+    json.Null();
+  }
+  json.Key("empty_partial_update");
+  if (field.m_eKind == CDecodedField::eEmptyPartialUpdate) {
+    json.Bool(true);
+  } else {
+    json.Null();
+  }
+  json.EndObject();
+}
+
+void ReportJson(const CDecodeOptions& options, const CInsertMessage& message, EDecodeResult,
+                CNamingDecoder& decoder) {
+  COutput& output = StandardOutput();
+  CJsonWriter json(output);
+  json.BeginObject();
+  WriteMessageMembers(json, message, decoder);
+  json.Key("fields");
+  json.BeginArray();
+  for (const CDecodedField& field : decoder.Fields()) WriteFieldJson(json, field);
+  json.EndArray();
+  json.Key("log");
+  if (options.m_bLog) {
+    json.String(decoder.GetProtocolLogs());
+  } else {
+    json.Null();
+  }
+  json.EndObject();
+  json.EndLine();
+  output.EndMessage();
+}
+
+// The dictionary names fields; without a market data directory the
+// identifiers stand for themselves.
+const CAppendixA* OptionalDictionary(CToolContext& context) {
+  if (context.m_strDirectory.empty() && !std::getenv("VELLINE_MARKET_DATA")) return nullptr;
+  return &context.Dictionary();
+}
+
+int RunDecode(CToolContext& context, const CDecodeOptions& options) {
+  const auto fnReport = options.m_input.m_bJson ? ReportJson : ReportText;
+  DecodeEachMessage(context, options.m_input, OptionalDictionary(context), options.m_bLog,
+                    [&](const CInsertMessage& message, EDecodeResult eResult,
+                        CNamingDecoder& decoder) {
+                      if (!context.m_bQuiet) fnReport(options, message, eResult, decoder);
+                    });
+  return c_nExitOk;
+}
+
+}  // namespace
+
+CommandRunner AddDecodeCommand(CLI::App& app, CToolContext& context) {
+  CLI::App* pCommand = app.add_subcommand(
+      "decode",
+      "Decode insert messages and print each one's fields, named from the dictionary when a "
+      "market data directory is given");
+  auto pOptions = std::make_shared<CDecodeOptions>();
+  AddInputOptions(*pCommand, pOptions->m_input);
+  pCommand->add_flag("--log", pOptions->m_bLog,
+                     "Show the library's protocol log of each message instead of the fields "
+                     "(with --json: add it as \"log\")");
+  AddDirectoryOption(*pCommand, context);
+  AddVerboseOption(*pCommand, context);
+  return [&context, pOptions] { return RunDecode(context, *pOptions); };
+}

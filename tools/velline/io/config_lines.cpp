@@ -1,0 +1,145 @@
+#include "io/config_lines.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "cli/field_key.h"
+
+namespace {
+
+// While it exists, the library's log goes nowhere but its error lines are
+// counted, and the configuration files constructed read nothing from the
+// market data directory: their names lead through the file being judged
+// ("appendix_a/-"), which no system opens while that file is a file. The
+// tool reads only the default names, which are restored afterwards.
+class CLineProbes {
+ public:
+  explicit CLineProbes(const CToolContext& context) : m_context(context) {
+    CAppendixA::UseCustomFileName("appendix_a/-");
+    CAppendixP::UseCustomFileName("appendix_p/-");
+    norv::SetLogSink([this](norv::ELogLevel eLevel, const std::string&) {
+      if (eLevel == norv::ELogLevel::eError) ++m_nErrors;
+    });
+  }
+  ~CLineProbes() {
+    CAppendixA::UseCustomFileName("appendix_a");
+    CAppendixP::UseCustomFileName("appendix_p");
+    m_context.RouteLibraryLog();
+  }
+  CLineProbes(const CLineProbes&) = delete;
+  CLineProbes& operator=(const CLineProbes&) = delete;
+
+  std::size_t Errors() const { return m_nErrors; }
+
+ private:
+  const CToolContext& m_context;
+  std::size_t m_nErrors = 0;
+};
+
+// Reads the lines of `strPath` as the library does when it opens the file:
+// empty lines are counted but not handed on. False when it cannot be opened.
+bool ForEachLine(const std::string& strPath,
+                 const std::function<void(std::size_t, const std::string&)>& fnLine) {
+  std::error_code error;
+  if (std::filesystem::is_directory(strPath, error)) return false;
+  std::ifstream file(strPath, std::ios::binary);
+  if (!file) return false;
+  std::string strLine;
+  for (std::size_t nLine = 1; std::getline(file, strLine); ++nLine) {
+    if (!file.eof() && !strLine.empty() && strLine.back() == '\r') strLine.pop_back();
+    if (!strLine.empty()) fnLine(nLine, strLine);
+  }
+  return true;
+}
+
+// The dictionary's tokenizer: the next token after `nPos` that holds none of
+// `szDelimiters`; the delimiter that ends it is not consumed.
+std::string NextToken(const std::string& strText, std::size_t& nPos, const char* szDelimiters) {
+  if (nPos >= strText.size()) return std::string();
+  const std::size_t nStart = strText.find_first_not_of(szDelimiters, nPos);
+  if (nStart == std::string::npos) return std::string();
+  std::size_t nEnd = strText.find_first_of(szDelimiters, nStart);
+  if (nEnd == std::string::npos) nEnd = strText.size();
+  nPos = nEnd;
+  return strText.substr(nStart, nEnd - nStart);
+}
+
+// Fills the token members of `line` with the pieces the dictionary cuts.
+void CutTokens(CDictionaryLine& line) {
+  std::size_t nPos = 0;
+  NextToken(line.m_strText, nPos, "\"");  // the name
+  NextToken(line.m_strText, nPos, "\"");  // the DDE name
+  line.m_strFidToken = NextToken(line.m_strText, nPos, " \"");
+  NextToken(line.m_strText, nPos, " ");  // the ripple field
+  line.m_strTypeToken = NextToken(line.m_strText, nPos, " ");
+  line.m_strLengthToken = NextToken(line.m_strText, nPos, " ");
+}
+
+void JudgeDictionaryLine(CDictionaryLine& line) {
+  CutTokens(line);
+  if (line.m_strText[0] == '!') return;
+  CAppendixA probe;
+  std::istringstream stream(line.m_strText);
+  try {
+    if (!probe.ParseFile(stream)) throw CToolError("the library refused to read a line");
+  } catch (const std::invalid_argument&) {
+    line.m_eKind = CDictionaryLine::eUnreadable;
+    return;
+  } catch (const std::out_of_range&) {
+    line.m_eKind = CDictionaryLine::eUnreadable;
+    line.m_bOutOfRange = true;
+    return;
+  }
+  if (probe.begin() == probe.end()) {
+    line.m_eKind = CDictionaryLine::eDropped;
+    return;
+  }
+  line.m_eKind = CDictionaryLine::eDefinition;
+  line.m_item = *probe.begin()->second;
+}
+
+}  // namespace
+
+bool ForEachDictionaryLine(const CToolContext& context, const std::string& strPath,
+                           const std::function<void(const CDictionaryLine&)>& fnLine) {
+  CLineProbes probes(context);
+  return ForEachLine(strPath, [&](std::size_t nLine, const std::string& strText) {
+    CDictionaryLine line;
+    line.m_nLine = nLine;
+    line.m_strText = strText;
+    JudgeDictionaryLine(line);
+    fnLine(line);
+  });
+}
+
+bool ForEachPartialListLine(const CToolContext& context, const std::string& strPath,
+                            const std::function<void(const CPartialListLine&)>& fnLine) {
+  CLineProbes probes(context);
+  CAppendixP probe;
+  return ForEachLine(strPath, [&](std::size_t nLine, const std::string& strText) {
+    CPartialListLine line;
+    line.m_nLine = nLine;
+    line.m_strText = strText;
+    const std::size_t nErrorsBefore = probes.Errors();
+    std::istringstream stream(strText);
+    if (!probe.ParseFile(stream)) throw CToolError("the library refused to read a line");
+    if (probes.Errors() != nErrorsBefore) {
+      line.m_eKind = CPartialListLine::eIgnored;
+    } else if (probe.Begin() != probe.End()) {
+      line.m_eKind = CPartialListLine::eName;
+      line.m_strName = probe.Begin()->first;
+    }
+    fnLine(line);
+  });
+}
+
+std::string UnreadableLineProblem(const CDictionaryLine& line) {
+  return std::string(line.m_bOutOfRange
+                         ? "the FID or the length lies beyond 32 bits"
+                         : "a field definition needs a number as its FID and its length") +
+         ", here \"" + Printable(line.m_strFidToken) + "\" and \"" +
+         Printable(line.m_strLengthToken) + "\"; the dictionary cannot be read";
+}

@@ -1,0 +1,105 @@
+#include "io/input_stream.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+int OpenForReading(const std::string& strName) {
+#if defined(_WIN32)
+  return _open(strName.c_str(), _O_RDONLY | _O_BINARY);
+#else
+  return open(strName.c_str(), O_RDONLY);
+#endif
+}
+
+long long ReadSome(int nDescriptor, char* pBuffer, std::size_t nMax) {
+#if defined(_WIN32)
+  const unsigned nChunk = nMax > (1u << 30) ? (1u << 30) : static_cast<unsigned>(nMax);
+  return _read(nDescriptor, pBuffer, nChunk);
+#else
+  return read(nDescriptor, pBuffer, nMax);
+#endif
+}
+
+}  // namespace
+
+CInputStream::CInputStream(const std::string& strName)
+    : m_strName(strName == "-" ? "<stdin>" : strName) {
+  if (strName == "-") {
+#if defined(_WIN32)
+    _setmode(0, _O_BINARY);
+#endif
+    m_nDescriptor = 0;
+    return;
+  }
+  std::error_code error;
+  if (std::filesystem::is_directory(strName, error)) {
+    m_strError = "is a directory";
+    return;
+  }
+  m_nDescriptor = OpenForReading(strName);
+  if (m_nDescriptor < 0) {
+    m_strError = std::filesystem::exists(strName, error) ? "cannot be read" : "does not exist";
+    return;
+  }
+  m_bOwned = true;
+}
+
+CInputStream::~CInputStream() {
+  if (!m_bOwned) return;
+#if defined(_WIN32)
+  _close(m_nDescriptor);
+#else
+  close(m_nDescriptor);
+#endif
+}
+
+std::size_t CInputStream::Read(char* pBuffer, std::size_t nMax) {
+  if (m_nDescriptor < 0) return 0;
+  for (;;) {
+    const long long nRead = ReadSome(m_nDescriptor, pBuffer, nMax);
+    if (nRead >= 0) {
+      m_nBytesRead += static_cast<unsigned long long>(nRead);
+      return static_cast<std::size_t>(nRead);
+    }
+    if (errno == EINTR) continue;
+    m_strError = std::string("cannot be read: ") + std::strerror(errno);
+    return 0;
+  }
+}
+
+bool ForEachLine(CInputStream& stream,
+                 const std::function<void(std::string_view line, bool bHasEnd)>& fnLine) {
+  std::string strPending;
+  char achChunk[64 * 1024];
+  for (std::size_t nRead; (nRead = stream.Read(achChunk, sizeof achChunk)) > 0;) {
+    std::string_view chunk(achChunk, nRead);
+    for (std::size_t nEnd; (nEnd = chunk.find('\n')) != std::string_view::npos;) {
+      if (strPending.empty()) {
+        fnLine(chunk.substr(0, nEnd), true);
+      } else {
+        strPending.append(chunk.data(), nEnd);
+        fnLine(strPending, true);
+        strPending.clear();
+      }
+      chunk.remove_prefix(nEnd + 1);
+    }
+    strPending.append(chunk.data(), chunk.size());
+  }
+  if (!stream.Error().empty()) return false;
+  if (!strPending.empty()) fnLine(strPending, false);
+  return true;
+}

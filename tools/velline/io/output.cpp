@@ -1,0 +1,123 @@
+#include "io/output.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+// The status a shell gives a process ended by SIGPIPE.
+constexpr int c_nClosedPipeStatus = 128 + 13;
+constexpr int c_nWriteFailedStatus = 2;
+
+bool IsPipeOrTerminal(int nDescriptor) {
+#if defined(_WIN32)
+  struct _stat64 status;
+  if (_fstat64(nDescriptor, &status) != 0) return false;
+  return (status.st_mode & _S_IFIFO) != 0 || _isatty(nDescriptor) != 0;
+#else
+  struct stat status;
+  if (fstat(nDescriptor, &status) != 0) return false;
+  return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || isatty(nDescriptor) != 0;
+#endif
+}
+
+// One call of the system's write; the count written, or -1 with errno set.
+long long WriteSome(int nDescriptor, const char* pData, std::size_t nLength) {
+#if defined(_WIN32)
+  const unsigned nChunk = nLength > (1u << 30) ? (1u << 30) : static_cast<unsigned>(nLength);
+  return _write(nDescriptor, pData, nChunk);
+#else
+  return ::write(nDescriptor, pData, nLength);
+#endif
+}
+
+}  // namespace
+
+[[noreturn]] void FailOutput(int nError) {
+#if defined(SIGPIPE)
+  if (nError == EPIPE) {
+    // Ends as if SIGPIPE had not been ignored: the reader has gone.
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
+  }
+#endif
+  if (nError == EPIPE) std::_Exit(c_nClosedPipeStatus);
+  std::fprintf(stderr, "velline: cannot write the output: %s\n", std::strerror(nError));
+  std::fflush(stderr);
+  std::_Exit(c_nWriteFailedStatus);
+}
+
+COutput::COutput(int nDescriptor)
+    : m_nDescriptor(nDescriptor), m_bInteractive(IsPipeOrTerminal(nDescriptor)) {}
+
+void COutput::UseBinary() {
+#if defined(_WIN32)
+  _setmode(m_nDescriptor, _O_BINARY);
+#endif
+}
+
+void COutput::Flush() {
+  const std::size_t nUsed = m_nUsed;
+  m_nUsed = 0;
+  WriteOut(m_achBuffer, nUsed);
+}
+
+COutput& COutput::WriteDecimal(unsigned long long nValue) {
+  char achDigits[20];
+  std::size_t nStart = sizeof achDigits;
+  do {
+    achDigits[--nStart] = static_cast<char>('0' + nValue % 10);
+    nValue /= 10;
+  } while (nValue != 0);
+  const std::size_t nDigits = sizeof achDigits - nStart;
+  std::memcpy(Room(nDigits), achDigits + nStart, nDigits);
+  Commit(nDigits);
+  return *this;
+}
+
+void COutput::WriteLarge(std::string_view bytes) {
+  Flush();
+  if (bytes.size() < sizeof m_achBuffer) {
+    Write(bytes);
+  } else {
+    WriteOut(bytes.data(), bytes.size());
+  }
+}
+
+void COutput::WriteOut(const char* pData, std::size_t nLength) {
+  while (nLength > 0) {
+    const long long nWritten = WriteSome(m_nDescriptor, pData, nLength);
+    if (nWritten < 0) {
+      if (errno == EINTR) continue;
+      FailOutput(errno);
+    }
+    // A write that takes nothing would repeat for ever; the device is full.
+    if (nWritten == 0) FailOutput(ENOSPC);
+    pData += nWritten;
+    nLength -= static_cast<std::size_t>(nWritten);
+  }
+}
+
+COutput& StandardOutput() {
+  static COutput output(1);
+  return output;
+}
+
+void FinishOutput() {
+  StandardOutput().Flush();
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) FailOutput(errno ? errno : EIO);
+}

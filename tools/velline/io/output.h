@@ -1,0 +1,121 @@
+// The velline tool's standard output: one buffered writer for text and
+// bytes that every subcommand writes through.
+//
+// Contract:
+// - Nothing reaches the descriptor before Flush(), EndMessage() on an
+//   interactive output, or a full buffer. Writes are not reordered.
+// - A write that fails ends the process at once: on a closed pipe (EPIPE)
+//   quietly, by the SIGPIPE signal (status 141 in a shell; where there is
+//   no such signal, exit status 141); on any other error (no space, I/O
+//   error, a closed descriptor) with the one line
+//   "velline: cannot write the output: <the system's reason>" on standard
+//   error and exit status 2. A caller therefore never sees a failed write.
+// - Text output is written as given; on Windows its line ends become CR LF
+//   unless UseBinary() was called, as for the C library's text streams.
+// - The writer is not synchronised: the tool writes from one thread.
+#ifndef VELLINE_TOOLS_IO_OUTPUT_H_
+#define VELLINE_TOOLS_IO_OUTPUT_H_
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+class COutput {
+ public:
+  // Writes to the open descriptor `nDescriptor`, which it does not close.
+  explicit COutput(int nDescriptor);
+  // Does not flush: call Flush() before the end of a successful run.
+  ~COutput() = default;
+  COutput(const COutput&) = delete;
+  COutput& operator=(const COutput&) = delete;
+
+  void Write(std::string_view bytes) {
+    if (bytes.size() > sizeof m_achBuffer - m_nUsed) {
+      WriteLarge(bytes);
+      return;
+    }
+    if (!bytes.empty()) std::memcpy(m_achBuffer + m_nUsed, bytes.data(), bytes.size());
+    m_nUsed += bytes.size();
+  }
+  void Put(char ch) {
+    if (m_nUsed == sizeof m_achBuffer) Flush();
+    m_achBuffer[m_nUsed++] = ch;
+  }
+
+  // Room for `nLength` bytes (at most 4096) at the end of the buffer,
+  // flushing it first when there is less; Commit(n) then adds the first n
+  // bytes written there to the output. For formatting in place.
+  char* Room(std::size_t nLength) {
+    if (nLength > sizeof m_achBuffer - m_nUsed) Flush();
+    return m_achBuffer + m_nUsed;
+  }
+  void Commit(std::size_t nLength) { m_nUsed += nLength; }
+
+  COutput& operator<<(std::string_view text) {
+    Write(text);
+    return *this;
+  }
+  COutput& operator<<(const char* szText) { return *this << std::string_view(szText); }
+  COutput& operator<<(const std::string& strText) { return *this << std::string_view(strText); }
+  COutput& operator<<(char ch) {
+    Put(ch);
+    return *this;
+  }
+  // Integers in decimal.
+  template <typename T, typename = std::enable_if_t<std::is_integral_v<T> &&
+                                                    !std::is_same_v<T, char> &&
+                                                    !std::is_same_v<T, bool>>>
+  COutput& operator<<(T nValue) {
+    if constexpr (std::is_signed_v<T>) {
+      if (nValue < 0) {
+        Put('-');
+        return WriteDecimal(0 - static_cast<unsigned long long>(nValue));
+      }
+    }
+    return WriteDecimal(static_cast<unsigned long long>(nValue));
+  }
+
+  // Bytes pass unchanged from now on, line ends included (Windows; nothing
+  // to do elsewhere). Call before the first write.
+  void UseBinary();
+
+  // The end of one unit of output, such as a message's lines: flushed when
+  // the output is a pipe or a terminal, so that a reader sees each unit as
+  // soon as it is complete; left in the buffer for a file.
+  void EndMessage() {
+    if (m_bInteractive) Flush();
+  }
+
+  // Writes out everything buffered.
+  void Flush();
+
+  // True when the descriptor is a pipe or a terminal.
+  bool IsInteractive() const { return m_bInteractive; }
+
+ private:
+  COutput& WriteDecimal(unsigned long long nValue);
+  void WriteLarge(std::string_view bytes);
+  void WriteOut(const char* pData, std::size_t nLength);
+
+  int m_nDescriptor;
+  bool m_bInteractive;
+  std::size_t m_nUsed = 0;
+  char m_achBuffer[64 * 1024];
+};
+
+// The tool's standard output, created on first use.
+COutput& StandardOutput();
+
+// Flushes StandardOutput() and the C library's standard output (which
+// std::cout writes through), failing as above when a write of either failed.
+// The last step of a successful run.
+void FinishOutput();
+
+// Ends the process as a failed write with the C library's error number
+// `nError` does (see COutput). For writes the tool makes other than through
+// a COutput.
+[[noreturn]] void FailOutput(int nError);
+
+#endif  // VELLINE_TOOLS_IO_OUTPUT_H_

@@ -1,0 +1,144 @@
+#include "io/output.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// What a writer on a temporary file wrote there.
+class OutputFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(m_pFile, nullptr); }
+  void TearDown() override { std::fclose(m_pFile); }
+
+  std::string Written() {
+    std::string strBytes;
+    std::rewind(m_pFile);
+    for (int ch = std::fgetc(m_pFile); ch != EOF; ch = std::fgetc(m_pFile)) {
+      strBytes += static_cast<char>(ch);
+    }
+    return strBytes;
+  }
+
+  std::FILE* m_pFile = std::tmpfile();
+};
+
+TEST_F(OutputFileTest, WritesTextBytesAndIntegersInOrder) {
+  COutput output(fileno(m_pFile));
+  output.UseBinary();
+  const std::string strZeros("a\0b", 3);
+  output << "x=" << 0 << ' ' << -1 << ' ' << std::numeric_limits<std::int64_t>::min() << ' '
+         << std::numeric_limits<std::uint64_t>::max() << ' ' << std::size_t(42) << strZeros;
+  EXPECT_EQ(Written(), "");  // still buffered: a file is no pipe
+  output.EndMessage();
+  EXPECT_FALSE(output.IsInteractive());
+  output.Flush();
+  EXPECT_EQ(Written(), "x=0 -1 -9223372036854775808 18446744073709551615 42" + strZeros);
+}
+
+TEST_F(OutputFileTest, WritesAcrossAndBeyondTheBuffer) {
+  COutput output(fileno(m_pFile));
+  output.UseBinary();
+  std::string strExpected;
+  // Small pieces that fill the buffer, one larger than the buffer, then one
+  // that just fits after a flush.
+  for (int i = 0; i < 20000; ++i) {
+    output << i << ',';
+    strExpected += std::to_string(i) + ',';
+  }
+  const std::string strLarge(200 * 1024, 'L');
+  const std::string strAlmostFull(64 * 1024 - 1, 'F');
+  output << strLarge << strAlmostFull << '.';
+  strExpected += strLarge + strAlmostFull + '.';
+  // Room asked for where the buffer has less: what is there goes out first.
+  for (int i = 0; i < 3; ++i) {
+    output << std::string(64 * 1024 - 3 - i, 'R');
+    std::memcpy(output.Room(5), "room!", 5);
+    output.Commit(5 - i);
+    strExpected += std::string(64 * 1024 - 3 - i, 'R') + std::string("room!", 5 - i);
+  }
+  output.Flush();
+  EXPECT_EQ(Written(), strExpected);
+}
+
+#if !defined(_WIN32)
+
+// Fills the writer with more than a pipe holds and flushes it.
+void WriteMuch(COutput& output) {
+  const std::string strLine(1000, 'x');
+  for (int i = 0; i < 1000; ++i) output << strLine << '\n';
+  output.Flush();
+}
+
+TEST(OutputFailureTest, FullDeviceEndsWithOneLineAndStatusTwo) {
+  const int nFull = open("/dev/full", O_WRONLY);
+  ASSERT_GE(nFull, 0);
+  COutput output(nFull);
+  EXPECT_EXIT(WriteMuch(output), ::testing::ExitedWithCode(2),
+              "^velline: cannot write the output: No space left on device\n$");
+  close(nFull);
+}
+
+TEST(OutputFailureTest, ClosedDescriptorEndsWithItsReason) {
+  const int nDescriptor = dup(2);
+  close(nDescriptor);
+  COutput output(nDescriptor);
+  output << "lost";
+  EXPECT_EXIT(output.Flush(), ::testing::ExitedWithCode(2),
+              "^velline: cannot write the output: Bad file descriptor\n$");
+}
+
+// A pipe whose reader has gone, as the writer's descriptor.
+class ClosedPipeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pipe(m_anPipe), 0);
+    close(m_anPipe[0]);
+  }
+  void TearDown() override { close(m_anPipe[1]); }
+  int m_anPipe[2] = {-1, -1};
+};
+
+TEST_F(ClosedPipeTest, EndsQuietlyBySigpipe) {
+  COutput output(m_anPipe[1]);
+  EXPECT_TRUE(output.IsInteractive());
+  EXPECT_EXIT(WriteMuch(output), ::testing::KilledBySignal(SIGPIPE), "^$");
+}
+
+TEST_F(ClosedPipeTest, EndsBySigpipeEvenWhenTheSignalWasIgnored) {
+  COutput output(m_anPipe[1]);
+  EXPECT_EXIT(
+      {
+        std::signal(SIGPIPE, SIG_IGN);
+        WriteMuch(output);
+      },
+      ::testing::KilledBySignal(SIGPIPE), "^$");
+}
+
+TEST(OutputPipeTest, EndMessageHandsEachUnitToTheReader) {
+  int anPipe[2];
+  ASSERT_EQ(pipe(anPipe), 0);
+  COutput output(anPipe[1]);
+  output << "first\n";
+  output.EndMessage();
+  char achRead[16] = {};
+  ASSERT_EQ(read(anPipe[0], achRead, sizeof achRead), 6);
+  EXPECT_STREQ(achRead, "first\n");
+  close(anPipe[0]);
+  close(anPipe[1]);
+}
+
+#endif
+
+}  // namespace

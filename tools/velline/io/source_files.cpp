@@ -1,0 +1,20 @@
+#include "io/source_files.h"
+
+#include "io/input_stream.h"
+
+void ForEachSourceLine(
+    CToolContext& context, const std::vector<std::string>& vecSources,
+    const std::function<void(const std::string& strSource, std::size_t nLine,
+                             std::string_view line, bool bHasEnd)>& fnLine) {
+  std::vector<std::string> vecNames = vecSources;
+  if (vecNames.empty()) vecNames.push_back("-");
+  for (const std::string& strName : vecNames) {
+    CInputStream stream(strName);
+    std::size_t nLine = 0;
+    if (!stream.IsOpen() || !ForEachLine(stream, [&](std::string_view line, bool bHasEnd) {
+          fnLine(stream.Name(), ++nLine, line, bHasEnd);
+        })) {
+      context.ReportInputError(stream.Name() + ": " + stream.Error());
+    }
+  }
+}

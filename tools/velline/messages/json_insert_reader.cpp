@@ -1,0 +1,140 @@
+#include "messages/json_insert_reader.h"
+
+#include <nlohmann/json.hpp>
+
+#include "cli/field_key.h"
+
+namespace {
+
+typedef nlohmann::json Json;
+
+// Thrown with what is wrong; the caller puts the field's name in front.
+struct CBadJson {
+  std::string m_strWhat;
+};
+
+const Json* Member(const Json& object, const char* szKey) {
+  const auto it = object.find(szKey);
+  return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+int HexDigit(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  return -1;
+}
+
+std::string BytesOfHex(const std::string& strHex, const std::string& strWhat) {
+  std::string strBytes;
+  for (std::size_t k = 0; k + 1 < strHex.size(); k += 2) {
+    const int nHigh = HexDigit(strHex[k]);
+    const int nLow = HexDigit(strHex[k + 1]);
+    if (nHigh < 0 || nLow < 0) break;
+    strBytes += static_cast<char>(nHigh * 16 + nLow);
+  }
+  if (strBytes.size() * 2 != strHex.size()) {
+    throw CBadJson{"the hex of " + strWhat + " is not pairs of hexadecimal digits"};
+  }
+  return strBytes;
+}
+
+// The bytes of a value or a piece: its "hex" when present, else its "text".
+std::string BytesOf(const Json& object, const std::string& strWhat) {
+  if (!object.is_object()) throw CBadJson{strWhat + " is not an object"};
+  if (const Json* pHex = Member(object, "hex")) {
+    if (!pHex->is_string()) throw CBadJson{"the hex of " + strWhat + " is not a string"};
+    return BytesOfHex(pHex->get<std::string>(), strWhat);
+  }
+  const Json* pText = Member(object, "text");
+  if (!pText || !pText->is_string()) throw CBadJson{strWhat + " has neither hex nor text"};
+  return pText->get<std::string>();
+}
+
+void ReadPieces(const Json& pieces, CDecodedField& field) {
+  if (!pieces.is_array()) throw CBadJson{"pieces is not an array"};
+  if (pieces.empty()) {
+    throw CBadJson{"pieces holds no piece (an empty partial update is "
+                   "\"empty_partial_update\": true)"};
+  }
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    const std::string strWhat = "piece " + std::to_string(k + 1);
+    const Json* pPosition = pieces[k].is_object() ? Member(pieces[k], "position") : nullptr;
+    if (!pPosition || !pPosition->is_number_unsigned() ||
+        pPosition->get<unsigned long long>() > 0xFFFFFFFFull) {
+      throw CBadJson{strWhat + " has no position that is a whole number from 0"};
+    }
+    field.m_vecPieces.push_back(
+        {static_cast<std::uint32_t>(pPosition->get<unsigned long long>()),
+         BytesOf(pieces[k], strWhat)});
+  }
+}
+
+void ReadField(const Json& object, CDecodedField& field) {
+  const Json* pValue = Member(object, "value");
+  const Json* pPieces = Member(object, "pieces");
+  const Json* pEmpty = Member(object, "empty_partial_update");
+  if (pEmpty && !pEmpty->is_boolean()) throw CBadJson{"empty_partial_update is not true"};
+  if (pEmpty && !pEmpty->get<bool>()) pEmpty = nullptr;
+  const int nKinds = (pValue != nullptr) + (pPieces != nullptr) + (pEmpty != nullptr);
+  if (nKinds == 0) throw CBadJson{"no value, pieces or empty_partial_update"};
+  if (nKinds > 1) throw CBadJson{"more than one of value, pieces and empty_partial_update"};
+  if (pValue) {
+    field.m_eKind = CDecodedField::eValue;
+    field.m_strValue = BytesOf(*pValue, "the value");
+  } else if (pPieces) {
+    field.m_eKind = CDecodedField::ePartialUpdate;
+    ReadPieces(*pPieces, field);
+  } else {
+    field.m_eKind = CDecodedField::eEmptyPartialUpdate;
+  }
+}
+
+void ReadFields(const Json& fields, CInsertJson& insert) {
+  if (!fields.is_array()) throw CBadJson{"fields is not an array"};
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    const Json& object = fields[k];
+    const Json* pId = object.is_object() ? Member(object, "id") : nullptr;
+    if (!pId || !pId->is_string()) {
+      throw CBadJson{FieldPlace(k + 1, "") + ": no id that is a string"};
+    }
+    CDecodedField& field = insert.m_vecFields.emplace_back();
+    field.m_strId = pId->get<std::string>();
+    try {
+      ReadField(object, field);
+    } catch (const CBadJson& bad) {
+      throw CBadJson{FieldPlace(k + 1, field.m_strId) + ": " + bad.m_strWhat};
+    }
+  }
+}
+
+}  // namespace
+
+std::string FieldPlace(std::size_t nField, const std::string& strId) {
+  std::string strPlace = "field " + std::to_string(nField);
+  if (!strId.empty()) strPlace += " (" + Printable(strId) + ")";
+  return strPlace;
+}
+
+std::string ReadInsertJson(std::string_view line, CInsertJson& insert) {
+  insert.m_strHeader.clear();
+  insert.m_vecFields.clear();
+  Json object;
+  try {
+    object = Json::parse(line);
+  } catch (const Json::parse_error& error) {
+    return "not JSON (at byte " + std::to_string(error.byte) + ")";
+  }
+  try {
+    if (!object.is_object()) throw CBadJson{"not a JSON object"};
+    const Json* pHeader = Member(object, "header");
+    if (!pHeader || !pHeader->is_string()) throw CBadJson{"no header that is a string"};
+    insert.m_strHeader = pHeader->get<std::string>();
+    const Json* pFields = Member(object, "fields");
+    if (!pFields) throw CBadJson{"no fields"};
+    ReadFields(*pFields, insert);
+  } catch (const CBadJson& bad) {
+    return bad.m_strWhat;
+  }
+  return std::string();
+}

@@ -1,0 +1,29 @@
+// Reading an insert from one line of JSON in the shape that `velline decode
+// --json` writes: "header", and "fields", each with "id" and one of "value",
+// "pieces" and "empty_partial_update". The bytes of a value or a piece come
+// from its "hex" when that is present, else from its "text"; other keys are
+// ignored, so a decode's output is read as it stands.
+#ifndef VELLINE_TOOLS_MESSAGES_JSON_INSERT_READER_H_
+#define VELLINE_TOOLS_MESSAGES_JSON_INSERT_READER_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "messages/naming_decoder.h"
+
+struct CInsertJson {
+  std::string m_strHeader;
+  // In order; m_pItem is left null, m_eKind is never eNoValue.
+  std::vector<CDecodedField> m_vecFields;
+};
+
+// Reads `line` into `insert`. Returns what is wrong with the line, naming
+// the field ("field 2 (BID): ..."), or the empty string when it was read.
+std::string ReadInsertJson(std::string_view line, CInsertJson& insert);
+
+// "field 2 (BID)": a field by its place in the insert, from 1, and its
+// identifier made printable.
+std::string FieldPlace(std::size_t nField, const std::string& strId);
+
+#endif  // VELLINE_TOOLS_MESSAGES_JSON_INSERT_READER_H_

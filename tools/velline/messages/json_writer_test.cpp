@@ -1,0 +1,75 @@
+#include "messages/json_writer.h"
+
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The text that a writer wrote to a temporary file.
+std::string Written(void (*fnWrite)(CJsonWriter&)) {
+  std::FILE* pFile = std::tmpfile();
+  {
+    COutput output(fileno(pFile));
+    output.UseBinary();
+    CJsonWriter json(output);
+    fnWrite(json);
+    output.Flush();
+  }
+  std::string strText;
+  std::rewind(pFile);
+  for (int ch = std::fgetc(pFile); ch != EOF; ch = std::fgetc(pFile)) {
+    strText += static_cast<char>(ch);
+  }
+  std::fclose(pFile);
+  return strText;
+}
+
+std::string g_strBytes;
+
+TEST(JsonWriterTest, StringsAreValidJsonWhateverTheBytes) {
+  const struct {
+    std::string m_strBytes;
+    const char* m_szJson;
+  } aCases[] = {
+      {"plain", "\"plain\""},
+      {"q\"b\\", "\"q\\\"b\\\\\""},
+      {std::string("\n\r\t\x01\x1F", 5), "\"\\n\\r\\t\\u0001\\u001F\""},
+      {std::string("\0", 1), "\"\\u0000\""},
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\""},
+      {"a\xE9z", "\"a\\ufffdz\""},                // Latin-1, no UTF-8
+      {"\xC3", "\"\\ufffd\""},                    // cut short
+      {"\xC0\xAF", "\"\\ufffd\\ufffd\""},          // overlong
+      {"\xED\xA0\x80", "\"\\ufffd\\ufffd\\ufffd\""},  // a surrogate
+      {"\xF4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},  // beyond U+10FFFF
+  };
+  for (const auto& test : aCases) {
+    g_strBytes = test.m_strBytes;
+    EXPECT_EQ(Written([](CJsonWriter& json) { json.String(g_strBytes); }), test.m_szJson);
+  }
+}
+
+TEST(JsonWriterTest, PutsCommasBetweenMembersAndElements) {
+  EXPECT_EQ(Written([](CJsonWriter& json) {
+              json.BeginObject();
+              json.Key("a");
+              json.Number(-5);
+              json.Key("b");
+              json.BeginArray();
+              json.Null();
+              json.Bool(true);
+              json.BeginObject();
+              json.EndObject();
+              json.BeginArray();
+              json.EndArray();
+              json.EndArray();
+              json.Key("c");
+              json.Hex(std::string("\x00\xAB", 2));
+              json.EndObject();
+              json.EndLine();
+            }),
+            "{\"a\":-5,\"b\":[null,true,{},[]],\"c\":\"00AB\"}\n");
+}
+
+}  // namespace

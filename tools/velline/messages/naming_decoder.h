@@ -1,0 +1,130 @@
+// The tool's insert decoder: records the events of one message, field by
+// field, names fields from the dictionary, and says where a message that
+// the library's decoder rejected goes wrong.
+#ifndef VELLINE_TOOLS_MESSAGES_NAMING_DECODER_H_
+#define VELLINE_TOOLS_MESSAGES_NAMING_DECODER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <vellineutils/vellineutils.h>
+
+#include "messages/message_input.h"
+
+// What one field of a message received.
+struct CDecodedField {
+  enum EKind { eNoValue, eValue, ePartialUpdate, eEmptyPartialUpdate };
+  struct CPiece {
+    std::uint32_t m_nPosition;
+    std::string m_strData;
+  };
+
+  std::string m_strId;                      // as written in the message
+  const Appendix_AItem* m_pItem = nullptr;  // its record, or null when not held
+  EKind m_eKind = eNoValue;                 // eNoValue: the decode ended first
+  std::string m_strValue;                   // eValue: the expanded bytes
+  std::vector<CPiece> m_vecPieces;          // ePartialUpdate: in message order
+};
+
+// The fields of one decode, in message order.
+class CFieldList {
+ public:
+  CFieldList(const CDecodedField* pBegin, std::size_t nSize) : m_pBegin(pBegin), m_nSize(nSize) {}
+  const CDecodedField* begin() const { return m_pBegin; }
+  const CDecodedField* end() const { return m_pBegin + m_nSize; }
+  std::size_t size() const { return m_nSize; }
+  bool empty() const { return m_nSize == 0; }
+
+ private:
+  const CDecodedField* m_pBegin;
+  std::size_t m_nSize;
+};
+
+// Where a decode failed: the section, the byte at which the decoder
+// stopped, and why.
+struct CDecodeError {
+  enum ESection { eHeader, eIdentifier, eValue };
+  ESection m_eSection = eHeader;
+  std::size_t m_nOffset = 0;  // in the bytes given to the decoder
+  std::size_t m_nField = 0;   // the field, counted from 1; 0 in the header
+  std::string m_strReason;    // "longer than 479 bytes", "RS in the identifier"
+};
+
+// "header", "identifier" or "value".
+const char* SectionName(CDecodeError::ESection eSection);
+
+// The first byte of `bytes` (a message from its GS) that the insert format
+// forbids where it stands: a section that passes its limit (31 header bytes
+// other than US, 111 identifier bytes, 479 value bytes since the last US or
+// GS) or a separator out of place. Only separators and counts are followed,
+// so this holds for exactly the messages that the library's decoder
+// rejects; for any other message it returns false.
+bool FindDecodeError(std::string_view bytes, CDecodeError& error);
+
+class CNamingDecoder : public CKestVellineDecoder {
+ public:
+  // Identifiers are looked up in `pDictionary` (a name, or an FID written
+  // in decimal), which must outlive the decoder; null for no dictionary.
+  // `bProtocolLog` turns the library's protocol log on.
+  CNamingDecoder(const CAppendixA* pDictionary, bool bProtocolLog);
+
+  // Decodes one message. Returns the decoder's result: false after a
+  // decode error, which Error() then describes.
+  bool Decode(std::string_view message, const CVellineParser& parser);
+
+  // The fields of the last decode; valid until the next.
+  CFieldList Fields() const { return CFieldList(m_vecFields.data(), m_nFields); }
+  // The decode error of the last decode, or null.
+  const CDecodeError* Error() const { return m_bError ? &m_error : nullptr; }
+
+ protected:
+  void OnFieldId(const std::string& strFieldId) override;
+  void OnFieldValue(const unsigned char* pData, std::uint32_t nLength) override;
+  void OnFieldPartialUpdate(const unsigned char* pData, std::uint32_t nPosition,
+                            std::uint32_t nLength) override;
+  void OnFieldEmptyPartialUpdate() override;
+  // The dictionary's name of the field; the identifier itself when the
+  // dictionary does not hold it.
+  const std::string& LookupFieldName(const std::string& strFieldId) override;
+
+ private:
+  // The dictionary's record of an identifier, remembered: a capture uses
+  // few identifiers, each in many messages.
+  const Appendix_AItem* Lookup(const std::string& strFieldId);
+
+  const CAppendixA* m_pDictionary;
+  std::unordered_map<std::string, const Appendix_AItem*> m_mapLookedUp;
+  // Kept from message to message, so that their strings keep their room.
+  std::vector<CDecodedField> m_vecFields;
+  std::size_t m_nFields = 0;
+  bool m_bError = false;
+  CDecodeError m_error;
+};
+
+// How the decode of one message of an input went.
+enum EDecodeResult {
+  eNotRead,      // its hexadecimal text was bad: not decoded
+  eDecoded,      // decoded without a decode error
+  eDecodeError,  // the decoder stopped at a byte that the format forbids
+};
+
+// "decode error in the value of field 3 (BID) at byte 1234: longer than 479
+// bytes": the error of the last decode, its offset in the message's source.
+std::string DecodeErrorText(const CInsertMessage& message, const CNamingDecoder& decoder);
+
+// Decodes every message of the input with the control bytes of `options`,
+// naming fields from `pDictionary` (may be null), the protocol log on when
+// `bProtocolLog`, and calls `fnReport` with the message, the result and the
+// decoder, which holds the message's fields, error and protocol log. Input
+// errors and decode errors are reported through `context`.
+void DecodeEachMessage(
+    CToolContext& context, const CInputOptions& options, const CAppendixA* pDictionary,
+    bool bProtocolLog,
+    const std::function<void(const CInsertMessage&, EDecodeResult, CNamingDecoder&)>& fnReport);
+
+#endif  // VELLINE_TOOLS_MESSAGES_NAMING_DECODER_H_
