@@ -101,7 +101,14 @@ typedef void (*vu_log_sink)(void* user_data, int level, const char* line, size_t
 
 /* Routes every later log line of the library to `sink`; NULL restores the
  * default, which writes each line to standard error behind its level. When
- * it returns, the previous sink runs on no other thread. */
+ * it returns, the previous sink runs on no other thread.
+ *
+ * The sink may call into the library; it is never called from inside itself.
+ * A line that the library logs on the sink's own thread while the sink runs
+ * is kept and delivered when the sink returns, right behind the line being
+ * delivered; a line logged on that thread while those kept lines are
+ * delivered goes to standard error, so that a sink that calls into the
+ * library on every line still ends. */
 VELLINEUTILS_API vu_status vu_set_log_sink(vu_log_sink sink, void* user_data, vu_error* error);
 
 /* Calendar time in whole seconds (the validation message throttle reads it).
