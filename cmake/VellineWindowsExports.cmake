@@ -11,7 +11,8 @@ cmake_policy(VERSION 3.21)
 
 set(_classes CMarketDataConfigurationFile "norv::NorvSingleton<CAppendixA>"
     "norv::NorvSingleton<CAppendixP>" CAppendixA CAppendixP CAppendixPConfigurationNotifier
-    CVellineParser CKestVellineDecoder CSanitizeQuarnRow CKestVellineEncoder CPageRowUpdate)
+    CVellineParser CKestVellineDecoder CSanitizeQuarnRow CKestVellineEncoder CPageRowUpdate
+    CPageImage CRecordImage)
 set(_functions IsValidValue IsValidInteger IsValidEnumerated IsValidPrice IsValidDate
     IsValidTime IsValidTimeWithSeconds)
 

@@ -624,6 +624,125 @@ VELLINEUTILS_API vu_status vu_encoder_add_page_row_update(vu_encoder* encoder, c
                                                           const unsigned char* new_row,
                                                           size_t new_length, vu_error* error);
 
+/* ---- Page and record images ------------------------------------------ */
+
+/* A page as its subscribers see it: rows of one width, each set by a full
+ * value (a shorter one followed by spaces) or written by the pieces of a
+ * partial update, placed as vu_page_row_update places them (position n at
+ * the n-th column, position 0 at the first). Bytes past a row's end are cut,
+ * never written elsewhere. Rows are numbered from 1; every row starts as
+ * spaces. One image is used by one thread at a time. */
+typedef struct vu_page_image vu_page_image;
+
+/* What applying an update did; the values are stable. */
+enum {
+  VU_APPLIED = 0,     /* the update fit in its row */
+  VU_APPLIED_CUT = 1, /* bytes past the row's end were dropped, the rest written */
+  VU_NO_SUCH_ROW = 2  /* the image holds no such row: nothing changed */
+};
+
+/* `rows` rows of `width` spaces. */
+VELLINEUTILS_API vu_status vu_page_image_create(uint32_t width, uint32_t rows,
+                                                vu_page_image** image, vu_error* error);
+/* Rows of `width`, as many as the highest row number of the dictionary's
+ * page fields of that width (none when it holds none). */
+VELLINEUTILS_API vu_status vu_page_image_create_for_width(const vu_dictionary* dictionary,
+                                                          uint32_t width,
+                                                          vu_page_image** image,
+                                                          vu_error* error);
+VELLINEUTILS_API void vu_page_image_destroy(vu_page_image* image);
+
+VELLINEUTILS_API uint32_t vu_page_image_get_width(const vu_page_image* image);
+VELLINEUTILS_API uint32_t vu_page_image_get_row_count(const vu_page_image* image);
+
+/* The width bytes of row `row`, valid until the image changes or is
+ * destroyed; NULL for a row the image does not hold. */
+VELLINEUTILS_API const unsigned char* vu_page_image_get_row(const vu_page_image* image,
+                                                            uint32_t row);
+
+/* Sets a row to a full value; *applied receives a VU_APPLIED value. */
+VELLINEUTILS_API vu_status vu_page_image_set_row(vu_page_image* image, uint32_t row,
+                                                 const unsigned char* data, size_t length,
+                                                 int* applied, vu_error* error);
+
+/* Writes the `count` pieces into a row in the order given (none change
+ * nothing); *applied is VU_APPLIED_CUT when any piece was cut. */
+VELLINEUTILS_API vu_status vu_page_image_apply_pieces(vu_page_image* image, uint32_t row,
+                                                      const vu_piece* pieces, size_t count,
+                                                      int* applied, vu_error* error);
+
+/* Every row back to spaces. */
+VELLINEUTILS_API void vu_page_image_clear(vu_page_image* image);
+
+/* A record as a subscriber's cache holds it: the latest value of every field
+ * of one record. Identifiers are resolved by the dictionary (a name, or the
+ * FID in decimal: "ROW64_3" and "217" are one field); one that resolves to
+ * no FID is a field of its own. Rows of a page are held in a page image of
+ * the width of the first page field updated, and such a field's value is
+ * its row. Other fields take the decoder's events as they are: a full value
+ * replaces the value (the decoder's empty value, the one byte 0, empties
+ * it), a piece replaces the value's bytes from its column, spaces filling
+ * any gap, and an empty partial update changes nothing. The dictionary must
+ * stay while the image is used. One image is used by one thread at a
+ * time. */
+typedef struct vu_record_image vu_record_image;
+
+/* One field as the image holds it; the pointers are valid until the next
+ * change to the image or its destruction. */
+typedef struct vu_record_field {
+  int32_t fid;                /* 0 when the identifier resolves to none */
+  const char* id;             /* the identifier of its first update */
+  size_t id_length;
+  const unsigned char* value; /* the latest value; a row field's row */
+  size_t value_length;
+  uint32_t row;               /* its row in the record's page, or 0 */
+} vu_record_field;
+
+VELLINEUTILS_API vu_status vu_record_image_create(const vu_dictionary* dictionary,
+                                                  vu_record_image** image, vu_error* error);
+VELLINEUTILS_API void vu_record_image_destroy(vu_record_image* image);
+
+/* Decodes the bytes as one insert message and applies its fields in order;
+ * the header is not read (give each record the messages whose header names
+ * it). *decoded is 1 when the message decoded; after a decode error the
+ * fields applied before it stand. */
+VELLINEUTILS_API vu_status vu_record_image_apply_insert(vu_record_image* image,
+                                                        const vu_parser* parser,
+                                                        const unsigned char* data,
+                                                        size_t length, int* decoded,
+                                                        vu_error* error);
+
+/* One field's full value, or its partial update of `count` pieces (none: an
+ * empty partial update); *applied receives a VU_APPLIED value. */
+VELLINEUTILS_API vu_status vu_record_image_apply_value(vu_record_image* image, const char* id,
+                                                       size_t id_length,
+                                                       const unsigned char* data,
+                                                       size_t length, int* applied,
+                                                       vu_error* error);
+VELLINEUTILS_API vu_status vu_record_image_apply_pieces(vu_record_image* image, const char* id,
+                                                        size_t id_length,
+                                                        const vu_piece* pieces, size_t count,
+                                                        int* applied, vu_error* error);
+
+/* The number of fields; the field at `index` (0 to count - 1) in the order
+ * of their first update, VU_ERROR_ARGUMENT past the last. */
+VELLINEUTILS_API size_t vu_record_image_get_field_count(const vu_record_image* image);
+VELLINEUTILS_API vu_status vu_record_image_get_field(const vu_record_image* image, size_t index,
+                                                     vu_record_field* field, vu_error* error);
+/* The field that `id` resolves to: *found 1 and the field stored, or *found
+ * 0 while it has no value. */
+VELLINEUTILS_API vu_status vu_record_image_find_field(const vu_record_image* image,
+                                                      const char* id, size_t id_length,
+                                                      int* found, vu_record_field* field,
+                                                      vu_error* error);
+
+/* The record's page, valid while the image is; NULL while no row field has
+ * been updated. */
+VELLINEUTILS_API const vu_page_image* vu_record_image_get_page(const vu_record_image* image);
+
+/* The full values and pieces cut at a row's end since the image was made. */
+VELLINEUTILS_API uint64_t vu_record_image_get_cut_count(const vu_record_image* image);
+
 /* ---- Page row sanitizer ------------------------------------------------ */
 
 /* Makes a row of a 64x14 page fit the page character set, in place: lower-case

@@ -791,6 +791,118 @@ static void test_sanitizer(void) {
 
 /* ---- Errors ---- */
 
+/* ---- Page and record images ---- */
+
+static int row_is(const vu_page_image* image, uint32_t row, const char* expected) {
+  const unsigned char* bytes = vu_page_image_get_row(image, row);
+  size_t width = vu_page_image_get_width(image);
+  size_t length = strlen(expected);
+  size_t i;
+  if (!bytes || length > width || memcmp(bytes, expected, length) != 0) return 0;
+  for (i = length; i < width; ++i) {
+    if (bytes[i] != ' ') return 0;
+  }
+  return 1;
+}
+
+static int field_is(const vu_record_field* field, int32_t fid, const char* id,
+                    const char* value_start, uint32_t row) {
+  return field->fid == fid && text_is(field->id, field->id_length, id) &&
+         field->value_length >= strlen(value_start) &&
+         memcmp(field->value, value_start, strlen(value_start)) == 0 && field->row == row;
+}
+
+static void test_page_image(const vu_dictionary* dictionary) {
+  vu_page_image* image = NULL;
+  vu_error error;
+  int applied = -1;
+  vu_piece pieces[2] = {{3, (const unsigned char*)"xy", 2}, {9, (const unsigned char*)"ZZZ", 3}};
+
+  CHECK_OK(vu_page_image_create_for_width(dictionary, 64, &image, &error));
+  CHECK(vu_page_image_get_width(image) == 64 && vu_page_image_get_row_count(image) == 14);
+  CHECK(row_is(image, 14, "") && vu_page_image_get_row(image, 15) == NULL &&
+        vu_page_image_get_row(image, 0) == NULL);
+  vu_page_image_destroy(image);
+
+  CHECK_OK(vu_page_image_create(10, 2, &image, &error));
+  CHECK_OK(vu_page_image_set_row(image, 1, (const unsigned char*)"ABCDEFGHIJKL", 12, &applied,
+                                 &error));
+  CHECK(applied == VU_APPLIED_CUT && row_is(image, 1, "ABCDEFGHIJ"));
+  CHECK_OK(vu_page_image_apply_pieces(image, 1, pieces, 1, &applied, &error));
+  CHECK(applied == VU_APPLIED && row_is(image, 1, "ABxyEFGHIJ"));
+  CHECK_OK(vu_page_image_apply_pieces(image, 1, pieces, 2, &applied, &error));
+  CHECK(applied == VU_APPLIED_CUT && row_is(image, 1, "ABxyEFGHZZ"));
+  CHECK_OK(vu_page_image_set_row(image, 3, (const unsigned char*)"A", 1, &applied, &error));
+  CHECK(applied == VU_NO_SUCH_ROW);
+  CHECK(vu_page_image_apply_pieces(image, 1, NULL, 1, &applied, &error) == VU_ERROR_ARGUMENT);
+  vu_page_image_clear(image);
+  CHECK(row_is(image, 1, ""));
+  vu_page_image_destroy(image);
+  vu_page_image_destroy(NULL);
+  CHECK(vu_page_image_create(1, 1, NULL, &error) == VU_ERROR_ARGUMENT);
+}
+
+static void test_record_image(const vu_dictionary* dictionary) {
+  /* ROW64_4 in pieces, BID whole, then ROW64_4 again by its FID. */
+  static const char first[] = "\x1dPAGE.SAMPLE\x1eROW64_4\x1f\x1b[1`EUR\x1b[10`1.0842"
+                              "\x1e" "22\x1f" "101 1/4\x1eHEADLINE\x1f\x1c";
+  static const char second[] = "\x1dPAGE.SAMPLE\x1e" "218\x1f\x1b[15`5\x1c";
+  vu_parser* parser = sample_parser();
+  vu_record_image* image = NULL;
+  vu_record_field field;
+  vu_error error;
+  int decoded = -1, applied = -1, found = -1;
+  const vu_page_image* page;
+  vu_piece piece = {2, (const unsigned char*)"OK", 2};
+
+  CHECK_OK(vu_record_image_create(dictionary, &image, &error));
+  CHECK(vu_record_image_get_page(image) == NULL && vu_record_image_get_field_count(image) == 0);
+  CHECK_OK(vu_record_image_apply_insert(image, parser, (const unsigned char*)first,
+                                        sizeof first - 1, &decoded, &error));
+  CHECK(decoded == 1);
+  CHECK_OK(vu_record_image_apply_insert(image, parser, (const unsigned char*)second,
+                                        sizeof second - 1, &decoded, &error));
+  CHECK(decoded == 1 && vu_record_image_get_field_count(image) == 3);
+  CHECK_OK(vu_record_image_get_field(image, 0, &field, &error));
+  CHECK(field_is(&field, 218, "ROW64_4", "EUR      1.0845 ", 4) && field.value_length == 64);
+  CHECK_OK(vu_record_image_get_field(image, 1, &field, &error));
+  CHECK(field_is(&field, 22, "22", "101 1/4", 0) && field.value_length == 7);
+  CHECK_OK(vu_record_image_get_field(image, 2, &field, &error));
+  CHECK(field_is(&field, 40, "HEADLINE", "", 0) && field.value_length == 0);
+  CHECK(vu_record_image_get_field(image, 3, &field, &error) == VU_ERROR_ARGUMENT);
+  page = vu_record_image_get_page(image);
+  CHECK(page != NULL && vu_page_image_get_row_count(page) == 14 &&
+        row_is(page, 4, "EUR      1.0845"));
+
+  CHECK_OK(vu_record_image_apply_pieces(image, TEXT("BID"), &piece, 1, &applied, &error));
+  CHECK(applied == VU_APPLIED);
+  CHECK_OK(vu_record_image_apply_value(image, TEXT("ROW64_1"), (const unsigned char*)"TITLE", 5,
+                                       &applied, &error));
+  CHECK(applied == VU_APPLIED && row_is(page, 1, "TITLE"));
+  CHECK_OK(vu_record_image_find_field(image, TEXT("BID"), &found, &field, &error));
+  CHECK(found == 1 && field_is(&field, 22, "22", "1OK 1/4", 0));
+  CHECK_OK(vu_record_image_find_field(image, TEXT("ROW64_9"), &found, &field, &error));
+  CHECK(found == 0);
+  CHECK_OK(vu_record_image_apply_pieces(image, TEXT("ROW64_9"), NULL, 0, &applied, &error));
+  CHECK(applied == VU_APPLIED && vu_record_image_get_field_count(image) == 4);
+  CHECK(vu_record_image_get_cut_count(image) == 0);
+  CHECK(vu_record_image_apply_insert(image, NULL, (const unsigned char*)first, 1, &decoded,
+                                     &error) == VU_ERROR_ARGUMENT);
+  vu_record_image_destroy(image);
+  vu_record_image_destroy(NULL);
+  vu_parser_destroy(parser);
+}
+
+static void test_images(const char* directory) {
+  const vu_dictionary* dictionary = NULL;
+  vu_error error;
+  CHECK_OK(vu_setup(directory, strlen(directory), &error));
+  CHECK_OK(vu_dictionary_instance(&dictionary, &error));
+  test_page_image(dictionary);
+  test_record_image(dictionary);
+  vu_dictionary_destroy_instance();
+}
+
 static void test_errors(void) {
   /* The loaded library names the version of the headers it was built with. */
   CHECK(strcmp(vu_version(), VELLINEUTILS_VERSION_STRING) == 0);
@@ -857,10 +969,11 @@ int main(int argc, char** argv) {
     test_sanitizer();
   } else if (strcmp(group, "errors") == 0) {
     test_errors();
+  } else if (strcmp(group, "images") == 0) {
+    test_images(directory_of(argc, argv));
   } else {
     fprintf(stderr, "usage: %s dictionary|partial|validation|parser|decoder|encoder|sanitizer|"
-                    "errors "
-                    "[MARKET_DATA_DIR]\n", argv[0]);
+                    "errors|images [MARKET_DATA_DIR]\n", argv[0]);
     return 2;
   }
   if (g_failures) fprintf(stderr, "%s: %d checks failed\n", group, g_failures);

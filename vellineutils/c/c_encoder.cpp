@@ -98,19 +98,12 @@ vu_status vu_encoder_add_field_partial_update(vu_encoder* pEncoder, const char* 
                                               size_t nCount, vu_error* pError) {
   return vu::Guard(pError, [&]() -> vu_status {
     std::string strId;
-    if (!vu::Require(pEncoder && (pPieces || nCount == 0), pError,
-                     "encoder or pieces pointer is null") ||
+    if (!vu::Require(pEncoder, pError, "encoder pointer is null") ||
         !vu::ToString(pId, nIdLength, strId, pError) ||
-        !vu::Require(nCount <= UINT32_MAX, pError, "more than 4294967295 pieces")) {
+        !vu::ToPieces(pPieces, nCount, pEncoder->vecPieces, pError)) {
       return VU_ERROR_ARGUMENT;
     }
-    std::vector<CKestVellineEncoder::PartialUpdatePiece>& vecPieces = pEncoder->vecPieces;
-    vecPieces.clear();
-    for (std::size_t i = 0; i < nCount; ++i) {
-      if (!vu::RequireBytes(pPieces[i].data, pPieces[i].length, pError)) return VU_ERROR_ARGUMENT;
-      vecPieces.push_back({pPieces[i].position, pPieces[i].data,
-                           static_cast<std::uint32_t>(pPieces[i].length)});
-    }
+    const std::vector<CKestVellineEncoder::PartialUpdatePiece>& vecPieces = pEncoder->vecPieces;
     const bool bAccepted = pEncoder->encoder.AddFieldPartialUpdate(
         strId, vecPieces.data(), static_cast<std::uint32_t>(vecPieces.size()));
     return Result(pEncoder->encoder, bAccepted, pError);

@@ -101,6 +101,22 @@ bool RequireBytes(const unsigned char* pData, std::size_t nLength, vu_error* pEr
                  "length above 4294967295 bytes");
 }
 
+bool ToPieces(const vu_piece* pPieces, std::size_t nCount,
+              std::vector<CKestVellineEncoder::PartialUpdatePiece>& vecPieces, vu_error* pError) {
+  if (!Require(pPieces || nCount == 0, pError, "pieces pointer is null") ||
+      !Require(nCount <= std::numeric_limits<std::uint32_t>::max(), pError,
+               "more than 4294967295 pieces")) {
+    return false;
+  }
+  vecPieces.clear();
+  for (std::size_t i = 0; i < nCount; ++i) {
+    if (!RequireBytes(pPieces[i].data, pPieces[i].length, pError)) return false;
+    vecPieces.push_back({pPieces[i].position, pPieces[i].data,
+                         static_cast<std::uint32_t>(pPieces[i].length)});
+  }
+  return true;
+}
+
 vu_status CopyText(const char* pText, std::size_t nLength, char* pBuffer, std::size_t nSize,
                    std::size_t* pLength, vu_error* pError) {
   if (!Require(pLength && (pBuffer || nSize == 0), pError, "buffer or length pointer is null")) {

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "vellineutils/feed/kest_velline_encoder.h"
 #include "vellineutils/vellineutils_c.h"
 
 namespace vu {
@@ -53,6 +55,12 @@ bool ToWideString(const std::uint16_t* pText, std::size_t nLength, std::wstring&
 // True when `nLength` fits the 32-bit lengths of the feed operations, and
 // bytes are given unless the length is 0.
 bool RequireBytes(const unsigned char* pData, std::size_t nLength, vu_error* pError);
+
+// The `nCount` pieces at `pPieces` as the library takes them, into
+// `vecPieces` (emptied first; its capacity is kept). False, with the error
+// stored, for a null array or a piece RequireBytes refuses.
+bool ToPieces(const vu_piece* pPieces, std::size_t nCount,
+              std::vector<CKestVellineEncoder::PartialUpdatePiece>& vecPieces, vu_error* pError);
 
 // Copies `nLength` bytes of `pText` into the caller's buffer as the header
 // describes; VU_OK or VU_ERROR_BUFFER.

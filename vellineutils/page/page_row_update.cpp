@@ -108,8 +108,7 @@ void CPageRowUpdate::GetEncoderPieces(
     std::vector<CKestVellineEncoder::PartialUpdatePiece>& vecPieces) const {
   vecPieces.clear();
   for (const PageRowPiece& piece : m_vecPieces) {
-    vecPieces.push_back(
-        CKestVellineEncoder::PartialUpdatePiece{piece.nPosition, pNew + piece.nPosition - 1,
-                                                piece.nLength});
+    vecPieces.push_back(CKestVellineEncoder::PartialUpdatePiece{
+        piece.nPosition, pNew + ColumnOffset(piece.nPosition), piece.nLength});
   }
 }

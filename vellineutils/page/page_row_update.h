@@ -42,6 +42,14 @@ class VELLINEUTILS_API CPageRowUpdate {
 
   CPageRowUpdate();
 
+  // The offset into a row of the first character of the piece at
+  // `nPosition`: positions count columns from 1, and a position 0 stands
+  // for column 1 as well. Every reader and writer of pieces places them by
+  // this rule.
+  static std::uint32_t ColumnOffset(std::uint32_t nPosition) {
+    return nPosition > 1 ? nPosition - 1 : 0;
+  }
+
   // Chooses the update from the `nOld` bytes at `pOld` to the `nNew` bytes at
   // `pNew`, with the costs of `encoder` (its dialect and compression setting).
   // Pieces are considered only when `bPiecesAllowed` is true (the field may

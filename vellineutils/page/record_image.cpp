@@ -1,0 +1,154 @@
+#include "vellineutils/page/record_image.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "vellineutils/feed/kest_velline_decoder.h"
+#include "vellineutils/page/page_row_update.h"
+
+namespace {
+
+const std::size_t c_nNoField = static_cast<std::size_t>(-1);
+
+// The decoder delivers an empty value as the one byte 0.
+std::uint32_t ValueLength(const unsigned char* pData, std::uint32_t nLength) {
+  return nLength == 1 && pData[0] == 0 ? 0 : nLength;
+}
+
+// Writes `piece` into `strValue` from the column its position names.
+void WritePiece(std::string& strValue, const CKestVellineEncoder::PartialUpdatePiece& piece) {
+  const std::size_t nOffset = CPageRowUpdate::ColumnOffset(piece.nPosition);
+  const std::size_t nEnd = nOffset + piece.nLength;
+  if (strValue.size() < nEnd) strValue.resize(nEnd, ' ');
+  if (piece.nLength > 0) std::memcpy(&strValue[nOffset], piece.pData, piece.nLength);
+}
+
+// A row field's value: its row as the page holds it.
+void TakeRow(const CPageImage& page, CRecordImage::SField& field) {
+  field.strValue.assign(reinterpret_cast<const char*>(page.GetRow(field.nRow)), page.GetWidth());
+}
+
+}  // namespace
+
+// Resolves each field's identifier at its first value or piece, so that an
+// empty partial update adds no field.
+class CRecordImage::CDecoder : public CKestVellineDecoder {
+ public:
+  bool Decode(CRecordImage& image, const unsigned char* pData, std::uint32_t nLength,
+              const CVellineParser& parser) {
+    m_pImage = &image;
+    return ParseInsert(pData, nLength, &parser);
+  }
+
+ protected:
+  void OnFieldId(const std::string& strFieldId) override {
+    m_strFieldId.assign(strFieldId);
+    m_nField = c_nNoField;
+  }
+  void OnFieldValue(const unsigned char* pData, std::uint32_t nLength) override {
+    m_pImage->SetValue(Field(), pData, nLength);
+  }
+  void OnFieldPartialUpdate(const unsigned char* pData, std::uint32_t nPosition,
+                            std::uint32_t nLength) override {
+    const CKestVellineEncoder::PartialUpdatePiece piece = {nPosition, pData, nLength};
+    m_pImage->AddPieces(Field(), &piece, 1);
+  }
+
+ private:
+  std::size_t Field() {
+    if (m_nField == c_nNoField) m_nField = m_pImage->FieldFor(m_strFieldId);
+    return m_nField;
+  }
+
+  CRecordImage* m_pImage = nullptr;
+  std::string m_strFieldId;
+  std::size_t m_nField = c_nNoField;
+};
+
+CRecordImage::CRecordImage(const CAppendixA& dictionary) : m_pDictionary(&dictionary) {}
+CRecordImage::CRecordImage(CRecordImage&& other) noexcept = default;
+CRecordImage& CRecordImage::operator=(CRecordImage&& other) noexcept = default;
+CRecordImage::~CRecordImage() = default;
+
+bool CRecordImage::ApplyInsert(const unsigned char* pData, std::uint32_t nLength,
+                               const CVellineParser& parser) {
+  if (!m_pDecoder) m_pDecoder.reset(new CDecoder);
+  return m_pDecoder->Decode(*this, pData, nLength, parser);
+}
+
+CPageImage::EApplied CRecordImage::ApplyValue(const std::string& strFieldId,
+                                              const unsigned char* pData, std::uint32_t nLength) {
+  return SetValue(FieldFor(strFieldId), pData, nLength);
+}
+
+CPageImage::EApplied CRecordImage::ApplyPieces(
+    const std::string& strFieldId, const CKestVellineEncoder::PartialUpdatePiece* pPieces,
+    std::uint32_t nCount) {
+  if (nCount == 0) return CPageImage::eApplied;
+  return AddPieces(FieldFor(strFieldId), pPieces, nCount);
+}
+
+const CRecordImage::SField* CRecordImage::FindField(const std::string& strFieldId) const {
+  const std::size_t nField = FindFieldIndex(strFieldId);
+  return nField == c_nNoField ? nullptr : &m_vecFields[nField];
+}
+
+std::size_t CRecordImage::FindFieldIndex(const std::string& strFieldId) const {
+  const auto itId = m_mapIds.find(strFieldId);
+  if (itId != m_mapIds.end()) return itId->second;
+  const std::int32_t nFid = m_pDictionary->LookupFid(strFieldId, false);
+  if (nFid == 0) return c_nNoField;
+  const auto itFid = m_mapFids.find(nFid);
+  return itFid == m_mapFids.end() ? c_nNoField : itFid->second;
+}
+
+std::size_t CRecordImage::FieldFor(const std::string& strFieldId) {
+  std::size_t nField = FindFieldIndex(strFieldId);
+  if (nField == c_nNoField) {
+    nField = m_vecFields.size();
+    SField field;
+    field.nFid = m_pDictionary->LookupFid(strFieldId, false);
+    field.strId = strFieldId;
+    field.pItem = field.nFid != 0 ? m_pDictionary->GetItem(field.nFid) : nullptr;
+    if (field.pItem && field.pItem->nPageRow > 0 && field.pItem->nPageWidth > 0) {
+      if (!m_page) m_page.emplace(*m_pDictionary, field.pItem->nPageWidth);
+      field.nRow = m_page->RowOf(*field.pItem);
+    }
+    if (field.nRow) TakeRow(*m_page, field);
+    if (field.nFid != 0) m_mapFids.emplace(field.nFid, nField);
+    m_vecFields.push_back(std::move(field));
+  }
+  if (m_mapIds.find(strFieldId) == m_mapIds.end()) m_mapIds.emplace(strFieldId, nField);
+  return nField;
+}
+
+CPageImage::EApplied CRecordImage::SetValue(std::size_t nField, const unsigned char* pData,
+                                            std::uint32_t nLength) {
+  SField& field = m_vecFields[nField];
+  nLength = ValueLength(pData, nLength);
+  if (!field.nRow) {
+    field.strValue.assign(reinterpret_cast<const char*>(pData), nLength);
+    return CPageImage::eApplied;
+  }
+  const CPageImage::EApplied eApplied = m_page->SetRow(field.nRow, pData, nLength);
+  if (eApplied == CPageImage::eCut) ++m_nCuts;
+  TakeRow(*m_page, field);
+  return eApplied;
+}
+
+CPageImage::EApplied CRecordImage::AddPieces(
+    std::size_t nField, const CKestVellineEncoder::PartialUpdatePiece* pPieces,
+    std::uint32_t nCount) {
+  SField& field = m_vecFields[nField];
+  CPageImage::EApplied eApplied = CPageImage::eApplied;
+  for (std::uint32_t i = 0; i < nCount; ++i) {
+    if (!field.nRow) {
+      WritePiece(field.strValue, pPieces[i]);
+    } else if (m_page->ApplyPieces(field.nRow, &pPieces[i], 1) == CPageImage::eCut) {
+      ++m_nCuts;
+      eApplied = CPageImage::eCut;
+    }
+  }
+  if (field.nRow) TakeRow(*m_page, field);
+  return eApplied;
+}
