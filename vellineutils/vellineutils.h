@@ -1,6 +1,6 @@
 // The whole public interface of the library in one include.
 //
-// Threads: lookups, parsers, different decoders, validators, the sanitizer
+// Threads: lookups, parsers, different decoders and checkers, validators, the sanitizer
 // and logging may run on many threads at once; Setup, UseCustomFileName, the
 // first Instance() and every DestroyInstance() of a holder, AddItem, re-reading
 // appendix_p, SetNotifier and SetCalendarClock run while no other thread uses
@@ -8,6 +8,7 @@
 #ifndef VELLINEUTILS_VELLINEUTILS_H_
 #define VELLINEUTILS_VELLINEUTILS_H_
 
+#include "vellineutils/check/insert_checker.h"
 #include "vellineutils/config/market_data_configuration_file.h"
 #include "vellineutils/dictionary/appendix_a.h"
 #include "vellineutils/dictionary/appendix_a_item.h"

@@ -14,7 +14,12 @@
  *   - Text is UTF-8 with an explicit length in bytes (size_t) and may hold
  *     zero bytes; the library compares and returns the bytes as they are.
  *     Wide text is UTF-16 as uint16_t units, whatever the platform's
- *     wchar_t. A pointer may be null when its length is 0.
+ *     wchar_t, and each unit is one character, as in the Windows DLL: a
+ *     character above U+FFFF counts two towards a length, and a surrogate,
+ *     paired or not, is accepted nowhere in place of a digit, letter or
+ *     separator. Log lines show a pair as its character and an unpaired
+ *     surrogate as U+FFFD. The same units give the same answers on every
+ *     platform. A pointer may be null when its length is 0.
  *   - Message bytes and field values are unsigned char with a size_t length;
  *     lengths the library cannot take (above 4294967295) give
  *     VU_ERROR_ARGUMENT.
@@ -46,9 +51,9 @@
  * Threads. The library starts no threads; every callback runs on the thread
  * that made the call that triggers it. These may run on several threads at
  * once: dictionary lookups, the operations of one parser (except
- * vu_parser_set_use_two_byte_csi), different decoders, encoders and page row
- * updates (each used by one thread at a time), the validators, the sanitizer,
- * the library's logging and vu_set_log_sink. The log sink is called one line
+ * vu_parser_set_use_two_byte_csi), different decoders, encoders, page row
+ * updates and checkers (each used by one thread at a time), the validators,
+ * the sanitizer, the library's logging and vu_set_log_sink. The log sink is called one line
  * at a time under one lock for the process; it may call into the library, but
  * must not wait for another thread that logs. These must run on one thread
  * while no other thread uses the library: vu_setup, the
@@ -367,6 +372,32 @@ VELLINEUTILS_API vu_status vu_is_valid_value(const char* value, size_t length, i
 VELLINEUTILS_API vu_status vu_is_valid_value_w(const uint16_t* value, size_t length, int type,
                                                int* valid, int* error_code, vu_error* error);
 
+/* As vu_is_valid_value, with the explanation of a rejection given to the
+ * caller instead of the log. The explanation is every line that the check
+ * would log for the value, word for word and in order, each but the last
+ * followed by one "\n": one line for most rejections, the time check's line
+ * and then its own for a time with seconds whose "hh:mm" is faulty, the
+ * debug notice for a month in another case (a line holds a "\n" of its own
+ * only where the value does, and shows the value up to its first zero unit).
+ * It is UTF-8 for both forms, and the empty text for a valid value. It goes
+ * into the caller's (explanation, size) as every text result does: copied
+ * and zero-terminated when it fits, else cut and VU_ERROR_BUFFER, with
+ * *valid and *error_code set all the same; *explanation_length receives its
+ * full length either way (ask with size 0 to learn it). Nothing is logged
+ * and the throttle is neither asked nor counted: every rejection is
+ * explained, on any number of threads at once, and the log of the other
+ * checks is as it would be without these calls. */
+VELLINEUTILS_API vu_status vu_is_valid_value_explained(const char* value, size_t length, int type,
+                                                       int* valid, int* error_code,
+                                                       char* explanation, size_t size,
+                                                       size_t* explanation_length,
+                                                       vu_error* error);
+VELLINEUTILS_API vu_status vu_is_valid_value_explained_w(const uint16_t* value, size_t length,
+                                                         int type, int* valid, int* error_code,
+                                                         char* explanation, size_t size,
+                                                         size_t* explanation_length,
+                                                         vu_error* error);
+
 /* On a rejection *error_code receives 403 or 408; on acceptance it is left
  * as it was. */
 VELLINEUTILS_API vu_status vu_is_valid_integer(const char* value, size_t length, int* valid,
@@ -492,12 +523,18 @@ VELLINEUTILS_API vu_status vu_decoder_parse_insert(vu_decoder* decoder, const vu
  * so that the log is complete. */
 VELLINEUTILS_API void vu_decoder_abort_parsing(vu_decoder* decoder);
 
-/* Switches the protocol log on or off for the decodes that follow. */
+/* Switches the protocol log on or off. A decode that starts with logging on
+ * empties the text first. A switch made from one of the decoder's events
+ * applies from the next step that the decode logs (an event is logged after
+ * its callback returns, a field's value only after its name) and empties
+ * nothing: switched on inside a decode, the text holds what the last logged
+ * decode left, then what this decode logs from that step on. */
 VELLINEUTILS_API void vu_decoder_enable_protocol_logging(vu_decoder* decoder, int enable);
 
-/* The protocol log of the last decode, zero-terminated, *length bytes (length
- * may be NULL): for each field CR LF, four spaces, its name, " = " and
- * "[value]", "[position,[data]]" per piece, or "[]". The empty text while
+/* The protocol log, zero-terminated, *length bytes (length may be NULL): for
+ * each field logged CR LF, four spaces, its name, " = " and "[value]",
+ * "[position,[data]]" per piece, or "[]". After a decode that ran with
+ * logging on from its start, that decode's fields. The empty text while
  * logging is off. Valid until the next vu_decoder_parse_insert or
  * vu_decoder_destroy on this decoder. */
 VELLINEUTILS_API const char* vu_decoder_get_protocol_logs(vu_decoder* decoder, size_t* length);
@@ -742,6 +779,135 @@ VELLINEUTILS_API const vu_page_image* vu_record_image_get_page(const vu_record_i
 
 /* The full values and pieces cut at a row's end since the image was made. */
 VELLINEUTILS_API uint64_t vu_record_image_get_cut_count(const vu_record_image* image);
+
+/* ---- Insert checker ---------------------------------------------------- */
+
+/* Finds the problems of the fields of one insert, against the dictionary
+ * and the partial-update list that the process holds: from a message's
+ * bytes, from a decoder's events, or beside an encoder from the fields it
+ * is given. A field's problems come in this order:
+ *   VU_CHECK_NOT_IN_DICTIONARY  no field of that identifier (a name, or
+ *                               else an FID in decimal: an optional '-' and
+ *                               digits); nothing more is judged of it
+ *   VU_CHECK_INVALID_VALUE      a full value that vu_is_valid_value rejects
+ *                               for the field's type: with its code, and as
+ *                               explanation the validator's lines joined by
+ *                               single spaces (never withheld by the
+ *                               throttle)
+ *   VU_CHECK_TOO_LONG           a full value longer than the field's length,
+ *                               or a piece that runs past it (length 0: no
+ *                               limit)
+ *   VU_CHECK_NOT_PARTIAL        a partial update (also an empty one) of a
+ *                               field not in the list, before its pieces'
+ *   VU_CHECK_SANITIZER          a value or piece of a page field that
+ *                               vu_sanitize_quarn_row would change, with
+ *                               what it would become as explanation
+ *   VU_CHECK_DECODE_ERROR       bytes that the decoder rejects
+ *                               (vu_check_insert only; no field)
+ * Pieces are judged each for too long and the sanitizer, not by type;
+ * positions count columns from 1 and position 0 is column 1 too. Texts are
+ * those of the velline tool's check, such as "the value [101.25] is invalid
+ * for PRICE" or "the piece at position 60 with 6 bytes runs past the
+ * field's length 64"; inside a text, a backslash of the value shows as \\
+ * and a byte outside 0x20-0x7E as \xNN.
+ *
+ * Checking logs nothing, unless vu_checker_set_sanitizer_warnings asks for
+ * the sanitizer's warnings (logged as sanitizing the value would, once per
+ * process each, naming the insert's header). One checker is used by one
+ * thread at a time; different checkers may check at once, while nothing
+ * re-reads the partial-update list. */
+typedef struct vu_checker vu_checker;
+
+/* The kinds of problem; the values are stable. */
+enum {
+  VU_CHECK_NOT_IN_DICTIONARY = 0,
+  VU_CHECK_INVALID_VALUE = 1,
+  VU_CHECK_TOO_LONG = 2,
+  VU_CHECK_NOT_PARTIAL = 3,
+  VU_CHECK_SANITIZER = 4,
+  VU_CHECK_DECODE_ERROR = 5
+};
+
+/* One problem, as the tool's JSON shows it. The pointers stay valid until
+ * the next call on the checker other than vu_check_problem_count and
+ * vu_check_get_problem, or its destruction; texts are not zero-terminated
+ * unless said so. */
+typedef struct vu_check_problem {
+  uint32_t field;           /* the field's place in the insert, from 1; 0 for none */
+  const char* id;           /* the field's identifier as given; empty for none */
+  size_t id_length;
+  int held;                 /* 1 when the dictionary holds the field, else 0 */
+  int32_t fid;              /* the field's FID when held, else 0 */
+  const char* name;         /* the field's name when held, else empty */
+  size_t name_length;
+  int kind;                 /* a VU_CHECK_ value */
+  const char* kind_name;    /* "not_in_dictionary", "invalid_value", "too_long", "not_partial",
+                               "sanitizer" or "decode_error"; static, zero-terminated */
+  int has_code;             /* 1 for VU_CHECK_INVALID_VALUE, else 0 */
+  int code;                 /* the validator's error code when has_code, else 0 */
+  const char* text;         /* what is wrong, in words */
+  size_t text_length;
+  const char* explanation;  /* why; explanation_length 0 when there is none */
+  size_t explanation_length;
+} vu_check_problem;
+
+/* A checker of the dictionary and the partial-update list that the process
+ * holds; the first checker (or other first use) reads their files, with the
+ * errors of vu_dictionary_instance. No problems yet, no page name. */
+VELLINEUTILS_API vu_status vu_checker_create(vu_checker** checker, vu_error* error);
+VELLINEUTILS_API void vu_checker_destroy(vu_checker* checker);
+
+/* Whether judging a page field logs the sanitizer's warnings; off at first. */
+VELLINEUTILS_API void vu_checker_set_sanitizer_warnings(vu_checker* checker, int log);
+
+/* Starts an insert: forgets the problems so far and takes `header` as the
+ * page's name; fields are numbered from 1 again. */
+VELLINEUTILS_API vu_status vu_check_begin_insert(vu_checker* checker, const char* header,
+                                                 size_t length, vu_error* error);
+
+/* A whole field as vu_encoder_add_field_value and
+ * vu_encoder_add_field_partial_update take it (no pieces: an empty partial
+ * update), judged and its problems added: call each beside the encoder's.
+ * Values and pieces are judged as given. */
+VELLINEUTILS_API vu_status vu_check_add_field_value(vu_checker* checker, const char* id,
+                                                    size_t id_length, const unsigned char* data,
+                                                    size_t length, vu_error* error);
+VELLINEUTILS_API vu_status vu_check_add_field_partial_update(vu_checker* checker,
+                                                             const char* id, size_t id_length,
+                                                             const vu_piece* pieces,
+                                                             size_t count, vu_error* error);
+
+/* The fields as a decoder's callbacks receive them, so that a client's
+ * decoder can hand them on: vu_check_field_id starts a field and judges its
+ * identifier; the others judge what it holds (the first piece of a field,
+ * or an empty partial update, also asks the partial-update list). Values
+ * are judged as given: pass the decoder's single zero byte for an empty
+ * value as length 0. */
+VELLINEUTILS_API vu_status vu_check_field_id(vu_checker* checker, const char* id,
+                                             size_t id_length, vu_error* error);
+VELLINEUTILS_API vu_status vu_check_field_value(vu_checker* checker, const unsigned char* data,
+                                                size_t length, vu_error* error);
+VELLINEUTILS_API vu_status vu_check_field_piece(vu_checker* checker, uint32_t position,
+                                                const unsigned char* data, size_t length,
+                                                vu_error* error);
+VELLINEUTILS_API vu_status vu_check_field_empty_partial_update(vu_checker* checker,
+                                                               vu_error* error);
+
+/* Decodes `length` bytes as one insert message with `parser` and judges it:
+ * as vu_check_begin_insert with its header, then its fields as the decoder
+ * delivers them, an empty value (the decoder's single zero byte) as empty.
+ * *decoded receives the decoder's result; when 0 the problems end with one
+ * VU_CHECK_DECODE_ERROR, "decode error", after those of the fields decoded
+ * before. */
+VELLINEUTILS_API vu_status vu_check_insert(vu_checker* checker, const vu_parser* parser,
+                                           const unsigned char* message, size_t length,
+                                           int* decoded, vu_error* error);
+
+/* The number of problems since the insert began (0 for a NULL checker). */
+VELLINEUTILS_API size_t vu_check_problem_count(const vu_checker* checker);
+/* Problem `index` (from 0) into *problem; VU_ERROR_ARGUMENT past the last. */
+VELLINEUTILS_API vu_status vu_check_get_problem(const vu_checker* checker, size_t index,
+                                                vu_check_problem* problem, vu_error* error);
 
 /* ---- Page row sanitizer ------------------------------------------------ */
 

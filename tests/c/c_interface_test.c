@@ -462,6 +462,60 @@ static void test_validation(void) {
   CHECK_OK(vu_set_calendar_clock(NULL, NULL, &error));
 }
 
+/* ---- Wide text ---- */
+
+/* Each UTF-16 unit is one character, as in the Windows DLL: a surrogate pair
+ * counts two towards a length and stands where two characters stand, and is
+ * logged as its one UTF-8 character; an unpaired surrogate is logged as
+ * U+FFFD. Same units, same code and same line on every platform. */
+typedef struct wide_case {
+  uint16_t units[16];
+  size_t length;
+  int type;
+  int code;
+  const char* line;
+} wide_case;
+
+#define EMOJI 0xD83D, 0xDE00 /* U+1F600 */
+#define EMOJI_UTF8 "\xF0\x9F\x98\x80"
+
+static void test_wide_text(void) {
+  static const wide_case cases[] = {
+      {{'1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '1', EMOJI}, 13, VU_TYPE_INTEGER, 403,
+       "[12345678901" EMOJI_UTF8 "] is an invalid integer - length is greater than [12]."},
+      {{'0', EMOJI, ' ', 'J', 'A', 'N', ' ', '2', '0', '2'}, 11, VU_TYPE_DATE, 402,
+       "[0" EMOJI_UTF8 " JAN 202] is an invalid date - character at position [2] must be space "
+       "or tab."},
+      {{'1', '2', ':', EMOJI}, 5, VU_TYPE_TIME, 401,
+       "[12:" EMOJI_UTF8 "] is an invalid time - minute must be an integer."},
+      {{'1', 0xD83D, '2'}, 3, VU_TYPE_INTEGER, 408,
+       "[1\xEF\xBF\xBD" "2] is an invalid integer - not a valid number."},
+      {{'1', '2', ':', '3', 0xDE00}, 5, VU_TYPE_TIME, 401,
+       "[12:3\xEF\xBF\xBD] is an invalid time - minute must be an integer."},
+  };
+  log_record record;
+  vu_error error;
+  size_t i;
+
+  memset(&record, 0, sizeof record);
+  CHECK_OK(vu_set_log_sink(record_line, &record, &error));
+  for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const wide_case* c = &cases[i];
+    int valid = -1;
+    int code = -1;
+    const int logged = record.count;
+    CHECK_OK(vu_is_valid_value_w(c->units, c->length, c->type, &valid, &code, &error));
+    if (valid != 0 || code != c->code || record.count != logged + 1 ||
+        strcmp(record.lines[logged], c->line) != 0) {
+      fprintf(stderr, "  wide case %u: valid %d, code %d, logged \"%s\"; expected 0, %d, \"%s\"\n",
+              (unsigned)i, valid, code, record.count > logged ? record.lines[logged] : "",
+              c->code, c->line);
+      ++g_failures;
+    }
+  }
+  CHECK_OK(vu_set_log_sink(NULL, NULL, &error));
+}
+
 /* ---- Parser ---- */
 
 static vu_parser* sample_parser(void) {
@@ -528,6 +582,8 @@ static void test_parser(void) {
 typedef struct decode_events {
   char text[512];
   int abort_at_field; /* abort from the nth on_field_id; 0 never */
+  int log_at_value;   /* switch the protocol log on from the nth on_field_value; 0 never */
+  int values;
   int fields;
 } decode_events;
 
@@ -544,13 +600,15 @@ static void add_event(decode_events* events, const char* kind, const void* data,
 static void on_field_id(vu_decoder* decoder, void* user_data, const char* id, size_t length) {
   decode_events* events = (decode_events*)user_data;
   add_event(events, "id ", id, length);
-  if (++events->fields == events->abort_at_field) vu_decoder_abort_parsing(decoder);
+  ++events->fields;
+  if (events->fields == events->abort_at_field) vu_decoder_abort_parsing(decoder);
 }
 
 static void on_field_value(vu_decoder* decoder, void* user_data, const unsigned char* data,
                            size_t length) {
-  (void)decoder;
-  add_event((decode_events*)user_data, "value ", data, length);
+  decode_events* events = (decode_events*)user_data;
+  add_event(events, "value ", data, length);
+  if (++events->values == events->log_at_value) vu_decoder_enable_protocol_logging(decoder, 1);
 }
 
 static void on_field_partial_update(vu_decoder* decoder, void* user_data,
@@ -624,6 +682,20 @@ static void test_decoder(void) {
     CHECK(strncmp(logs, expected_start, sizeof expected_start - 1) == 0);
   }
   CHECK(strstr(logs, "\r\n    40 = []") != NULL);
+
+  /* Switched on from the first field's value, the log goes on from the next
+   * logged step, the second field's name, after the text that the last
+   * logged decode left. */
+  CHECK_OK(vu_decoder_parse_insert(decoder, parser, (const unsigned char*)"\x1dH\x1e" "1\x1f" "A\x1c", 7,
+                                   &decoded, &error));
+  vu_decoder_enable_protocol_logging(decoder, 0);
+  memset(&events, 0, sizeof events);
+  events.log_at_value = 1;
+  CHECK_OK(vu_decoder_parse_insert(
+      decoder, parser, (const unsigned char*)"\x1dH\x1e" "7\x1f" "X\x1e" "8\x1f" "Y\x1c", 11, &decoded,
+      &error));
+  logs = vu_decoder_get_protocol_logs(decoder, &length);
+  CHECK(decoded == 1 && strcmp(logs, "\r\n    1 = [A]\r\n    8 = [Y]") == 0);
   vu_decoder_destroy(decoder);
 
   /* Events without a callback are dropped; an empty partial update without
@@ -903,6 +975,177 @@ static void test_images(const char* directory) {
   vu_dictionary_destroy_instance();
 }
 
+/* ---- Checking ---- */
+
+static int problem_is(const vu_check_problem* problem, uint32_t field, const char* id, int32_t fid,
+                      const char* name, int kind, int code, const char* text,
+                      const char* explanation) {
+  return problem->field == field && text_is(problem->id, problem->id_length, id) &&
+         problem->held == (fid != 0) && problem->fid == fid &&
+         text_is(problem->name, problem->name_length, name) && problem->kind == kind &&
+         problem->has_code == (code != 0) && problem->code == code &&
+         text_is(problem->text, problem->text_length, text) &&
+         text_is(problem->explanation, problem->explanation_length, explanation);
+}
+
+static int problem_at_is(const vu_checker* checker, size_t index, uint32_t field, const char* id,
+                         int32_t fid, const char* name, int kind, int code, const char* text,
+                         const char* explanation) {
+  vu_check_problem problem;
+  vu_error error;
+  return vu_check_get_problem(checker, index, &problem, &error) == VU_OK &&
+         problem_is(&problem, field, id, fid, name, kind, code, text, explanation);
+}
+
+static void test_explained_validation(void) {
+  static const uint16_t surrogate_pair[] = {0xD83D, 0xDE00};
+  static const char two_lines[] =
+      "[24:00] is an invalid time - hour must be less than 24.\n"
+      "[24:00:00] is an invalid time with seconds - hh:mm section is invalid.";
+  uint16_t units[16];
+  char buffer[200];
+  char small[8];
+  size_t length = 0;
+  int valid = -1, code = -1, i;
+  vu_error error;
+
+  /* Both lines of a time with seconds, in both forms. */
+  CHECK_OK(vu_is_valid_value_explained(TEXT("24:00:00"), VU_TYPE_TIME_SECONDS, &valid, &code,
+                                       buffer, sizeof buffer, &length, &error));
+  CHECK(valid == 0 && code == 401 && length == strlen(two_lines) && strcmp(buffer, two_lines) == 0);
+  length = widen("24:00:00", units);
+  valid = code = -1;
+  CHECK_OK(vu_is_valid_value_explained_w(units, length, VU_TYPE_TIME_SECONDS, &valid, &code,
+                                         buffer, sizeof buffer, &length, &error));
+  CHECK(valid == 0 && code == 401 && strcmp(buffer, two_lines) == 0);
+  /* Wide text explained in UTF-8. */
+  CHECK_OK(vu_is_valid_value_explained_w(surrogate_pair, 2, VU_TYPE_INTEGER, &valid, &code, buffer,
+                                         sizeof buffer, &length, &error));
+  CHECK(strcmp(buffer, "[\xF0\x9F\x98\x80] is an invalid integer - not a valid number.") == 0);
+  /* Too small a buffer: cut, the full length, and the verdict all the same. */
+  valid = code = -1;
+  CHECK(vu_is_valid_value_explained(TEXT("x"), VU_TYPE_PRICE, &valid, &code, small, sizeof small,
+                                    &length, &error) == VU_ERROR_BUFFER);
+  CHECK(valid == 0 && code == 408 && strcmp(small, "[x] is ") == 0 &&
+        length == strlen("[x] is an invalid price - not a valid number."));
+  /* A valid value: no explanation. */
+  CHECK_OK(vu_is_valid_value_explained(TEXT("101 1/4"), VU_TYPE_PRICE, &valid, &code, buffer,
+                                       sizeof buffer, &length, &error));
+  CHECK(valid == 1 && code == 0 && length == 0 && buffer[0] == '\0');
+  CHECK(vu_is_valid_value_explained(TEXT("x"), VU_TYPE_PRICE, &valid, &code, buffer,
+                                    sizeof buffer, NULL, &error) == VU_ERROR_ARGUMENT);
+  /* Past any burst of the throttle, every rejection is explained. */
+  for (i = 0; i < 25; ++i) {
+    CHECK_OK(vu_is_valid_value_explained(TEXT("A"), VU_TYPE_ENUMERATED, &valid, &code, buffer,
+                                         sizeof buffer, &length, &error));
+    CHECK(strcmp(buffer, "[A] is an invalid enumeration value - value must be integer") == 0);
+  }
+}
+
+static void test_checker(vu_checker* checker) {
+  const vu_piece status_piece = {1, (const unsigned char*)"OPEN", 4};
+  const vu_piece row_piece = {60, (const unsigned char*)"123456", 6};
+  vu_parser* parser = NULL;
+  vu_encoder* encoder = NULL;
+  const unsigned char* message = NULL;
+  size_t length = 0;
+  int decoded = -1;
+  vu_check_problem problem;
+  vu_error error;
+
+  /* Beside an encoder: the fields as it takes them. */
+  CHECK_OK(vu_check_begin_insert(checker, TEXT("PAGE.SAMPLE"), &error));
+  CHECK_OK(vu_check_add_field_value(checker, TEXT("9999"), (const unsigned char*)"x", 1, &error));
+  CHECK_OK(vu_check_add_field_value(checker, TEXT("BID"), (const unsigned char*)"101.25", 6,
+                                    &error));
+  CHECK_OK(vu_check_add_field_partial_update(checker, TEXT("STATUS_TEXT"), &status_piece, 1,
+                                             &error));
+  CHECK_OK(vu_check_add_field_partial_update(checker, TEXT("ROW64_6"), &row_piece, 1, &error));
+  CHECK(vu_check_problem_count(checker) == 4);
+  CHECK(problem_at_is(checker, 0, 1, "9999", 0, "", VU_CHECK_NOT_IN_DICTIONARY, 0,
+                      "not in the dictionary", ""));
+  CHECK(problem_at_is(checker, 1, 2, "BID", 22, "BID", VU_CHECK_INVALID_VALUE, 408,
+                      "the value [101.25] is invalid for PRICE",
+                      "[101.25] is an invalid price - not a valid number."));
+  CHECK(problem_at_is(checker, 2, 3, "STATUS_TEXT", 42, "STATUS_TEXT", VU_CHECK_NOT_PARTIAL, 0,
+                      "a partial update, but STATUS_TEXT is not in appendix_p", ""));
+  CHECK(problem_at_is(checker, 3, 4, "ROW64_6", 220, "ROW64_6", VU_CHECK_TOO_LONG, 0,
+                      "the piece at position 60 with 6 bytes runs past the field's length 64",
+                      ""));
+  CHECK_OK(vu_check_get_problem(checker, 1, &problem, &error));
+  CHECK(strcmp(problem.kind_name, "invalid_value") == 0);
+  CHECK(vu_check_get_problem(checker, 4, &problem, &error) == VU_ERROR_ARGUMENT);
+
+  /* The same fields encoded, then checked from the message's bytes. */
+  CHECK_OK(vu_parser_create(0x9B, 0x1B, '[', '`', 'b', &parser, &error));
+  CHECK_OK(vu_encoder_create(parser, &encoder, &error));
+  CHECK_OK(vu_encoder_begin_insert(encoder, TEXT("PAGE.SAMPLE"), &error));
+  CHECK_OK(vu_encoder_add_field_value(encoder, TEXT("9999"), (const unsigned char*)"x", 1, &error));
+  CHECK_OK(vu_encoder_add_field_value(encoder, TEXT("BID"), (const unsigned char*)"101.25", 6,
+                                      &error));
+  CHECK_OK(vu_encoder_add_field_partial_update(encoder, TEXT("STATUS_TEXT"), &status_piece, 1,
+                                               &error));
+  CHECK_OK(vu_encoder_add_field_partial_update(encoder, TEXT("ROW64_6"), &row_piece, 1, &error));
+  CHECK_OK(vu_encoder_end_insert(encoder, &error));
+  message = vu_encoder_get_data(encoder, &length);
+  CHECK_OK(vu_check_insert(checker, parser, message, length, &decoded, &error));
+  CHECK(decoded == 1 && vu_check_problem_count(checker) == 4);
+  CHECK(problem_at_is(checker, 3, 4, "ROW64_6", 220, "ROW64_6", VU_CHECK_TOO_LONG, 0,
+                      "the piece at position 60 with 6 bytes runs past the field's length 64",
+                      ""));
+  /* Bytes that do not decode end with a decode error. */
+  CHECK_OK(vu_check_insert(checker, parser, (const unsigned char*)"\x1dH\x1e\x1e", 4, &decoded,
+                           &error));
+  CHECK(decoded == 0 && vu_check_problem_count(checker) == 1);
+  CHECK(problem_at_is(checker, 0, 0, "", 0, "", VU_CHECK_DECODE_ERROR, 0, "decode error", ""));
+
+  /* A decoder's events handed on, a page row with what the sanitizer makes
+   * of it. */
+  CHECK_OK(vu_check_begin_insert(checker, TEXT("PAGE.SAMPLE"), &error));
+  CHECK_OK(vu_check_field_id(checker, TEXT("ROW64_3"), &error));
+  CHECK_OK(vu_check_field_value(checker, (const unsigned char*)"ab", 2, &error));
+  CHECK_OK(vu_check_field_id(checker, TEXT("ROW64_4"), &error));
+  CHECK_OK(vu_check_field_piece(checker, 3, (const unsigned char*)"OK", 2, &error));
+  CHECK_OK(vu_check_field_id(checker, TEXT("STATUS_TEXT"), &error));
+  CHECK_OK(vu_check_field_empty_partial_update(checker, &error));
+  CHECK(vu_check_problem_count(checker) == 2);
+  CHECK(problem_at_is(checker, 0, 1, "ROW64_3", 217, "ROW64_3", VU_CHECK_SANITIZER, 0,
+                      "the sanitizer would change the value",
+                      "lower-case letters become upper case: [ab] becomes [AB]"));
+  CHECK(problem_at_is(checker, 1, 3, "STATUS_TEXT", 42, "STATUS_TEXT", VU_CHECK_NOT_PARTIAL, 0,
+                      "a partial update, but STATUS_TEXT is not in appendix_p", ""));
+
+  CHECK(vu_check_field_id(NULL, TEXT("BID"), &error) == VU_ERROR_ARGUMENT);
+  CHECK(vu_check_insert(checker, NULL, message, length, &decoded, &error) == VU_ERROR_ARGUMENT);
+  CHECK(vu_check_problem_count(NULL) == 0);
+  vu_encoder_destroy(encoder);
+  vu_parser_destroy(parser);
+}
+
+static void test_checking(const char* directory) {
+  vu_checker* checker = NULL;
+  log_record record;
+  vu_error error;
+
+  CHECK_OK(vu_setup(directory, strlen(directory), &error));
+  CHECK_OK(vu_checker_create(&checker, &error));
+  /* Checking logs nothing: neither rejections nor the sanitizer's warnings. */
+  memset(&record, 0, sizeof record);
+  CHECK_OK(vu_set_log_sink(record_line, &record, &error));
+  test_explained_validation();
+  test_checker(checker);
+  CHECK(record.count == 0);
+  /* Asked for, the sanitizer's warning names the insert's header. */
+  vu_checker_set_sanitizer_warnings(checker, 1);
+  CHECK_OK(vu_check_begin_insert(checker, TEXT("PAGE.LOUD"), &error));
+  CHECK_OK(vu_check_add_field_value(checker, TEXT("ROW64_3"), (const unsigned char*)"a", 1,
+                                    &error));
+  CHECK(record.count == 1 && strstr(record.lines[0], "Insert to page PAGE.LOUD ") != NULL);
+  CHECK_OK(vu_set_log_sink(NULL, NULL, &error));
+  vu_checker_destroy(checker);
+  vu_checker_destroy(NULL);
+}
+
 static void test_errors(void) {
   /* The loaded library names the version of the headers it was built with. */
   CHECK(strcmp(vu_version(), VELLINEUTILS_VERSION_STRING) == 0);
@@ -959,6 +1202,8 @@ int main(int argc, char** argv) {
     test_partial_list_rereading_callbacks();
   } else if (strcmp(group, "validation") == 0) {
     test_validation();
+  } else if (strcmp(group, "wide") == 0) {
+    test_wide_text();
   } else if (strcmp(group, "parser") == 0) {
     test_parser();
   } else if (strcmp(group, "decoder") == 0) {
@@ -971,9 +1216,11 @@ int main(int argc, char** argv) {
     test_errors();
   } else if (strcmp(group, "images") == 0) {
     test_images(directory_of(argc, argv));
+  } else if (strcmp(group, "checking") == 0) {
+    test_checking(directory_of(argc, argv));
   } else {
-    fprintf(stderr, "usage: %s dictionary|partial|validation|parser|decoder|encoder|sanitizer|"
-                    "errors|images [MARKET_DATA_DIR]\n", argv[0]);
+    fprintf(stderr, "usage: %s dictionary|partial|validation|wide|parser|decoder|encoder|"
+                    "sanitizer|errors|images|checking [MARKET_DATA_DIR]\n", argv[0]);
     return 2;
   }
   if (g_failures) fprintf(stderr, "%s: %d checks failed\n", group, g_failures);

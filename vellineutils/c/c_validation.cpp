@@ -1,5 +1,6 @@
 // The C interface: value validation, narrow (UTF-8) and wide (UTF-16).
 #include <string>
+#include <vector>
 
 #include "vellineutils/c/c_interface.h"
 #include "vellineutils/validation/validation.h"
@@ -35,6 +36,29 @@ vu_status CheckWithCode(const Char* pValue, std::size_t nLength, int* pValid, in
   if (!vu::Require(pCode, pError, "error code pointer is null")) return VU_ERROR_ARGUMENT;
   return Check<String>(pValue, nLength, pValid, pError,
                        [&](const String& strValue) { return fn(strValue, *pCode); });
+}
+
+// IsValidValue with its explanation: the verdict and the code, and the
+// lines joined by "\n" into the caller's buffer.
+template <typename String, typename Char>
+vu_status Explain(const Char* pValue, std::size_t nLength, int nType, int* pValid, int* pCode,
+                  char* pBuffer, std::size_t nSize, std::size_t* pLength, vu_error* pError) {
+  return vu::Guard(pError, [&]() -> vu_status {
+    String strValue;
+    if (!vu::Require(pValid && pCode && pLength, pError, "result pointer is null") ||
+        !ToText(pValue, nLength, strValue, pError)) {
+      return VU_ERROR_ARGUMENT;
+    }
+    std::vector<std::string> vecLines;
+    *pValid = vu::ToInt(IsValidValue(strValue, static_cast<EAppendix_AType>(nType), *pCode,
+                                     vecLines));
+    std::string strExplanation;
+    for (const std::string& strLine : vecLines) {
+      if (!strExplanation.empty()) strExplanation += '\n';
+      strExplanation += strLine;
+    }
+    return vu::CopyText(strExplanation, pBuffer, nSize, pLength, pError);
+  });
 }
 
 }  // namespace
@@ -83,6 +107,20 @@ vu_status vu_is_valid_value_w(const uint16_t* pValue, size_t nLength, int nType,
                                                            static_cast<EAppendix_AType>(nType),
                                                            nCode);
                                      });
+}
+
+vu_status vu_is_valid_value_explained(const char* pValue, size_t nLength, int nType, int* pValid,
+                                      int* pCode, char* pBuffer, size_t nSize, size_t* pLength,
+                                      vu_error* pError) {
+  return Explain<std::string>(pValue, nLength, nType, pValid, pCode, pBuffer, nSize, pLength,
+                              pError);
+}
+
+vu_status vu_is_valid_value_explained_w(const uint16_t* pValue, size_t nLength, int nType,
+                                        int* pValid, int* pCode, char* pBuffer, size_t nSize,
+                                        size_t* pLength, vu_error* pError) {
+  return Explain<std::wstring>(pValue, nLength, nType, pValid, pCode, pBuffer, nSize, pLength,
+                               pError);
 }
 
 VU_DEFINE_CHECK_WITH_CODE(vu_is_valid_integer, IsValidInteger)

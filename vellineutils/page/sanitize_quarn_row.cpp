@@ -4,10 +4,14 @@
 #include <atomic>
 
 #include "vellineutils/norv/log.h"
+#include "vellineutils/page/quiet_sanitizer.h"
 
 namespace {
 
 typedef std::array<char, 256> ByteTable;
+
+// The mask character: the only byte above 0x60 that a row keeps.
+constexpr char c_chRowMask = '~';
 
 // What each byte value of a row becomes: itself when legal (0x20 to 0x60 and
 // the mask character), the upper-case letter for a lower-case one, else '?'.
@@ -74,18 +78,27 @@ bool IsLegalRow(const std::string& strRow, char chMask) {
   return nIllegal == 0;
 }
 
-}  // namespace
-
-bool CSanitizeQuarnRow::operator()(std::string& strRow, const std::string& strPage) const {
-  static constexpr ByteTable c_achOut = MakeByteTable(c_chMask);
-  if (IsLegalRow(strRow, c_chMask)) return false;
+// Sanitizes `strRow`; with a page, the warnings name it, without one none
+// is logged.
+bool Sanitize(std::string& strRow, const std::string* pPage) {
+  static constexpr ByteTable c_achOut = MakeByteTable(c_chRowMask);
+  if (IsLegalRow(strRow, c_chRowMask)) return false;
   bool bChanged = false;
   for (char& ch : strRow) {
     const char chOut = c_achOut[static_cast<unsigned char>(ch)];
     if (chOut == ch) continue;
     ch = chOut;
     bChanged = true;
-    NoticeOnce(chOut, strPage);
+    if (pPage) NoticeOnce(chOut, *pPage);
   }
   return bChanged;
 }
+
+}  // namespace
+
+bool CSanitizeQuarnRow::operator()(std::string& strRow, const std::string& strPage) const {
+  static_assert(c_chMask == c_chRowMask, "one mask character");
+  return Sanitize(strRow, &strPage);
+}
+
+bool SanitizeQuarnRowQuietly(std::string& strRow) { return Sanitize(strRow, nullptr); }

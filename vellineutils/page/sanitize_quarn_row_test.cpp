@@ -6,6 +6,7 @@
 #include <string>
 #include <type_traits>
 
+#include "vellineutils/page/quiet_sanitizer.h"
 #include "vellineutils/testing/log_recorder.h"
 
 namespace {
@@ -144,6 +145,24 @@ TEST(SanitizeQuarnRowTest, LowerCaseWarningStillComesAfterIllegalWasNoticed) {
   EXPECT_EQ(strLower, "ZZ");
   EXPECT_THAT(recorder.Lines(),
               ElementsAre(Warn(IllegalWarning("I")), Warn(LowerCaseWarning("L"))));
+}
+
+// The quiet form changes every byte alike and logs nothing; the warnings
+// stay for the first row that is sanitized.
+TEST(SanitizeQuarnRowQuietly, ChangesAsTheSanitizerDoesAndKeepsItsWarnings) {
+  LogRecorder recorder;
+  std::string strRow;
+  for (int n = 0; n < 256; ++n) strRow += static_cast<char>(n);
+  std::string strQuiet = strRow;
+  EXPECT_TRUE(SanitizeQuarnRowQuietly(strQuiet));
+  std::string strLegal = "ABC ~";
+  EXPECT_FALSE(SanitizeQuarnRowQuietly(strLegal));
+  EXPECT_EQ(strLegal, "ABC ~");
+  EXPECT_THAT(recorder.Lines(), IsEmpty());
+  EXPECT_TRUE(CSanitizeQuarnRow()(strRow, "P"));
+  EXPECT_EQ(strQuiet, strRow);
+  EXPECT_THAT(recorder.Lines(),
+              ElementsAre(Warn(IllegalWarning("P")), Warn(LowerCaseWarning("P"))));
 }
 
 }  // namespace

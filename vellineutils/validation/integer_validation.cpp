@@ -9,43 +9,45 @@
 #include "vellineutils/validation/number_text.h"
 #include "vellineutils/validation/validation.h"
 #include "vellineutils/validation/validation_message.h"
+#include "vellineutils/validation/validators.h"
 
 namespace {
 
 const std::size_t c_nMaxIntegerLength = 12;
 const std::int64_t c_nMaxIntegerMagnitude = 34359738368;  // 2^35
 
-template <typename Char>
-bool IsValidIntegerT(const std::basic_string<Char>& strValue, int& nErrorCode) {
+template <typename Char, typename Messages>
+bool IsValidIntegerT(const std::basic_string<Char>& strValue, int& nErrorCode,
+                     Messages messages) {
   const std::basic_string_view<Char> svValue(strValue);
   if (IsBlankValue(svValue)) return true;
   if (svValue.size() > c_nMaxIntegerLength) {
-    return RejectWithCode(nErrorCode, c_nTooLarge,
+    return RejectWithCode(messages, nErrorCode, c_nTooLarge,
                           "[%s] is an invalid integer - length is greater than [%d].", svValue,
                           static_cast<int>(c_nMaxIntegerLength));
   }
   if (IsPlainIntegerWithin(svValue, c_nMaxIntegerMagnitude)) return true;
   if (!IsSignedNumberText(svValue)) {
-    return RejectWithCode(nErrorCode, c_nInvalidNumber,
+    return RejectWithCode(messages, nErrorCode, c_nInvalidNumber,
                           "[%s] is an invalid integer - not a valid number.", svValue);
   }
   if (svValue.find(Char('.')) != svValue.npos) {
-    return RejectWithCode(nErrorCode, c_nInvalidNumber,
+    return RejectWithCode(messages, nErrorCode, c_nInvalidNumber,
                           "[%s] is an invalid integer - contains decimal point.", svValue);
   }
   if (GetMagnitude(strValue) > c_nMaxIntegerMagnitude) {
-    return RejectWithCode(nErrorCode, c_nTooLarge,
+    return RejectWithCode(messages, nErrorCode, c_nTooLarge,
                           "[%s] is an invalid integer - magnitude is greater than [%I64d].",
                           svValue, c_nMaxIntegerMagnitude);
   }
   return true;
 }
 
-template <typename Char>
-bool IsValidEnumeratedT(std::basic_string_view<Char> svValue) {
+template <typename Char, typename Messages>
+bool IsValidEnumeratedT(std::basic_string_view<Char> svValue, Messages messages) {
   if (IsBlankValue(svValue)) return true;
   if (IsIntegerText(svValue)) return true;
-  return Reject("[%s] is an invalid enumeration value - value must be integer", svValue);
+  return Reject(messages, "[%s] is an invalid enumeration value - value must be integer", svValue);
 }
 
 }  // namespace
@@ -72,18 +74,36 @@ std::int64_t GetMagnitude(const std::wstring& strValue) {
   return std::llabs(std::wcstoll(strValue.c_str(), nullptr, 10));
 }
 
+bool ValidateInteger(const std::string& strValue, int& nErrorCode,
+                     CExplanationLines lines) {
+  return IsValidIntegerT(strValue, nErrorCode, lines);
+}
+
+bool ValidateInteger(const std::wstring& strValue, int& nErrorCode,
+                     CExplanationLines lines) {
+  return IsValidIntegerT(strValue, nErrorCode, lines);
+}
+
+bool ValidateEnumerated(const std::string& strValue, CExplanationLines lines) {
+  return IsValidEnumeratedT(std::string_view(strValue), lines);
+}
+
+bool ValidateEnumerated(const std::wstring& strValue, CExplanationLines lines) {
+  return IsValidEnumeratedT(std::wstring_view(strValue), lines);
+}
+
 bool IsValidInteger(const std::string& strValue, int& nErrorCode) {
-  return IsValidIntegerT(strValue, nErrorCode);
+  return IsValidIntegerT(strValue, nErrorCode, CThrottledLog());
 }
 
 bool IsValidInteger(const std::wstring& strValue, int& nErrorCode) {
-  return IsValidIntegerT(strValue, nErrorCode);
+  return IsValidIntegerT(strValue, nErrorCode, CThrottledLog());
 }
 
 bool IsValidEnumerated(const std::string& strValue) {
-  return IsValidEnumeratedT(std::string_view(strValue));
+  return IsValidEnumeratedT(std::string_view(strValue), CThrottledLog());
 }
 
 bool IsValidEnumerated(const std::wstring& strValue) {
-  return IsValidEnumeratedT(std::wstring_view(strValue));
+  return IsValidEnumeratedT(std::wstring_view(strValue), CThrottledLog());
 }

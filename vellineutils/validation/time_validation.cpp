@@ -5,6 +5,7 @@
 #include "vellineutils/validation/number_text.h"
 #include "vellineutils/validation/validation.h"
 #include "vellineutils/validation/validation_message.h"
+#include "vellineutils/validation/validators.h"
 
 namespace {
 
@@ -18,63 +19,86 @@ int DigitValue(Char ch) {
 
 // The two characters at `nPosition` are an integer of at most `nMax`. Two
 // digits in range, as nearly every time has, are taken at once.
-template <typename Char>
+template <typename Char, typename Messages>
 bool IsValidPart(std::basic_string_view<Char> svValue, std::size_t nPosition, int nMax,
-                 const char* szNotInteger, const char* szTooLarge) {
+                 const char* szNotInteger, const char* szTooLarge,
+                 Messages messages) {
   const int nTens = DigitValue(svValue[nPosition]);
   const int nUnits = DigitValue(svValue[nPosition + 1]);
   if (nTens >= 0 && nUnits >= 0 && nTens * 10 + nUnits <= nMax) return true;
   const std::basic_string_view<Char> svPart = svValue.substr(nPosition, 2);
-  if (!IsIntegerText(svPart)) return Reject(szNotInteger, svValue);
-  if (ToInt32(svPart) > nMax) return Reject(szTooLarge, svValue);
+  if (!IsIntegerText(svPart)) return Reject(messages, szNotInteger, svValue);
+  if (ToInt32(svPart) > nMax) return Reject(messages, szTooLarge, svValue);
   return true;
 }
 
-template <typename Char>
-bool IsValidTimeT(std::basic_string_view<Char> svValue) {
+template <typename Char, typename Messages>
+bool IsValidTimeT(std::basic_string_view<Char> svValue, Messages messages) {
   if (IsBlankValue(svValue)) return true;
   if (svValue.size() != c_nTimeLength) {
-    return Reject("[%s] is an invalid time - length must be [%d].", svValue,
+    return Reject(messages, "[%s] is an invalid time - length must be [%d].", svValue,
                   static_cast<int>(c_nTimeLength));
   }
   if (svValue[2] != Char(':')) {
-    return Reject("[%s] is an invalid time - character at position [%d] must be ':'.", svValue, 2);
+    return Reject(messages, "[%s] is an invalid time - character at position [%d] must be ':'.", svValue, 2);
   }
   return IsValidPart(svValue, 0, 23, "[%s] is an invalid time - hour must be an integer.",
-                     "[%s] is an invalid time - hour must be less than 24.") &&
+                     "[%s] is an invalid time - hour must be less than 24.", messages) &&
          IsValidPart(svValue, 3, 59, "[%s] is an invalid time - minute must be an integer.",
-                     "[%s] is an invalid time - minute must be less than 60.");
+                     "[%s] is an invalid time - minute must be less than 60.", messages);
 }
 
-template <typename Char>
-bool IsValidTimeWithSecondsT(std::basic_string_view<Char> svValue) {
+template <typename Char, typename Messages>
+bool IsValidTimeWithSecondsT(std::basic_string_view<Char> svValue,
+                             Messages messages) {
   if (IsBlankValue(svValue)) return true;
   if (svValue.size() != c_nTimeWithSecondsLength) {
-    return Reject("[%s] is an invalid time with seconds - length must be [%d].", svValue,
+    return Reject(messages, "[%s] is an invalid time with seconds - length must be [%d].", svValue,
                   static_cast<int>(c_nTimeWithSecondsLength));
   }
-  if (!IsValidTimeT(svValue.substr(0, c_nTimeLength))) {
-    return Reject("[%s] is an invalid time with seconds - hh:mm section is invalid.", svValue);
+  if (!IsValidTimeT(svValue.substr(0, c_nTimeLength), messages)) {
+    return Reject(messages, "[%s] is an invalid time with seconds - hh:mm section is invalid.", svValue);
   }
   if (svValue[5] != Char(':')) {
-    return Reject("[%s] is an invalid time with seconds - character at position [%d] must be ':'.",
+    return Reject(messages, "[%s] is an invalid time with seconds - character at position [%d] must be ':'.",
                   svValue, 5);
   }
   return IsValidPart(svValue, 6, 59,
                      "[%s] is an invalid time with seconds - seconds must be an integer.",
-                     "[%s] is an invalid time with seconds - seconds must be less than 60.");
+                     "[%s] is an invalid time with seconds - seconds must be less than 60.",
+                     messages);
 }
 
 }  // namespace
 
-bool IsValidTime(const std::string& strValue) { return IsValidTimeT(std::string_view(strValue)); }
+bool ValidateTime(const std::string& strValue, CExplanationLines lines) {
+  return IsValidTimeT(std::string_view(strValue), lines);
+}
 
-bool IsValidTime(const std::wstring& strValue) { return IsValidTimeT(std::wstring_view(strValue)); }
+bool ValidateTime(const std::wstring& strValue, CExplanationLines lines) {
+  return IsValidTimeT(std::wstring_view(strValue), lines);
+}
+
+bool ValidateTimeWithSeconds(const std::string& strValue, CExplanationLines lines) {
+  return IsValidTimeWithSecondsT(std::string_view(strValue), lines);
+}
+
+bool ValidateTimeWithSeconds(const std::wstring& strValue, CExplanationLines lines) {
+  return IsValidTimeWithSecondsT(std::wstring_view(strValue), lines);
+}
+
+bool IsValidTime(const std::string& strValue) {
+  return IsValidTimeT(std::string_view(strValue), CThrottledLog());
+}
+
+bool IsValidTime(const std::wstring& strValue) {
+  return IsValidTimeT(std::wstring_view(strValue), CThrottledLog());
+}
 
 bool IsValidTimeWithSeconds(const std::string& strValue) {
-  return IsValidTimeWithSecondsT(std::string_view(strValue));
+  return IsValidTimeWithSecondsT(std::string_view(strValue), CThrottledLog());
 }
 
 bool IsValidTimeWithSeconds(const std::wstring& strValue) {
-  return IsValidTimeWithSecondsT(std::wstring_view(strValue));
+  return IsValidTimeWithSecondsT(std::wstring_view(strValue), CThrottledLog());
 }

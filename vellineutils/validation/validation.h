@@ -6,7 +6,8 @@
 // is accepted without a message. Each rejection is explained by one error
 // line in the log, unless the process-wide throttle withholds it: it lets
 // messages through in bursts of 10, then logs one warning and stays silent
-// for a minute. Results and codes never depend on the throttle.
+// for a minute. Results and codes never depend on the throttle. The
+// explaining IsValidValue gives the same lines to its caller instead, whole.
 //
 // Error codes:
 //   0    no error (written only by IsValidValue)
@@ -25,6 +26,7 @@
 #define VELLINEUTILS_VALIDATION_VALIDATION_H_
 
 #include <string>
+#include <vector>
 
 #include "vellineutils/dictionary/appendix_a_item.h"
 #include "vellineutils/export.h"
@@ -38,6 +40,20 @@ VELLINEUTILS_API bool IsValidValue(const std::string& strValue, EAppendix_AType 
                                    int& nErrorCode);
 VELLINEUTILS_API bool IsValidValue(const std::wstring& strValue, EAppendix_AType eType,
                                    int& nErrorCode);
+
+// As IsValidValue, with the explanation given to the caller instead of the
+// log: `vecExplanation` is emptied, then receives each line that the check
+// would log for `strValue`, word for word and in order (a faulty "hh:mm" of
+// a time with seconds gives the time check's line, then its own; a month in
+// another case the debug notice). Nothing is logged and the throttle is not
+// asked, so every rejection is explained, on any thread, and the throttled
+// log of the other checks is as it would be without the call. Wide text
+// appears in the lines as UTF-8, as the log prints it. A valid value leaves
+// the lines empty and allocates nothing.
+VELLINEUTILS_API bool IsValidValue(const std::string& strValue, EAppendix_AType eType,
+                                   int& nErrorCode, std::vector<std::string>& vecExplanation);
+VELLINEUTILS_API bool IsValidValue(const std::wstring& strValue, EAppendix_AType eType,
+                                   int& nErrorCode, std::vector<std::string>& vecExplanation);
 
 // An optionally signed whole number of at most 12 characters whose
 // magnitude is at most 34359738368 (2^35). Leading white space is allowed.

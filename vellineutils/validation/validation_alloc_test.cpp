@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "vellineutils/norv/calendar_clock.h"
 #include "vellineutils/testing/allocation_counter.h"
@@ -51,6 +52,21 @@ TEST(ValidPath, AllocatesNothing) {
   EXPECT_EQ(nNarrow, 14);
   EXPECT_EQ(nWide, 14);
   EXPECT_EQ(nAllocations, 0u);
+}
+
+// The explaining twin, given lines that have held an explanation.
+TEST(ValidPathExplained, AllocatesNothing) {
+  const Texts t;
+  std::vector<std::string> vecLines;
+  int nCode = 0;
+  IsValidValue(t.strDate + "x", eDate, nCode, vecLines);
+  const std::uint64_t nBefore = velline_testing::AllocationCount();
+  const bool bAllValid = IsValidValue(t.strPrice, ePrice, nCode, vecLines) &&
+                         IsValidValue(t.wstrSeconds, eTimeSeconds, nCode, vecLines) &&
+                         IsValidValue(t.strEnum, eEnumerated, nCode, vecLines);
+  EXPECT_EQ(velline_testing::AllocationCount() - nBefore, 0u);
+  EXPECT_TRUE(bAllValid);
+  EXPECT_TRUE(vecLines.empty());
 }
 
 // Once the throttle suppresses, a rejection formats and copies nothing.

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "vellineutils/norv/calendar_clock.h"
 #include "vellineutils/testing/log_recorder.h"
 #include "vellineutils/validation/validation.h"
 #include "vellineutils/testing/validation_test_support.h"
@@ -79,6 +82,105 @@ TEST(IsValidValue, LogsTheValidatorsMessage) {
   EXPECT_EQ(recorder.Lines(),
             std::vector<velline_testing::LogLine>{velline_testing::Err(
                 "[A] is an invalid enumeration value - value must be integer")});
+}
+
+// A rejection of each type and of every part of a check, with the lines
+// its explanation holds: those the logging twin logs, word for word.
+struct ExplainedCase {
+  EAppendix_AType eType;
+  std::string strText;
+  int nCode;
+  std::vector<std::string> vecLines;
+};
+
+const ExplainedCase c_aExplained[] = {
+    {eInteger, "1234567890123", 403,
+     {"[1234567890123] is an invalid integer - length is greater than [12]."}},
+    {eInteger, "99999999999", 403,
+     {"[99999999999] is an invalid integer - magnitude is greater than [34359738368]."}},
+    {eInteger, "12.5", 408, {"[12.5] is an invalid integer - contains decimal point."}},
+    {ePrice, "102 5/4", 408,
+     {"[102 5/4] is an invalid price - fraction part is improper fraction."}},
+    {ePrice, "8589934593", 403,
+     {"[8589934593] is an invalid price - magnitude is greater than [8589934592]."}},
+    {eDate, "01 jan 2024", 402, {"Month [jan] will be converted to upper case."}},
+    {eDate, "31 FEB 2024", 402, {"[31 FEB 2024] is an invalid date."}},
+    {eTime, "12-30", 401,
+     {"[12-30] is an invalid time - character at position [2] must be ':'."}},
+    {eTimeSeconds, "24:00:00", 401,
+     {"[24:00] is an invalid time - hour must be less than 24.",
+      "[24:00:00] is an invalid time with seconds - hh:mm section is invalid."}},
+    {eEnumerated, std::string("A\0B", 3), 408,
+     {"[A] is an invalid enumeration value - value must be integer"}},
+};
+
+TEST(ExplainingIsValidValue, GivesTheLinesTheLogGetsInBothTwins) {
+  for (const ExplainedCase& c : c_aExplained) {
+    for (bool bWide : {false, true}) {
+      velline_testing::LogRecorder recorder;
+      std::vector<std::string> vecLines = {"left from before"};
+      int nCode = 0;
+      const bool bValid = bWide ? IsValidValue(Widen(c.strText), c.eType, nCode, vecLines)
+                                : IsValidValue(c.strText, c.eType, nCode, vecLines);
+      EXPECT_FALSE(bValid) << c.strText;
+      EXPECT_EQ(nCode, c.nCode) << c.strText;
+      EXPECT_EQ(vecLines, c.vecLines) << c.strText << (bWide ? " wide" : " narrow");
+      EXPECT_TRUE(recorder.Lines().empty()) << "an explained rejection is not logged";
+    }
+  }
+  // The logging twin logs the same lines. The table holds more than a
+  // burst: a clock that moves a period on at each reading ends the
+  // suppression that a warning starts, and the case is judged again.
+  std::int64_t nNow = 0;
+  norv::SetCalendarClock([&nNow] { return nNow += 61; });
+  velline_testing::LogRecorder recorder;
+  for (const ExplainedCase& c : c_aExplained) {
+    int nCode = 0;
+    do {
+      recorder.Clear();
+      IsValidValue(c.strText, c.eType, nCode);
+    } while (!recorder.Lines().empty() &&
+             recorder.Lines().back().eLevel == norv::ELogLevel::eWarning);
+    std::vector<std::string> vecLogged;
+    for (const velline_testing::LogLine& line : recorder.Lines()) vecLogged.push_back(line.strText);
+    EXPECT_EQ(vecLogged, c.vecLines) << c.strText;
+  }
+  norv::SetCalendarClock(nullptr);
+}
+
+TEST(ExplainingIsValidValue, WideTextIsExplainedInUtf8) {
+  std::vector<std::string> vecLines;
+  int nCode = 0;
+  EXPECT_FALSE(IsValidValue(std::wstring(L"\u00E9t\u00E9"), eInteger, nCode, vecLines));
+  EXPECT_EQ(vecLines, std::vector<std::string>{
+                          "[\xC3\xA9t\xC3\xA9] is an invalid integer - not a valid number."});
+}
+
+TEST(ExplainingIsValidValue, ValidValueLeavesNoLines) {
+  std::vector<std::string> vecLines = {"left from before"};
+  int nCode = 999;
+  EXPECT_TRUE(IsValidValue(std::string("102 3/4"), ePrice, nCode, vecLines));
+  EXPECT_EQ(nCode, 0);
+  EXPECT_TRUE(vecLines.empty());
+}
+
+// Explaining neither waits for the throttle nor uses up its burst.
+TEST(ExplainingIsValidValue, IsNotThrottledAndLeavesTheThrottleAlone) {
+  norv::SetCalendarClock([] { return std::int64_t(5000); });
+  velline_testing::LogRecorder recorder;
+  std::vector<std::string> vecLines;
+  int nCode = 0;
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_FALSE(IsValidValue(std::string("x"), eInteger, nCode, vecLines));
+    ASSERT_EQ(vecLines.size(), 1u) << "rejection " << i;
+  }
+  EXPECT_TRUE(recorder.Lines().empty());
+  for (int i = 0; i < 11; ++i) IsValidValue(std::string("x"), eInteger, nCode);
+  ASSERT_EQ(recorder.Lines().size(), 11u) << "a burst of 10 and the warning";
+  EXPECT_EQ(recorder.Lines().back().eLevel, norv::ELogLevel::eWarning);
+  EXPECT_FALSE(IsValidValue(std::string("x"), eInteger, nCode, vecLines));
+  EXPECT_EQ(vecLines, std::vector<std::string>{"[x] is an invalid integer - not a valid number."});
+  norv::SetCalendarClock(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,172 @@
+// The C interface: the insert checker.
+#include <string>
+#include <vector>
+
+#include "vellineutils/c/c_interface.h"
+#include "vellineutils/c/c_parser_handle.h"
+#include "vellineutils/check/insert_checker.h"
+
+struct vu_checker {
+  CInsertChecker checker;
+  std::string strId;                                                // scratch
+  std::vector<CKestVellineEncoder::PartialUpdatePiece> vecPieces;  // scratch, capacity kept
+};
+
+static_assert(static_cast<int>(VU_CHECK_DECODE_ERROR) ==
+                  static_cast<int>(CCheckProblem::eDecodeError),
+              "problem kinds are the checker's");
+
+namespace {
+
+// Runs `fn(checker)` on a checker that is given, with every exception as a
+// status.
+template <typename Fn>
+vu_status OnChecker(vu_checker* pChecker, vu_error* pError, Fn&& fn) {
+  return vu::Guard(pError, [&]() -> vu_status {
+    if (!vu::Require(pChecker, pError, "checker pointer is null")) return VU_ERROR_ARGUMENT;
+    return fn(*pChecker);
+  });
+}
+
+// The identifier into the checker's scratch.
+bool ToId(vu_checker& checker, const char* pId, std::size_t nLength, vu_error* pError) {
+  checker.strId.clear();
+  return vu::ToString(pId, nLength, checker.strId, pError);
+}
+
+}  // namespace
+
+extern "C" {
+
+vu_status vu_checker_create(vu_checker** ppChecker, vu_error* pError) {
+  return vu::Guard(pError, [&]() -> vu_status {
+    if (!vu::Require(ppChecker, pError, "result pointer is null")) return VU_ERROR_ARGUMENT;
+    *ppChecker = new vu_checker();
+    return vu::Succeed(pError);
+  });
+}
+
+void vu_checker_destroy(vu_checker* pChecker) { delete pChecker; }
+
+void vu_checker_set_sanitizer_warnings(vu_checker* pChecker, int bLog) {
+  if (pChecker) pChecker->checker.SetSanitizerWarnings(bLog != 0);
+}
+
+vu_status vu_check_begin_insert(vu_checker* pChecker, const char* pHeader, size_t nLength,
+                                vu_error* pError) {
+  return OnChecker(pChecker, pError, [&](vu_checker& checker) -> vu_status {
+    std::string strHeader;
+    if (!vu::ToString(pHeader, nLength, strHeader, pError)) return VU_ERROR_ARGUMENT;
+    checker.checker.BeginInsert(strHeader);
+    return vu::Succeed(pError);
+  });
+}
+
+vu_status vu_check_add_field_value(vu_checker* pChecker, const char* pId, size_t nIdLength,
+                                   const unsigned char* pData, size_t nLength,
+                                   vu_error* pError) {
+  return OnChecker(pChecker, pError, [&](vu_checker& checker) -> vu_status {
+    if (!ToId(checker, pId, nIdLength, pError) || !vu::RequireBytes(pData, nLength, pError)) {
+      return VU_ERROR_ARGUMENT;
+    }
+    checker.checker.AddFieldValue(checker.strId, pData, static_cast<std::uint32_t>(nLength));
+    return vu::Succeed(pError);
+  });
+}
+
+vu_status vu_check_add_field_partial_update(vu_checker* pChecker, const char* pId,
+                                            size_t nIdLength, const vu_piece* pPieces,
+                                            size_t nCount, vu_error* pError) {
+  return OnChecker(pChecker, pError, [&](vu_checker& checker) -> vu_status {
+    if (!ToId(checker, pId, nIdLength, pError) ||
+        !vu::ToPieces(pPieces, nCount, checker.vecPieces, pError)) {
+      return VU_ERROR_ARGUMENT;
+    }
+    checker.checker.AddFieldPartialUpdate(checker.strId, checker.vecPieces.data(),
+                                          static_cast<std::uint32_t>(checker.vecPieces.size()));
+    return vu::Succeed(pError);
+  });
+}
+
+vu_status vu_check_field_id(vu_checker* pChecker, const char* pId, size_t nIdLength,
+                            vu_error* pError) {
+  return OnChecker(pChecker, pError, [&](vu_checker& checker) -> vu_status {
+    if (!ToId(checker, pId, nIdLength, pError)) return VU_ERROR_ARGUMENT;
+    checker.checker.FieldId(checker.strId);
+    return vu::Succeed(pError);
+  });
+}
+
+vu_status vu_check_field_value(vu_checker* pChecker, const unsigned char* pData, size_t nLength,
+                               vu_error* pError) {
+  return OnChecker(pChecker, pError, [&](vu_checker& checker) -> vu_status {
+    if (!vu::RequireBytes(pData, nLength, pError)) return VU_ERROR_ARGUMENT;
+    checker.checker.FieldValue(pData, static_cast<std::uint32_t>(nLength));
+    return vu::Succeed(pError);
+  });
+}
+
+vu_status vu_check_field_piece(vu_checker* pChecker, uint32_t nPosition,
+                               const unsigned char* pData, size_t nLength, vu_error* pError) {
+  return OnChecker(pChecker, pError, [&](vu_checker& checker) -> vu_status {
+    if (!vu::RequireBytes(pData, nLength, pError)) return VU_ERROR_ARGUMENT;
+    checker.checker.FieldPiece(nPosition, pData, static_cast<std::uint32_t>(nLength));
+    return vu::Succeed(pError);
+  });
+}
+
+vu_status vu_check_field_empty_partial_update(vu_checker* pChecker, vu_error* pError) {
+  return OnChecker(pChecker, pError, [&](vu_checker& checker) -> vu_status {
+    checker.checker.FieldEmptyPartialUpdate();
+    return vu::Succeed(pError);
+  });
+}
+
+vu_status vu_check_insert(vu_checker* pChecker, const vu_parser* pParser,
+                          const unsigned char* pMessage, size_t nLength, int* pDecoded,
+                          vu_error* pError) {
+  return OnChecker(pChecker, pError, [&](vu_checker& checker) -> vu_status {
+    if (!vu::Require(pParser && pDecoded, pError, "parser or result pointer is null") ||
+        !vu::RequireBytes(pMessage, nLength, pError)) {
+      return VU_ERROR_ARGUMENT;
+    }
+    *pDecoded = vu::ToInt(checker.checker.CheckInsert(
+        pMessage, static_cast<std::uint32_t>(nLength), pParser->parser));
+    return vu::Succeed(pError);
+  });
+}
+
+size_t vu_check_problem_count(const vu_checker* pChecker) {
+  return pChecker ? pChecker->checker.GetProblems().size() : 0;
+}
+
+vu_status vu_check_get_problem(const vu_checker* pChecker, size_t nIndex,
+                               vu_check_problem* pProblem, vu_error* pError) {
+  return vu::Guard(pError, [&]() -> vu_status {
+    if (!vu::Require(pChecker && pProblem, pError, "checker or result pointer is null") ||
+        !vu::Require(nIndex < pChecker->checker.GetProblems().size(), pError,
+                     "no problem of that index")) {
+      return VU_ERROR_ARGUMENT;
+    }
+    const CCheckProblem& problem = pChecker->checker.GetProblems()[nIndex];
+    const Appendix_AItem* pItem = problem.pItem;
+    *pProblem = vu_check_problem{problem.nField,
+                                 problem.strId.data(),
+                                 problem.strId.size(),
+                                 vu::ToInt(pItem != nullptr),
+                                 pItem ? pItem->nFid : 0,
+                                 pItem ? pItem->strName.data() : "",
+                                 pItem ? pItem->strName.size() : 0,
+                                 static_cast<int>(problem.eKind),
+                                 CheckKindName(problem.eKind),
+                                 vu::ToInt(problem.bHasCode),
+                                 problem.bHasCode ? problem.nCode : 0,
+                                 problem.strText.data(),
+                                 problem.strText.size(),
+                                 problem.strExplanation.data(),
+                                 problem.strExplanation.size()};
+    return vu::Succeed(pError);
+  });
+}
+
+}  // extern "C"

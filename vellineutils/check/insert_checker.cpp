@@ -1,0 +1,309 @@
+#include "vellineutils/check/insert_checker.h"
+
+#include <charconv>
+#include <memory>
+#include <string_view>
+
+#include "vellineutils/feed/insert_format.h"
+#include "vellineutils/feed/kest_velline_decoder.h"
+#include "vellineutils/norv/singleton.h"
+#include "vellineutils/page/quiet_sanitizer.h"
+#include "vellineutils/page/sanitize_quarn_row.h"
+#include "vellineutils/validation/validation.h"
+
+namespace {
+
+// The dictionary's keyword of each type, in the order of EAppendix_AType.
+const char* const c_aszTypeNames[] = {"ALPHANUMERIC", "INTEGER",      "PRICE",      "DATE",
+                                      "TIME",         "TIME_SECONDS", "ENUMERATED", "UNDEFINED"};
+
+const char* TypeName(EAppendix_AType eType) {
+  const int nType = static_cast<int>(eType);
+  return nType >= 0 && nType < eUndefinedType ? c_aszTypeNames[nType] : "UNDEFINED";
+}
+
+std::string Counted(std::size_t nCount, const char* szNoun) {
+  return std::to_string(nCount) + " " + szNoun + (nCount == 1 ? "" : "s");
+}
+
+bool ParseDecimalFid(const std::string& strKey, std::int32_t& nFid) {
+  if (strKey.empty() || strKey[0] == '+') return false;
+  const char* pEnd = strKey.data() + strKey.size();
+  const std::from_chars_result result = std::from_chars(strKey.data(), pEnd, nFid);
+  return result.ec == std::errc() && result.ptr == pEnd;
+}
+
+// What the sanitizer changed, in words: "lower-case letters become upper
+// case", "bytes outside the page character set become '?'", or both.
+std::string SanitizerChanges(const std::string& strBefore, const std::string& strAfter) {
+  bool bUpperCased = false;
+  bool bReplaced = false;
+  for (std::size_t i = 0; i < strBefore.size(); ++i) {
+    if (strBefore[i] == strAfter[i]) continue;
+    const unsigned char ch = static_cast<unsigned char>(strBefore[i]);
+    (ch >= 'a' && ch <= 'z' ? bUpperCased : bReplaced) = true;
+  }
+  std::string strText;
+  if (bUpperCased) strText = "lower-case letters become upper case";
+  if (bUpperCased && bReplaced) strText += ", ";
+  if (bReplaced) strText += "bytes outside the page character set become '?'";
+  return strText;
+}
+
+// The header of a message into `strHeader`: its bytes from GS to the first
+// separator that ends it, without US.
+void ReadHeader(const unsigned char* pData, std::uint32_t nLength, std::string& strHeader) {
+  strHeader.clear();
+  std::uint32_t i = 0;
+  while (i < nLength && pData[i] != insert_format::c_chGS) ++i;
+  for (++i; i < nLength; ++i) {
+    const unsigned char ch = pData[i];
+    if (ch == insert_format::c_chFS || ch == insert_format::c_chGS ||
+        ch == insert_format::c_chRS) {
+      break;
+    }
+    if (ch != insert_format::c_chUS) strHeader += static_cast<char>(ch);
+  }
+}
+
+// Hands a decode's events to a checker.
+class CCheckingDecoder : public CKestVellineDecoder {
+ public:
+  explicit CCheckingDecoder(CInsertChecker& checker) : m_checker(checker) {}
+
+  bool Decode(const unsigned char* pData, std::uint32_t nLength, const CVellineParser& parser) {
+    return ParseInsert(pData, nLength, &parser);
+  }
+
+ protected:
+  void OnFieldId(const std::string& strFieldId) override { m_checker.FieldId(strFieldId); }
+  void OnFieldValue(const unsigned char* pData, std::uint32_t nLength) override {
+    // The decoder hands an empty value over as the single byte 0.
+    m_checker.FieldValue(pData, nLength == 1 && pData[0] == 0 ? 0 : nLength);
+  }
+  void OnFieldPartialUpdate(const unsigned char* pData, std::uint32_t nPosition,
+                            std::uint32_t nLength) override {
+    m_checker.FieldPiece(nPosition, pData, nLength);
+  }
+  void OnFieldEmptyPartialUpdate() override { m_checker.FieldEmptyPartialUpdate(); }
+
+ private:
+  CInsertChecker& m_checker;
+};
+
+}  // namespace
+
+struct SInsertCheckState {
+  SInsertCheckState(const CAppendixA& dictionary, const CAppendixP& partialList)
+      : dictionary(dictionary), partialList(partialList) {}
+
+  // No field: what is added next belongs to none (or counts from 1).
+  void ForgetFields() {
+    nFields = 0;
+    strId.clear();
+    pItem = nullptr;
+  }
+
+  void Reset() {
+    vecProblems.clear();
+    ForgetFields();
+  }
+
+  CCheckProblem& Add(CCheckProblem::EKind eKind, std::string strText) {
+    CCheckProblem& problem = vecProblems.emplace_back();
+    problem.nField = nFields;
+    problem.strId = strId;
+    problem.pItem = pItem;
+    problem.eKind = eKind;
+    problem.strText = std::move(strText);
+    return problem;
+  }
+
+  // Judges `value` as what `fnWhat()` ("the value", "the piece at position
+  // 3") names, starting at column `nColumn` (0 for a whole value): its type
+  // when `bJudgeType`, the field's length, and the sanitizer for a page
+  // field.
+  template <typename What>
+  void JudgeData(std::string_view value, std::size_t nColumn, bool bJudgeType, What fnWhat) {
+    const Appendix_AItem& item = *pItem;
+    if (bJudgeType) JudgeType(value, fnWhat);
+    if (item.nFieldLength > 0 && nColumn + value.size() > std::size_t(item.nFieldLength)) {
+      Add(CCheckProblem::eTooLong,
+          fnWhat() + (nColumn ? " with " : " of ") + Counted(value.size(), "byte") +
+              (nColumn ? " runs past" : " is longer than") + " the field's length " +
+              std::to_string(item.nFieldLength));
+    }
+    if (dictionary.IsPageField(item.nFid)) JudgeRow(value, fnWhat);
+  }
+
+  template <typename What>
+  void JudgeType(std::string_view value, What fnWhat) {
+    strScratch.assign(value.data(), value.size());
+    int nCode = 0;
+    if (IsValidValue(strScratch, pItem->eFieldType, nCode, vecExplanation)) return;
+    CCheckProblem& problem =
+        Add(CCheckProblem::eInvalidValue, fnWhat() + " [" +
+                                              CInsertChecker::PrintableText(strScratch) +
+                                              "] is invalid for " + TypeName(pItem->eFieldType));
+    problem.bHasCode = true;
+    problem.nCode = nCode;
+    for (const std::string& strLine : vecExplanation) {
+      problem.strExplanation += problem.strExplanation.empty() ? "" : " ";
+      problem.strExplanation += strLine;
+    }
+  }
+
+  template <typename What>
+  void JudgeRow(std::string_view value, What fnWhat) {
+    strScratch.assign(value.data(), value.size());
+    const bool bChanged = bSanitizerWarnings ? CSanitizeQuarnRow()(strScratch, strPage)
+                                             : SanitizeQuarnRowQuietly(strScratch);
+    if (!bChanged) return;
+    const std::string strBefore(value);
+    Add(CCheckProblem::eSanitizer, "the sanitizer would change " + fnWhat()).strExplanation =
+        SanitizerChanges(strBefore, strScratch) + ": [" +
+        CInsertChecker::PrintableText(strBefore) + "] becomes [" +
+        CInsertChecker::PrintableText(strScratch) + "]";
+  }
+
+  // Once per partial update: whether the list names the field.
+  void JudgePartial() {
+    if (bPartialJudged) return;
+    bPartialJudged = true;
+    if (partialList.IsPartial(pItem->strName)) return;
+    Add(CCheckProblem::eNotPartial, "a partial update, but " +
+                                        CInsertChecker::PrintableText(pItem->strName) +
+                                        " is not in appendix_p");
+  }
+
+  const CAppendixA& dictionary;
+  const CAppendixP& partialList;
+  bool bSanitizerWarnings = false;
+  std::string strPage;
+  std::vector<CCheckProblem> vecProblems;
+  // The field being judged.
+  std::uint32_t nFields = 0;
+  std::string strId;
+  const Appendix_AItem* pItem = nullptr;
+  bool bPartialJudged = false;
+  // Scratch, capacity kept.
+  std::vector<std::string> vecExplanation;
+  std::string strScratch;
+  std::unique_ptr<CCheckingDecoder> pDecoder;  // made by the first CheckInsert
+};
+
+const char* CheckKindName(CCheckProblem::EKind eKind) {
+  switch (eKind) {
+    case CCheckProblem::eNotInDictionary: return "not_in_dictionary";
+    case CCheckProblem::eInvalidValue: return "invalid_value";
+    case CCheckProblem::eTooLong: return "too_long";
+    case CCheckProblem::eNotPartial: return "not_partial";
+    case CCheckProblem::eSanitizer: return "sanitizer";
+    case CCheckProblem::eDecodeError: return "decode_error";
+  }
+  return "";
+}
+
+CInsertChecker::CInsertChecker()
+    : CInsertChecker(*norv::NorvSingleton<CAppendixA>::Instance(),
+                     *norv::NorvSingleton<CAppendixP>::Instance()) {}
+
+CInsertChecker::CInsertChecker(const CAppendixA& dictionary, const CAppendixP& partialList)
+    : m_pState(new SInsertCheckState(dictionary, partialList)) {}
+
+CInsertChecker::~CInsertChecker() = default;
+
+void CInsertChecker::SetSanitizerWarnings(bool bLog) { m_pState->bSanitizerWarnings = bLog; }
+
+void CInsertChecker::BeginInsert(const std::string& strHeader) {
+  m_pState->strPage = strHeader;
+  m_pState->Reset();
+}
+
+void CInsertChecker::FieldId(const std::string& strFieldId) {
+  SInsertCheckState& state = *m_pState;
+  ++state.nFields;
+  state.strId = strFieldId;
+  state.pItem = FindField(strFieldId);
+  state.bPartialJudged = false;
+  if (!state.pItem) state.Add(CCheckProblem::eNotInDictionary, "not in the dictionary");
+}
+
+void CInsertChecker::FieldValue(const unsigned char* pData, std::uint32_t nLength) {
+  SInsertCheckState& state = *m_pState;
+  if (!state.pItem) return;
+  state.JudgeData(std::string_view(reinterpret_cast<const char*>(pData), nLength), 0, true,
+                  [] { return std::string("the value"); });
+}
+
+void CInsertChecker::FieldPiece(std::uint32_t nPosition, const unsigned char* pData,
+                                std::uint32_t nLength) {
+  SInsertCheckState& state = *m_pState;
+  if (!state.pItem) return;
+  state.JudgePartial();
+  state.JudgeData(std::string_view(reinterpret_cast<const char*>(pData), nLength),
+                  nPosition > 1 ? nPosition - 1 : 0, false,
+                  [nPosition] { return "the piece at position " + std::to_string(nPosition); });
+}
+
+void CInsertChecker::FieldEmptyPartialUpdate() {
+  if (m_pState->pItem) m_pState->JudgePartial();
+}
+
+void CInsertChecker::AddFieldValue(const std::string& strFieldId, const unsigned char* pData,
+                                   std::uint32_t nLength) {
+  FieldId(strFieldId);
+  FieldValue(pData, nLength);
+}
+
+void CInsertChecker::AddFieldPartialUpdate(const std::string& strFieldId,
+                                           const CKestVellineEncoder::PartialUpdatePiece* pPieces,
+                                           std::uint32_t nPieces) {
+  FieldId(strFieldId);
+  if (nPieces == 0) FieldEmptyPartialUpdate();
+  for (std::uint32_t i = 0; i < nPieces; ++i) {
+    FieldPiece(pPieces[i].nPosition, pPieces[i].pData, pPieces[i].nLength);
+  }
+}
+
+bool CInsertChecker::CheckInsert(const unsigned char* pData, std::uint32_t nLength,
+                                 const CVellineParser& parser) {
+  SInsertCheckState& state = *m_pState;
+  ReadHeader(pData, nLength, state.strPage);
+  state.Reset();
+  if (!state.pDecoder) state.pDecoder.reset(new CCheckingDecoder(*this));
+  if (state.pDecoder->Decode(pData, nLength, parser)) return true;
+  state.ForgetFields();
+  state.Add(CCheckProblem::eDecodeError, "decode error");
+  return false;
+}
+
+const std::vector<CCheckProblem>& CInsertChecker::GetProblems() const {
+  return m_pState->vecProblems;
+}
+
+const Appendix_AItem* CInsertChecker::FindField(const std::string& strFieldId) const {
+  const CAppendixA& dictionary = m_pState->dictionary;
+  if (const Appendix_AItem* pItem = dictionary.GetItem(strFieldId)) return pItem;
+  std::int32_t nFid = 0;
+  return ParseDecimalFid(strFieldId, nFid) ? dictionary.GetItem(nFid) : nullptr;
+}
+
+std::string CInsertChecker::PrintableText(const std::string& strBytes) {
+  static const char c_achHex[] = "0123456789ABCDEF";
+  std::string strOut;
+  strOut.reserve(strBytes.size());
+  for (const char ch : strBytes) {
+    const unsigned char uch = static_cast<unsigned char>(ch);
+    if (uch == '\\') {
+      strOut += "\\\\";
+    } else if (uch >= 0x20 && uch <= 0x7E) {
+      strOut += ch;
+    } else {
+      strOut += "\\x";
+      strOut += c_achHex[uch >> 4];
+      strOut += c_achHex[uch & 0x0F];
+    }
+  }
+  return strOut;
+}

@@ -1,0 +1,288 @@
+#include "vellineutils/check/insert_checker.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "vellineutils/config/market_data_configuration_file.h"
+#include "vellineutils/page/sanitize_quarn_row.h"
+#include "vellineutils/testing/log_recorder.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using velline_testing::LogRecorder;
+using velline_testing::Warn;
+
+// A problem as the tool's JSON shows it.
+struct Seen {
+  std::uint32_t nField;
+  std::string strId;
+  int nFid;  // 0: not held
+  std::string strKind;
+  int nCode;  // -1: none
+  std::string strText;
+  std::string strExplanation;
+
+  bool operator==(const Seen& other) const {
+    return nField == other.nField && strId == other.strId && nFid == other.nFid &&
+           strKind == other.strKind && nCode == other.nCode && strText == other.strText &&
+           strExplanation == other.strExplanation;
+  }
+};
+
+std::ostream& operator<<(std::ostream& os, const Seen& seen) {
+  return os << "{" << seen.nField << ", " << seen.strId << ", " << seen.nFid << ", "
+            << seen.strKind << ", " << seen.nCode << ", \"" << seen.strText << "\", \""
+            << seen.strExplanation << "\"}";
+}
+
+std::vector<Seen> SeenProblems(const CInsertChecker& checker) {
+  std::vector<Seen> vecSeen;
+  for (const CCheckProblem& problem : checker.GetProblems()) {
+    EXPECT_EQ(problem.pItem != nullptr, problem.eKind != CCheckProblem::eNotInDictionary &&
+                                            problem.eKind != CCheckProblem::eDecodeError);
+    vecSeen.push_back({problem.nField, problem.strId, problem.pItem ? problem.pItem->nFid : 0,
+                       CheckKindName(problem.eKind), problem.bHasCode ? problem.nCode : -1,
+                       problem.strText, problem.strExplanation});
+  }
+  return vecSeen;
+}
+
+const unsigned char* Bytes(const std::string& strText) {
+  return reinterpret_cast<const unsigned char*>(strText.data());
+}
+
+std::uint32_t Length(const std::string& strText) {
+  return static_cast<std::uint32_t>(strText.size());
+}
+
+// The sample market data of the repository.
+class InsertCheckerTest : public testing::Test {
+ protected:
+  InsertCheckerTest() { CMarketDataConfigurationFile::Setup("../../examples/marketdata"); }
+
+  // Adds a field of a full value, or of pieces when `vecPieces` is given.
+  struct Field {
+    std::string strId;
+    std::string strValue;
+    std::vector<std::pair<std::uint32_t, std::string>> vecPieces;
+    bool bPartial = false;
+  };
+  static Field Value(const std::string& strId, const std::string& strValue) {
+    return {strId, strValue, {}, false};
+  }
+  static Field Pieces(const std::string& strId,
+                      std::vector<std::pair<std::uint32_t, std::string>> vecPieces) {
+    return {strId, "", std::move(vecPieces), true};
+  }
+
+  static void Add(CInsertChecker& checker, const Field& field) {
+    if (!field.bPartial) {
+      checker.AddFieldValue(field.strId, Bytes(field.strValue), Length(field.strValue));
+      return;
+    }
+    std::vector<CKestVellineEncoder::PartialUpdatePiece> vecPieces;
+    for (const auto& piece : field.vecPieces) {
+      vecPieces.push_back({piece.first, Bytes(piece.second), Length(piece.second)});
+    }
+    checker.AddFieldPartialUpdate(field.strId, vecPieces.data(),
+                                  static_cast<std::uint32_t>(vecPieces.size()));
+  }
+
+  // The fields of the sample's insert with problems, and what is found.
+  const std::vector<Field> m_vecBadFields = {
+      Value("9999", "x"),
+      Value("BID", "101.25"),
+      Value("TRADE_DATE", "31 FEB 2024"),
+      Value("QUOTE_TIME", "24:00:00"),
+      Value("SHORT_NAME", "A NAME OF 22 BYTES ..."),
+      Pieces("STATUS_TEXT", {{1, "OPEN"}}),
+      Value("ROW64_3", "Rates are {indicative}"),
+      Pieces("ROW64_6", {{60, "123456"}}),
+      Value("22", "101 1/4"),
+  };
+  const std::vector<Seen> m_vecBadProblems = {
+      {1, "9999", 0, "not_in_dictionary", -1, "not in the dictionary", ""},
+      {2, "BID", 22, "invalid_value", 408, "the value [101.25] is invalid for PRICE",
+       "[101.25] is an invalid price - not a valid number."},
+      {3, "TRADE_DATE", 20, "invalid_value", 402, "the value [31 FEB 2024] is invalid for DATE",
+       "[31 FEB 2024] is an invalid date."},
+      {4, "QUOTE_TIME", 34, "invalid_value", 401,
+       "the value [24:00:00] is invalid for TIME_SECONDS",
+       "[24:00] is an invalid time - hour must be less than 24. [24:00:00] is an invalid time "
+       "with seconds - hh:mm section is invalid."},
+      {5, "SHORT_NAME", 3, "too_long", -1,
+       "the value of 22 bytes is longer than the field's length 16", ""},
+      {6, "STATUS_TEXT", 42, "not_partial", -1,
+       "a partial update, but STATUS_TEXT is not in appendix_p", ""},
+      {7, "ROW64_3", 217, "sanitizer", -1, "the sanitizer would change the value",
+       "lower-case letters become upper case, bytes outside the page character set become "
+       "'?': [Rates are {indicative}] becomes [RATES ARE ?INDICATIVE?]"},
+      {8, "ROW64_6", 220, "too_long", -1,
+       "the piece at position 60 with 6 bytes runs past the field's length 64", ""},
+  };
+};
+
+TEST_F(InsertCheckerTest, FindsEachProblemOfTheEncodersFieldsWithTheToolsTexts) {
+  CInsertChecker checker;  // reads the files, which logs
+  LogRecorder recorder;
+  checker.BeginInsert("PAGE.SAMPLE");
+  for (const Field& field : m_vecBadFields) Add(checker, field);
+  EXPECT_EQ(SeenProblems(checker), m_vecBadProblems);
+  EXPECT_THAT(recorder.Lines(), IsEmpty());
+}
+
+// The bytes the encoder writes of the same fields give the same problems.
+TEST_F(InsertCheckerTest, ChecksTheBytesOfAnInsertAsItsFields) {
+  const CVellineParser parser(0x9B, 0x1B, '[', '`', 'b');
+  CKestVellineEncoder encoder(parser);
+  ASSERT_TRUE(encoder.BeginInsert("PAGE.SAMPLE"));
+  for (const Field& field : m_vecBadFields) {
+    if (!field.bPartial) {
+      ASSERT_TRUE(encoder.AddFieldValue(field.strId, Bytes(field.strValue), Length(field.strValue)));
+      continue;
+    }
+    const CKestVellineEncoder::PartialUpdatePiece piece = {
+        field.vecPieces[0].first, Bytes(field.vecPieces[0].second),
+        Length(field.vecPieces[0].second)};
+    ASSERT_TRUE(encoder.AddFieldPartialUpdate(field.strId, &piece, 1));
+  }
+  ASSERT_TRUE(encoder.EndInsert());
+  CInsertChecker checker;  // reads the files, which logs
+  LogRecorder recorder;
+  checker.BeginInsert("left from before");
+  checker.AddFieldValue("9999", Bytes("x"), 1);
+  EXPECT_TRUE(checker.CheckInsert(encoder.GetData(), encoder.GetLength(), parser));
+  EXPECT_EQ(SeenProblems(checker), m_vecBadProblems);
+  EXPECT_THAT(recorder.Lines(), IsEmpty());
+}
+
+TEST_F(InsertCheckerTest, JudgesIdentifiersPiecesAndEmptyValuesAsTheToolDoes) {
+  struct Case {
+    const char* szName;
+    Field field;
+    std::vector<Seen> vecProblems;
+  };
+  const std::vector<Case> vecCases = {
+      {"FID in decimal", Value("22", "x"),
+       {{1, "22", 22, "invalid_value", 408, "the value [x] is invalid for PRICE",
+         "[x] is an invalid price - not a valid number."}}},
+      {"plus sign is no FID", Value("+22", "x"),
+       {{1, "+22", 0, "not_in_dictionary", -1, "not in the dictionary", ""}}},
+      {"not held: nothing more", Pieces("NO_SUCH", {{1, "abc"}}),
+       {{1, "NO_SUCH", 0, "not_in_dictionary", -1, "not in the dictionary", ""}}},
+      {"empty partial update", Pieces("STATUS_TEXT", {}),
+       {{1, "STATUS_TEXT", 42, "not_partial", -1,
+         "a partial update, but STATUS_TEXT is not in appendix_p", ""}}},
+      {"position 0 is column 1", Pieces("ROW64_6", {{0, std::string(64, 'A')}}), {}},
+      {"position 1 is column 1", Pieces("ROW64_6", {{1, std::string(65, 'A')}}),
+       {{1, "ROW64_6", 220, "too_long", -1,
+         "the piece at position 1 of 65 bytes is longer than the field's length 64", ""}}},
+      {"pieces in order, each judged", Pieces("ROW64_6", {{64, "ab"}, {3, "\x01"}}),
+       {{1, "ROW64_6", 220, "too_long", -1,
+         "the piece at position 64 with 2 bytes runs past the field's length 64", ""},
+        {1, "ROW64_6", 220, "sanitizer", -1, "the sanitizer would change the piece at position 64",
+         "lower-case letters become upper case: [ab] becomes [AB]"},
+        {1, "ROW64_6", 220, "sanitizer", -1, "the sanitizer would change the piece at position 3",
+         "bytes outside the page character set become '?': [\\x01] becomes [?]"}}},
+      {"a piece is not judged by type", Pieces("BID", {{1, "x"}}),
+       {{1, "BID", 22, "not_partial", -1, "a partial update, but BID is not in appendix_p", ""}}},
+      {"bytes shown printable", Value("BID", std::string("1\\\x7f", 3)),
+       {{1, "BID", 22, "invalid_value", 408, "the value [1\\\\\\x7F] is invalid for PRICE",
+         std::string("[1\\\x7f] is an invalid price - not a valid number.")}}},
+      {"NUL ends the explanation's text", Value("BID_SIZE", std::string("1\0x", 3)),
+       {{1, "BID_SIZE", 30, "invalid_value", 408, "the value [1\\x00x] is invalid for INTEGER",
+         "[1] is an invalid integer - not a valid number."}}},
+      {"empty value is valid", Value("BID_SIZE", ""), {}},
+  };
+  CInsertChecker checker;
+  for (const Case& c : vecCases) {
+    checker.BeginInsert("PAGE.SAMPLE");
+    Add(checker, c.field);
+    EXPECT_EQ(SeenProblems(checker), c.vecProblems) << c.szName;
+  }
+}
+
+// The decoder hands an empty value over as the one byte 0, which the
+// encoder's input is judged as it stands.
+TEST_F(InsertCheckerTest, DecodedZeroByteIsTheEmptyValue) {
+  const CVellineParser parser(0x9B, 0x1B, '[', '`', 'b');
+  const std::string strMessage = "\x1dPAGE\x1e" "BID_SIZE\x1f\x1c";
+  CInsertChecker checker;
+  EXPECT_TRUE(checker.CheckInsert(Bytes(strMessage), Length(strMessage), parser));
+  EXPECT_THAT(checker.GetProblems(), IsEmpty());
+  checker.AddFieldValue("BID_SIZE", Bytes(std::string(1, '\0')), 1);
+  ASSERT_EQ(checker.GetProblems().size(), 1u);
+  EXPECT_EQ(checker.GetProblems()[0].eKind, CCheckProblem::eInvalidValue);
+}
+
+TEST_F(InsertCheckerTest, BytesThatDoNotDecodeEndWithADecodeError) {
+  const CVellineParser parser(0x9B, 0x1B, '[', '`', 'b');
+  const std::string strMessage = "\x1dPAGE\x1e" "9999\x1fx\x1e" "BID\x1f" +
+                                 std::string(480, '1') + "\x1c";
+  CInsertChecker checker;
+  EXPECT_FALSE(checker.CheckInsert(Bytes(strMessage), Length(strMessage), parser));
+  EXPECT_EQ(SeenProblems(checker),
+            (std::vector<Seen>{{1, "9999", 0, "not_in_dictionary", -1, "not in the dictionary", ""},
+                               {0, "", 0, "decode_error", -1, "decode error", ""}}));
+}
+
+TEST_F(InsertCheckerTest, BeginInsertForgetsTheProblemsAndCountsFieldsAgain) {
+  CInsertChecker checker;
+  checker.AddFieldValue("9999", Bytes("x"), 1);
+  checker.AddFieldValue("9998", Bytes("x"), 1);
+  EXPECT_EQ(checker.GetProblems().back().nField, 2u);
+  checker.BeginInsert("PAGE.SAMPLE");
+  EXPECT_THAT(checker.GetProblems(), IsEmpty());
+  checker.AddFieldValue("9999", Bytes("x"), 1);
+  EXPECT_EQ(checker.GetProblems().back().nField, 1u);
+}
+
+// Checking leaves the sanitizer's warnings to sanitizing, unless asked for
+// them: then they name the insert's header, once per process.
+TEST_F(InsertCheckerTest, SanitizerWarningsOnlyWhenAsked) {
+  CInsertChecker checker;  // reads the files, which logs
+  LogRecorder recorder;
+  checker.BeginInsert("PAGE.QUIET");
+  checker.AddFieldValue("ROW64_3", Bytes("a{"), 2);
+  EXPECT_THAT(recorder.Lines(), IsEmpty());
+  checker.SetSanitizerWarnings(true);
+  checker.BeginInsert("PAGE.LOUD");
+  checker.AddFieldValue("ROW64_3", Bytes("a"), 1);
+  checker.AddFieldValue("ROW64_3", Bytes("b"), 1);
+  ASSERT_EQ(recorder.Lines().size(), 1u);
+  EXPECT_THAT(recorder.Lines()[0].strText, testing::HasSubstr("Insert to page PAGE.LOUD "));
+  std::string strRow = "{";
+  EXPECT_TRUE(CSanitizeQuarnRow()(strRow, "P"));
+  ASSERT_EQ(recorder.Lines().size(), 2u) << "the other warning is still to come";
+}
+
+// Explanations come with every rejection: more than the throttle's burst.
+TEST_F(InsertCheckerTest, ExplainsEveryRejectionAndLogsNone) {
+  CInsertChecker checker;  // reads the files, which logs
+  LogRecorder recorder;
+  for (int i = 0; i < 25; ++i) checker.AddFieldValue("BID", Bytes("x"), 1);
+  ASSERT_EQ(checker.GetProblems().size(), 25u);
+  for (const CCheckProblem& problem : checker.GetProblems()) {
+    EXPECT_EQ(problem.strExplanation, "[x] is an invalid price - not a valid number.");
+  }
+  EXPECT_THAT(recorder.Lines(), IsEmpty());
+}
+
+TEST(CheckKindName, NamesEveryKindAsTheJsonDoes) {
+  EXPECT_THAT((std::vector<std::string>{
+                  CheckKindName(CCheckProblem::eNotInDictionary),
+                  CheckKindName(CCheckProblem::eInvalidValue), CheckKindName(CCheckProblem::eTooLong),
+                  CheckKindName(CCheckProblem::eNotPartial), CheckKindName(CCheckProblem::eSanitizer),
+                  CheckKindName(CCheckProblem::eDecodeError),
+                  CheckKindName(static_cast<CCheckProblem::EKind>(6))}),
+              ElementsAre("not_in_dictionary", "invalid_value", "too_long", "not_partial",
+                          "sanitizer", "decode_error", ""));
+}
+
+}  // namespace
