@@ -585,7 +585,8 @@ VELLINEUTILS_API void vu_encoder_destroy(vu_encoder* encoder);
 VELLINEUTILS_API void vu_encoder_set_compression(vu_encoder* encoder, int compress);
 VELLINEUTILS_API int vu_encoder_get_compression(const vu_encoder* encoder);
 
-/* Discards any message and starts a new one with its header. */
+/* Discards the message so far and starts a new one with its header; refused
+ * (a separator in the header, or over 31 bytes), it changes nothing. */
 VELLINEUTILS_API vu_status vu_encoder_begin_insert(vu_encoder* encoder, const char* header,
                                                    size_t length, vu_error* error);
 

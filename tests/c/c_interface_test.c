@@ -792,6 +792,16 @@ static void test_encoder(void) {
   CHECK(count == 4);
   CHECK(vu_encoder_end_insert(encoder, &error) == VU_ERROR_REFUSED);
   CHECK(vu_encoder_get_refusal(encoder) == VU_REFUSAL_NO_FIELD);
+  /* A refused header keeps the message being built, which goes on. */
+  CHECK_OK(vu_encoder_add_field_value(encoder, TEXT("F"), (const unsigned char*)"abc", 3, &error));
+  CHECK(vu_encoder_begin_insert(encoder, TEXT("A_HEADER_OF_32_BYTES_IS_TOO_LONG"), &error) ==
+        VU_ERROR_REFUSED);
+  CHECK(vu_encoder_get_refusal(encoder) == VU_REFUSAL_HEADER_TOO_LONG);
+  vu_encoder_get_data(encoder, &count);
+  CHECK(count == 4 + 3 + 3);
+  CHECK_OK(vu_encoder_end_insert(encoder, &error));
+  CHECK(decode_encoded(encoder, parser, &events) == 1);
+  CHECK(strcmp(events.text, "id F;value abc;") == 0);
 
   /* The cheapest update of a row: two pieces here, sent and read back. */
   vu_encoder_set_compression(encoder, 1);
