@@ -33,6 +33,16 @@
  *     and destroyed by the library; a _destroy function given NULL does
  *     nothing. The dictionary and the partial-update list exist once per
  *     process and are reached through their _instance functions.
+ *   - A handle is dead once destroyed, and any use of it is undefined
+ *     behaviour that no call can detect (its memory is freed): a vu_parser,
+ *     vu_decoder, vu_encoder, vu_page_row_update or vu_notifier after its
+ *     _destroy; the vu_dictionary, its vu_field texts, and the
+ *     vu_partial_list after their _destroy_instance (the next _instance call
+ *     gives a new handle). Texts a handle returned die with it. An encoder
+ *     copies its parser and a decoder takes one per call, so a parser may be
+ *     destroyed while they live, between calls; a notifier must be detached
+ *     before it is destroyed. Never destroy a handle from inside one of its
+ *     own callbacks.
  *   - Booleans are int: 0 false, anything else true; results are 0 or 1.
  *   - Callbacks are plain C functions with a user_data pointer that the
  *     library hands back unchanged; they must not unwind through the library
@@ -76,7 +86,9 @@ enum {
   VU_ERROR_MEMORY = 3,     /* the library ran out of memory */
   VU_ERROR_CONVERSION = 4, /* a number in a file or text could not be read */
   VU_ERROR_REFUSED = 5,    /* the encoder refused what it cannot write */
-  VU_ERROR_INTERNAL = 6    /* any other failure inside the library */
+  VU_ERROR_INTERNAL = 6,   /* any other failure inside the library */
+  VU_ERROR_STATE = 7       /* a call made where it is not allowed (from inside a
+                            * callback that may not make it); nothing changed */
 };
 
 #define VU_ERROR_MESSAGE_SIZE 512
@@ -106,7 +118,14 @@ typedef void (*vu_log_sink)(void* user_data, int level, const char* line, size_t
 
 /* Routes every later log line of the library to `sink`; NULL restores the
  * default, which writes each line to standard error behind its level. When
- * it returns, the previous sink runs on no other thread. */
+ * it returns, the previous sink runs on no other thread.
+ *
+ * The sink may call into the library; it is never called from inside itself.
+ * A line that the library logs on the sink's own thread while the sink runs
+ * is kept and delivered when the sink returns, right behind the line being
+ * delivered; a line logged on that thread while those kept lines are
+ * delivered goes to standard error, so that a sink that calls into the
+ * library on every line still ends. */
 VELLINEUTILS_API vu_status vu_set_log_sink(vu_log_sink sink, void* user_data, vu_error* error);
 
 /* Calendar time in whole seconds (the validation message throttle reads it).
@@ -163,9 +182,11 @@ typedef struct vu_field {
 } vu_field;
 
 /* The process-wide dictionary, created on the first call, which reads its
- * file; with no directory or no file it is empty (the cause is logged). A
- * line whose FID or length holds no 32-bit number gives VU_ERROR_CONVERSION
- * and no dictionary; a later call tries again. */
+ * file; with no directory or no file it is empty (the cause is logged), as it
+ * is when the path names no regular file (a FIFO, a device: never waited
+ * for) or a line is longer than 1048576 bytes. A line whose FID or length
+ * holds no 32-bit number gives VU_ERROR_CONVERSION and no dictionary, running
+ * out of memory VU_ERROR_MEMORY and no dictionary; a later call tries again. */
 VELLINEUTILS_API vu_status vu_dictionary_instance(const vu_dictionary** dictionary,
                                                   vu_error* error);
 
@@ -281,11 +302,14 @@ typedef struct vu_partial_list vu_partial_list;
 typedef struct vu_notifier vu_notifier;
 
 /* The process-wide list, created on the first call, which reads its file;
- * with no directory or no file it is empty (the cause is logged). */
+ * with no directory or no file it is empty (the cause is logged), as it is
+ * for no regular file or a line longer than 1048576 bytes. Running out of
+ * memory gives VU_ERROR_MEMORY and no list; a later call tries again. */
 VELLINEUTILS_API vu_status vu_partial_list_instance(vu_partial_list** list, vu_error* error);
 
 /* Discards the list without calling its notifier; the next
- * vu_partial_list_instance reads the file anew. */
+ * vu_partial_list_instance reads the file anew. Not from inside a callback of
+ * its notifier. */
 VELLINEUTILS_API void vu_partial_list_destroy_instance(void);
 
 /* True when the name is in the list, compared byte for byte. */
@@ -295,7 +319,11 @@ VELLINEUTILS_API vu_status vu_partial_list_is_partial(const vu_partial_list* lis
 
 /* Reads the file again: names that are new are reported as added while the
  * file is read, names no longer there as removed afterwards. *read is 0 when
- * the reading could not start (no directory, no file); nothing changes then. */
+ * the reading could not start (no directory, no file, no regular file, a
+ * line longer than 1048576 bytes); nothing changes then. Running out of
+ * memory gives VU_ERROR_MEMORY, never *read 0; names not reached stay.
+ * Called from inside a callback of the list's notifier, the reading is
+ * refused with VU_ERROR_STATE and nothing changes. */
 VELLINEUTILS_API vu_status vu_partial_list_parse_file(vu_partial_list* list, int* read,
                                                       vu_error* error);
 
@@ -312,7 +340,9 @@ typedef void (*vu_field_name_callback)(void* user_data, const char* name, size_t
 
 /* A notifier, owned by the caller: on_added when a name enters the list (it
  * is already in it) or is in it when the notifier is attached, on_removed
- * when a name is about to leave it. Either callback may be NULL. */
+ * when a name is about to leave it. Either callback may be NULL. A callback
+ * may attach or detach notifiers and query the list; a reading it starts
+ * (vu_partial_list_parse_file) is refused with VU_ERROR_STATE. */
 VELLINEUTILS_API vu_status vu_notifier_create(vu_field_name_callback on_added,
                                               vu_field_name_callback on_removed,
                                               void* user_data, vu_notifier** notifier,

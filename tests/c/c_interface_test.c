@@ -288,6 +288,71 @@ static void test_partial_list(void) {
   vu_partial_list_destroy_instance();
 }
 
+/* A notifier and a log sink that read the list again from inside their calls. */
+typedef struct rereader {
+  vu_partial_list* list;
+  int calls;
+  int refused;
+  int depth;
+  int deepest;
+} rereader;
+
+static void reread_from_notifier(void* user_data, const char* name, size_t length) {
+  rereader* state = (rereader*)user_data;
+  vu_error error;
+  int read = -1;
+  (void)name, (void)length;
+  ++state->calls;
+  if (vu_partial_list_parse_file(state->list, &read, &error) == VU_ERROR_STATE && read == -1 &&
+      error.status == VU_ERROR_STATE) {
+    ++state->refused;
+  }
+}
+
+static void reread_from_sink(void* user_data, int level, const char* line, size_t length) {
+  rereader* state = (rereader*)user_data;
+  vu_error error;
+  int read = -1;
+  (void)level, (void)line, (void)length;
+  if (++state->depth > state->deepest) state->deepest = state->depth;
+  ++state->calls;
+  CHECK_OK(vu_partial_list_parse_file(state->list, &read, &error));
+  --state->depth;
+}
+
+/* From inside a notifier call a reading is refused; a sink that reads the
+ * list on every line it gets (each reading logs, the file being missing) is
+ * never called from inside itself, and logging ends. */
+static void test_partial_list_rereading_callbacks(void) {
+  rereader state;
+  vu_notifier* notifier = NULL;
+  vu_error error;
+  int flag = -1;
+
+  memset(&state, 0, sizeof state);
+  write_file("c_interface_test_appendix_p", "RA\nRB\nRC\n");
+  CHECK_OK(vu_setup(TEXT("."), &error));
+  CHECK_OK(vu_partial_list_use_custom_file_name(TEXT("c_interface_test_appendix_p"), &error));
+  CHECK_OK(vu_partial_list_instance(&state.list, &error));
+  CHECK_OK(vu_notifier_create(NULL, reread_from_notifier, &state, &notifier, &error));
+  CHECK_OK(vu_partial_list_set_notifier(state.list, notifier, &error));
+  write_file("c_interface_test_appendix_p", "RD\n");
+  CHECK_OK(vu_partial_list_parse_file(state.list, &flag, &error));
+  CHECK(flag == 1 && state.calls == 3 && state.refused == 3);
+  CHECK_OK(vu_partial_list_is_partial(state.list, TEXT("RD"), &flag, &error));
+  CHECK(flag == 1);
+  CHECK_OK(vu_partial_list_set_notifier(state.list, NULL, &error));
+  vu_notifier_destroy(notifier);
+
+  remove("c_interface_test_appendix_p");
+  state.calls = 0;
+  CHECK_OK(vu_set_log_sink(reread_from_sink, &state, &error));
+  CHECK_OK(vu_partial_list_parse_file(state.list, &flag, &error));
+  CHECK_OK(vu_set_log_sink(NULL, NULL, &error));
+  CHECK(flag == 0 && state.deepest == 1 && state.calls > 0 && state.calls < 10);
+  vu_partial_list_destroy_instance();
+}
+
 /* ---- Validation ---- */
 
 typedef vu_status (*check_with_code)(const char*, size_t, int*, int*, vu_error*);
@@ -1259,6 +1324,7 @@ int main(int argc, char** argv) {
     test_dictionary(directory_of(argc, argv));
   } else if (strcmp(group, "partial") == 0) {
     test_partial_list();
+    test_partial_list_rereading_callbacks();
   } else if (strcmp(group, "validation") == 0) {
     test_validation();
   } else if (strcmp(group, "wide") == 0) {

@@ -2,6 +2,7 @@
 // data from the shell, with the VellineUtils library.
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -208,6 +209,9 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
   try {
     return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Whatever was found so far is not the whole result: no verdict.
+    std::fputs("velline: out of memory\n", stderr);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "velline: unexpected error: %s\n", error.what());
   } catch (...) {

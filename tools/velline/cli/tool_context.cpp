@@ -1,9 +1,11 @@
 #include "cli/tool_context.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <system_error>
 
 #include "io/config_lines.h"
@@ -68,9 +70,19 @@ std::string CToolContext::PathOf(const std::string& strFileName) {
 void CToolContext::RequireFile(const std::string& strFileName, const char* szWhat) {
   const std::string strPath = PathOf(strFileName);
   std::error_code error;
-  if (std::filesystem::is_directory(strPath, error) || !std::ifstream(strPath)) {
-    throw CToolError(strPath + ": cannot open " + szWhat);
+  const std::filesystem::file_status status = std::filesystem::status(strPath, error);
+  if (error == std::errc::not_enough_memory) throw std::bad_alloc();
+  // Opening a FIFO would wait for a writer, reading a device might never end.
+  if (std::filesystem::exists(status) && !std::filesystem::is_directory(status) &&
+      !std::filesystem::is_regular_file(status)) {
+    throw CToolError(strPath + ": cannot open " + szWhat + ": not a regular file");
   }
+  errno = 0;
+  std::FILE* pFile = std::filesystem::is_directory(status) ? nullptr
+                                                           : std::fopen(strPath.c_str(), "rb");
+  if (!pFile && errno == ENOMEM) throw std::bad_alloc();
+  if (!pFile) throw CToolError(strPath + ": cannot open " + szWhat);
+  std::fclose(pFile);
 }
 
 const CAppendixA& CToolContext::Dictionary() {
@@ -78,6 +90,8 @@ const CAppendixA& CToolContext::Dictionary() {
   RequireFile("appendix_a", "the field dictionary");
   try {
     m_pDictionary = norv::NorvSingleton<CAppendixA>::Instance();
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& error) {
     throw CToolError(UnreadableDictionaryText(error));
   }

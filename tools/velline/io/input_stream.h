@@ -49,4 +49,11 @@ class CInputStream {
 bool ForEachLine(CInputStream& stream,
                  const std::function<void(std::string_view line, bool bHasEnd)>& fnLine);
 
+// As above, but of each line only its first `nKeep` bytes are kept and
+// handed on, with the line's whole length in `nLength`; the rest is read and
+// dropped, so that memory stays bounded whatever the length of a line.
+bool ForEachLine(CInputStream& stream, std::size_t nKeep,
+                 const std::function<void(std::string_view line, std::size_t nLength,
+                                          bool bHasEnd)>& fnLine);
+
 #endif  // VELLINE_TOOLS_IO_INPUT_STREAM_H_
