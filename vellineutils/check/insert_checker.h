@@ -35,6 +35,10 @@
 // SetSanitizerWarnings asks for them. A valid insert is judged without
 // allocating once the checker has judged one like it.
 //
+// A checker remembers the records of the identifiers it has looked up (up
+// to 4096): fields added to the dictionary after it first met their
+// identifier are not seen by it; make checkers once the dictionary is read.
+//
 // Threads: one checker is used by one thread at a time; any number of
 // checkers may check at once, on one dictionary and partial-update list,
 // as long as nothing re-reads the list meanwhile.

@@ -274,6 +274,23 @@ TEST_F(InsertCheckerTest, ExplainsEveryRejectionAndLogsNone) {
   EXPECT_THAT(recorder.Lines(), IsEmpty());
 }
 
+// The remembered identifiers grow, and start afresh past 4096, without
+// changing an answer.
+TEST_F(InsertCheckerTest, ManyIdentifiersKeepTheirAnswers) {
+  CInsertChecker checker;
+  for (int nRound = 0; nRound < 2; ++nRound) {
+    for (int i = 0; i < 5000; ++i) {
+      checker.BeginInsert("P");
+      checker.AddFieldValue("NO_FIELD_" + std::to_string(i), Bytes("x"), 1);
+      checker.AddFieldValue(i % 2 ? "BID" : "22", Bytes("x"), 1);
+      ASSERT_EQ(checker.GetProblems().size(), 2u) << i;
+      EXPECT_EQ(checker.GetProblems()[0].eKind, CCheckProblem::eNotInDictionary);
+      ASSERT_NE(checker.GetProblems()[1].pItem, nullptr);
+      EXPECT_EQ(checker.GetProblems()[1].pItem->nFid, 22);
+    }
+  }
+}
+
 TEST(CheckKindName, NamesEveryKindAsTheJsonDoes) {
   EXPECT_THAT((std::vector<std::string>{
                   CheckKindName(CCheckProblem::eNotInDictionary),
