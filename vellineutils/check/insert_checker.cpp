@@ -87,8 +87,8 @@ class CCheckingDecoder : public CKestVellineDecoder {
 }  // namespace
 
 struct SInsertCheckState {
-  SInsertCheckState(const CAppendixA& dictionary, const CAppendixP& partialList)
-      : dictionary(dictionary), partialList(partialList), lookup(dictionary) {}
+  SInsertCheckState(const CAppendixA& dictionary, const CAppendixP* pPartialList)
+      : dictionary(dictionary), pPartialList(pPartialList), lookup(dictionary) {}
 
   // No field: what is added next belongs to none (or counts from 1).
   void ForgetFields() {
@@ -165,16 +165,16 @@ struct SInsertCheckState {
 
   // Once per partial update: whether the list names the field.
   void JudgePartial() {
-    if (bPartialJudged) return;
+    if (bPartialJudged || !pPartialList) return;
     bPartialJudged = true;
-    if (partialList.IsPartial(pItem->strName)) return;
+    if (pPartialList->IsPartial(pItem->strName)) return;
     Add(CCheckProblem::eNotPartial, "a partial update, but " +
                                         CInsertChecker::PrintableText(pItem->strName) +
                                         " is not in appendix_p");
   }
 
   const CAppendixA& dictionary;
-  const CAppendixP& partialList;
+  const CAppendixP* pPartialList;  // null: no list is asked
   bool bSanitizerWarnings = false;
   std::string strPage;
   std::vector<CCheckProblem> vecProblems;
@@ -207,7 +207,10 @@ CInsertChecker::CInsertChecker()
                      *norv::NorvSingleton<CAppendixP>::Instance()) {}
 
 CInsertChecker::CInsertChecker(const CAppendixA& dictionary, const CAppendixP& partialList)
-    : m_pState(new SInsertCheckState(dictionary, partialList)) {}
+    : m_pState(new SInsertCheckState(dictionary, &partialList)) {}
+
+CInsertChecker::CInsertChecker(const CAppendixA& dictionary)
+    : m_pState(new SInsertCheckState(dictionary, nullptr)) {}
 
 CInsertChecker::~CInsertChecker() = default;
 

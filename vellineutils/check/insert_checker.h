@@ -93,6 +93,9 @@ class VELLINEUTILS_API CInsertChecker {
   // Judges against `dictionary` and `partialList`, which must outlive the
   // checker.
   CInsertChecker(const CAppendixA& dictionary, const CAppendixP& partialList);
+  // Judges against `dictionary` alone, for values and pieces: no list is
+  // asked, so a partial update has no not_partial problem.
+  explicit CInsertChecker(const CAppendixA& dictionary);
   ~CInsertChecker();
   CInsertChecker(const CInsertChecker&) = delete;
   CInsertChecker& operator=(const CInsertChecker&) = delete;

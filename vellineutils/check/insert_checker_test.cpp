@@ -291,6 +291,17 @@ TEST_F(InsertCheckerTest, ManyIdentifiersKeepTheirAnswers) {
   }
 }
 
+TEST_F(InsertCheckerTest, WithoutAListPartialUpdatesAreJudgedByTheirPieces) {
+  CInsertChecker checker(*norv::NorvSingleton<CAppendixA>::Instance());
+  Add(checker, Pieces("STATUS_TEXT", {{20, "AB"}}));
+  Add(checker, Pieces("BID", {}));
+  EXPECT_EQ(SeenProblems(checker),
+            (std::vector<Seen>{{1, "STATUS_TEXT", 42, "too_long", -1,
+                                "the piece at position 20 with 2 bytes runs past the field's "
+                                "length 20",
+                                ""}}));
+}
+
 TEST(CheckKindName, NamesEveryKindAsTheJsonDoes) {
   EXPECT_THAT((std::vector<std::string>{
                   CheckKindName(CCheckProblem::eNotInDictionary),
