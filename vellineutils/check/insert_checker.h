@@ -72,7 +72,9 @@ struct CCheckProblem {
 
   std::uint32_t nField = 0;               // the field's place in the insert, from 1; 0 for none
   std::string strId;                      // the field's identifier as given; empty for none
-  const Appendix_AItem* pItem = nullptr;  // the field's record (FID, name), null when not held
+  // The field's record (FID, name), null when not held; valid while the
+  // dictionary is.
+  const Appendix_AItem* pItem = nullptr;
   EKind eKind = eNotInDictionary;
   bool bHasCode = false;  // invalid_value only
   int nCode = 0;          // IsValidValue's error code when bHasCode
@@ -115,7 +117,8 @@ class VELLINEUTILS_API CInsertChecker {
   // and judges its identifier; the others judge what the field holds: a
   // full value, one piece of a partial update (the first piece, or an empty
   // partial update, also asks the partial-update list). Values and pieces
-  // are judged as given. Each call appends the problems it finds; a field
+  // are judged as given: a decoder's single byte 0 for an empty value is
+  // passed on as length 0. Each call appends the problems it finds; a field
   // not held is judged no further.
   void FieldId(const std::string& strFieldId);
   void FieldValue(const unsigned char* pData, std::uint32_t nLength);
