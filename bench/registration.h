@@ -8,6 +8,7 @@ namespace velline_bench {
 void RegisterDictionaryBenchmarks();
 void RegisterDecodeBenchmarks();
 void RegisterCheckBenchmarks();
+void RegisterImageBenchmarks();
 void RegisterEncodeBenchmarks();
 void RegisterSequenceBenchmarks();
 void RegisterValidationBenchmarks();

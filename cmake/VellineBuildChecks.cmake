@@ -70,3 +70,12 @@ function(velline_replaceable_allocation out)
   ]] "")
   set(${out} ${_replaceable} PARENT_SCOPE)
 endfunction()
+
+# velline_link_with_library_flags(TARGET): links a C program of the project
+# with the C++ compiler and the flags the library was built with
+# (CMAKE_CXX_FLAGS), so that instrumentation given only there (sanitizers,
+# coverage, as a packager may set CXXFLAGS alone) brings its runtime to the C
+# program as it does to the C++ ones.
+function(velline_link_with_library_flags target)
+  set_target_properties(${target} PROPERTIES LINKER_LANGUAGE CXX)
+endfunction()

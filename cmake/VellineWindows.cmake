@@ -42,3 +42,37 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX)
   set(Boost_NO_BOOST_CMAKE ON)
   set(Boost_INCLUDE_DIR ${_velline_host}/include CACHE PATH "Boost headers")
 endif()
+
+# For Microsoft's toolchain: the module-definition file of the C interface
+# (vellineutils.def, every exported vu_ function) and, where the build's own
+# linker makes none in Microsoft's format (MinGW), the import library
+# vellineutils.lib made from it, beside MinGW's libvellineutils.dll.a. Both
+# are installed with the development files.
+set(VELLINE_DEF ${PROJECT_BINARY_DIR}/vellineutils/vellineutils.def)
+set(_velline_c_header ${PROJECT_SOURCE_DIR}/vellineutils/vellineutils_c.h)
+add_custom_command(OUTPUT ${VELLINE_DEF}
+  COMMAND ${CMAKE_COMMAND} -DVELLINE_C_HEADER=${_velline_c_header}
+          -DVELLINE_DLL_NAME=vellineutils.dll -DVELLINE_DEF=${VELLINE_DEF}
+          -P ${CMAKE_CURRENT_LIST_DIR}/VellineWindowsDef.cmake
+  DEPENDS ${_velline_c_header} ${CMAKE_CURRENT_LIST_DIR}/VellineWindowsDef.cmake
+          ${CMAKE_CURRENT_LIST_DIR}/VellineCFunctions.cmake
+  COMMENT "Writing vellineutils.def")
+set(_velline_msvc_files ${VELLINE_DEF})
+if(MINGW)
+  # llvm-dlltool and MinGW's dlltool take the same options.
+  find_program(VELLINE_DLLTOOL NAMES llvm-dlltool ${CMAKE_DLLTOOL} REQUIRED)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(_velline_machine i386:x86-64)
+  else()
+    set(_velline_machine i386)
+  endif()
+  set(VELLINE_MSVC_IMPORT_LIBRARY ${PROJECT_BINARY_DIR}/vellineutils/vellineutils.lib)
+  add_custom_command(OUTPUT ${VELLINE_MSVC_IMPORT_LIBRARY}
+    COMMAND ${VELLINE_DLLTOOL} -m ${_velline_machine} -D vellineutils.dll -d ${VELLINE_DEF}
+            -l ${VELLINE_MSVC_IMPORT_LIBRARY}
+    DEPENDS ${VELLINE_DEF}
+    COMMENT "Making the import library vellineutils.lib for Microsoft's linker")
+  list(APPEND _velline_msvc_files ${VELLINE_MSVC_IMPORT_LIBRARY})
+endif()
+add_custom_target(vellineutils_msvc_files ALL DEPENDS ${_velline_msvc_files})
+install(FILES ${_velline_msvc_files} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)

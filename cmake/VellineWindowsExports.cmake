@@ -6,7 +6,7 @@
 # its export table matches a pattern of the version script that gives the
 # Linux library its interface, and every exported class, both twins of
 # every exported free function and every function of the C interface header
-# are there.
+# are there, and no vu_ function that the header does not declare.
 cmake_policy(VERSION 3.21)
 
 set(_classes CMarketDataConfigurationFile "norv::NorvSingleton<CAppendixA>"
@@ -95,18 +95,22 @@ foreach(_function IN LISTS _functions)
   endif()
 endforeach()
 
-# The C interface: every function its header declares, by its plain name.
-file(READ ${VELLINE_C_HEADER} _header)
-string(REGEX MATCHALL "VELLINEUTILS_API[^;(]*[ *](vu_[a-z0-9_]+)\\(" _declarations "${_header}")
-set(_c_count 0)
-foreach(_declaration IN LISTS _declarations)
-  string(REGEX REPLACE ".*[ *](vu_[a-z0-9_]+)\\($" "\\1" _function "${_declaration}")
-  math(EXPR _c_count "${_c_count} + 1")
+# The C interface: every function its header declares, by its plain name,
+# and no other vu_ name, so that the .def made from the header lists every
+# one the DLL exports.
+include(${CMAKE_CURRENT_LIST_DIR}/VellineCFunctions.cmake)
+velline_c_functions(${VELLINE_C_HEADER} _c_functions)
+foreach(_function IN LISTS _c_functions)
   if(NOT _function IN_LIST _exports)
     string(APPEND _failures "  C function not exported: ${_function}\n")
   endif()
 endforeach()
-if(_c_count EQUAL 0)
+foreach(_name IN LISTS _exports)
+  if(_name MATCHES "^vu_" AND NOT _name IN_LIST _c_functions)
+    string(APPEND _failures "  exported but not declared in the C header: ${_name}\n")
+  endif()
+endforeach()
+if(NOT _c_functions)
   string(APPEND _failures "  no C function declared in ${VELLINE_C_HEADER}\n")
 endif()
 

@@ -14,7 +14,12 @@
  *   - Text is UTF-8 with an explicit length in bytes (size_t) and may hold
  *     zero bytes; the library compares and returns the bytes as they are.
  *     Wide text is UTF-16 as uint16_t units, whatever the platform's
- *     wchar_t. A pointer may be null when its length is 0.
+ *     wchar_t, and each unit is one character, as in the Windows DLL: a
+ *     character above U+FFFF counts two towards a length, and a surrogate,
+ *     paired or not, is accepted nowhere in place of a digit, letter or
+ *     separator. Log lines show a pair as its character and an unpaired
+ *     surrogate as U+FFFD. The same units give the same answers on every
+ *     platform. A pointer may be null when its length is 0.
  *   - Message bytes and field values are unsigned char with a size_t length;
  *     lengths the library cannot take (above 4294967295) give
  *     VU_ERROR_ARGUMENT.
@@ -488,12 +493,18 @@ VELLINEUTILS_API vu_status vu_decoder_parse_insert(vu_decoder* decoder, const vu
  * so that the log is complete. */
 VELLINEUTILS_API void vu_decoder_abort_parsing(vu_decoder* decoder);
 
-/* Switches the protocol log on or off for the decodes that follow. */
+/* Switches the protocol log on or off. A decode that starts with logging on
+ * empties the text first. A switch made from one of the decoder's events
+ * applies from the next step that the decode logs (an event is logged after
+ * its callback returns, a field's value only after its name) and empties
+ * nothing: switched on inside a decode, the text holds what the last logged
+ * decode left, then what this decode logs from that step on. */
 VELLINEUTILS_API void vu_decoder_enable_protocol_logging(vu_decoder* decoder, int enable);
 
-/* The protocol log of the last decode, zero-terminated, *length bytes (length
- * may be NULL): for each field CR LF, four spaces, its name, " = " and
- * "[value]", "[position,[data]]" per piece, or "[]". The empty text while
+/* The protocol log, zero-terminated, *length bytes (length may be NULL): for
+ * each field logged CR LF, four spaces, its name, " = " and "[value]",
+ * "[position,[data]]" per piece, or "[]". After a decode that ran with
+ * logging on from its start, that decode's fields. The empty text while
  * logging is off. Valid until the next vu_decoder_parse_insert or
  * vu_decoder_destroy on this decoder. */
 VELLINEUTILS_API const char* vu_decoder_get_protocol_logs(vu_decoder* decoder, size_t* length);
@@ -544,7 +555,8 @@ VELLINEUTILS_API void vu_encoder_destroy(vu_encoder* encoder);
 VELLINEUTILS_API void vu_encoder_set_compression(vu_encoder* encoder, int compress);
 VELLINEUTILS_API int vu_encoder_get_compression(const vu_encoder* encoder);
 
-/* Discards any message and starts a new one with its header. */
+/* Discards the message so far and starts a new one with its header; refused
+ * (a separator in the header, or over 31 bytes), it changes nothing. */
 VELLINEUTILS_API vu_status vu_encoder_begin_insert(vu_encoder* encoder, const char* header,
                                                    size_t length, vu_error* error);
 

@@ -39,6 +39,9 @@ def test_explanation_is_the_logged_line_and_wide_text_stays_whole(market_data, f
     # as one character.
     verdict = vellineutils.validate("\U0001F600", FieldType.INTEGER)
     assert not verdict.valid and verdict.explanation.startswith("[\U0001F600]")
+    # Its two units count two towards the length, as in the Windows DLL.
+    assert vellineutils.validate("12345678901\U0001F600", FieldType.INTEGER) == Verdict(
+        False, 403, "[12345678901\U0001F600] is an invalid integer - length is greater than [12].")
 
 
 def test_throttle_withholds_explanations_not_verdicts(market_data, fresh_throttle):

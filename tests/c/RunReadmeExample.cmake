@@ -1,6 +1,6 @@
 # cmake -DPROGRAM=... -DARGUMENT=... -DEXPECTED=... [-DEMULATOR=...] -P
 # RunReadmeExample.cmake: runs the README's example (under EMULATOR when
-# cross-built) and fails unless it exits with 0 and prints exactly the text
+# cross-built, or by the runtime that runs it, such as mono) and fails unless it exits with 0 and prints exactly the text
 # in EXPECTED (line ends compared without CR).
 execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${ARGUMENT}
                 RESULT_VARIABLE result OUTPUT_VARIABLE output)

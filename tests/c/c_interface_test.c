@@ -397,6 +397,60 @@ static void test_validation(void) {
   CHECK_OK(vu_set_calendar_clock(NULL, NULL, &error));
 }
 
+/* ---- Wide text ---- */
+
+/* Each UTF-16 unit is one character, as in the Windows DLL: a surrogate pair
+ * counts two towards a length and stands where two characters stand, and is
+ * logged as its one UTF-8 character; an unpaired surrogate is logged as
+ * U+FFFD. Same units, same code and same line on every platform. */
+typedef struct wide_case {
+  uint16_t units[16];
+  size_t length;
+  int type;
+  int code;
+  const char* line;
+} wide_case;
+
+#define EMOJI 0xD83D, 0xDE00 /* U+1F600 */
+#define EMOJI_UTF8 "\xF0\x9F\x98\x80"
+
+static void test_wide_text(void) {
+  static const wide_case cases[] = {
+      {{'1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '1', EMOJI}, 13, VU_TYPE_INTEGER, 403,
+       "[12345678901" EMOJI_UTF8 "] is an invalid integer - length is greater than [12]."},
+      {{'0', EMOJI, ' ', 'J', 'A', 'N', ' ', '2', '0', '2'}, 11, VU_TYPE_DATE, 402,
+       "[0" EMOJI_UTF8 " JAN 202] is an invalid date - character at position [2] must be space "
+       "or tab."},
+      {{'1', '2', ':', EMOJI}, 5, VU_TYPE_TIME, 401,
+       "[12:" EMOJI_UTF8 "] is an invalid time - minute must be an integer."},
+      {{'1', 0xD83D, '2'}, 3, VU_TYPE_INTEGER, 408,
+       "[1\xEF\xBF\xBD" "2] is an invalid integer - not a valid number."},
+      {{'1', '2', ':', '3', 0xDE00}, 5, VU_TYPE_TIME, 401,
+       "[12:3\xEF\xBF\xBD] is an invalid time - minute must be an integer."},
+  };
+  log_record record;
+  vu_error error;
+  size_t i;
+
+  memset(&record, 0, sizeof record);
+  CHECK_OK(vu_set_log_sink(record_line, &record, &error));
+  for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const wide_case* c = &cases[i];
+    int valid = -1;
+    int code = -1;
+    const int logged = record.count;
+    CHECK_OK(vu_is_valid_value_w(c->units, c->length, c->type, &valid, &code, &error));
+    if (valid != 0 || code != c->code || record.count != logged + 1 ||
+        strcmp(record.lines[logged], c->line) != 0) {
+      fprintf(stderr, "  wide case %u: valid %d, code %d, logged \"%s\"; expected 0, %d, \"%s\"\n",
+              (unsigned)i, valid, code, record.count > logged ? record.lines[logged] : "",
+              c->code, c->line);
+      ++g_failures;
+    }
+  }
+  CHECK_OK(vu_set_log_sink(NULL, NULL, &error));
+}
+
 /* ---- Parser ---- */
 
 static vu_parser* sample_parser(void) {
@@ -463,6 +517,8 @@ static void test_parser(void) {
 typedef struct decode_events {
   char text[512];
   int abort_at_field; /* abort from the nth on_field_id; 0 never */
+  int log_at_value;   /* switch the protocol log on from the nth on_field_value; 0 never */
+  int values;
   int fields;
 } decode_events;
 
@@ -479,13 +535,15 @@ static void add_event(decode_events* events, const char* kind, const void* data,
 static void on_field_id(vu_decoder* decoder, void* user_data, const char* id, size_t length) {
   decode_events* events = (decode_events*)user_data;
   add_event(events, "id ", id, length);
-  if (++events->fields == events->abort_at_field) vu_decoder_abort_parsing(decoder);
+  ++events->fields;
+  if (events->fields == events->abort_at_field) vu_decoder_abort_parsing(decoder);
 }
 
 static void on_field_value(vu_decoder* decoder, void* user_data, const unsigned char* data,
                            size_t length) {
-  (void)decoder;
-  add_event((decode_events*)user_data, "value ", data, length);
+  decode_events* events = (decode_events*)user_data;
+  add_event(events, "value ", data, length);
+  if (++events->values == events->log_at_value) vu_decoder_enable_protocol_logging(decoder, 1);
 }
 
 static void on_field_partial_update(vu_decoder* decoder, void* user_data,
@@ -559,6 +617,20 @@ static void test_decoder(void) {
     CHECK(strncmp(logs, expected_start, sizeof expected_start - 1) == 0);
   }
   CHECK(strstr(logs, "\r\n    40 = []") != NULL);
+
+  /* Switched on from the first field's value, the log goes on from the next
+   * logged step, the second field's name, after the text that the last
+   * logged decode left. */
+  CHECK_OK(vu_decoder_parse_insert(decoder, parser, (const unsigned char*)"\x1dH\x1e" "1\x1f" "A\x1c", 7,
+                                   &decoded, &error));
+  vu_decoder_enable_protocol_logging(decoder, 0);
+  memset(&events, 0, sizeof events);
+  events.log_at_value = 1;
+  CHECK_OK(vu_decoder_parse_insert(
+      decoder, parser, (const unsigned char*)"\x1dH\x1e" "7\x1f" "X\x1e" "8\x1f" "Y\x1c", 11, &decoded,
+      &error));
+  logs = vu_decoder_get_protocol_logs(decoder, &length);
+  CHECK(decoded == 1 && strcmp(logs, "\r\n    1 = [A]\r\n    8 = [Y]") == 0);
   vu_decoder_destroy(decoder);
 
   /* Events without a callback are dropped; an empty partial update without
@@ -655,6 +727,16 @@ static void test_encoder(void) {
   CHECK(count == 4);
   CHECK(vu_encoder_end_insert(encoder, &error) == VU_ERROR_REFUSED);
   CHECK(vu_encoder_get_refusal(encoder) == VU_REFUSAL_NO_FIELD);
+  /* A refused header keeps the message being built, which goes on. */
+  CHECK_OK(vu_encoder_add_field_value(encoder, TEXT("F"), (const unsigned char*)"abc", 3, &error));
+  CHECK(vu_encoder_begin_insert(encoder, TEXT("A_HEADER_OF_32_BYTES_IS_TOO_LONG"), &error) ==
+        VU_ERROR_REFUSED);
+  CHECK(vu_encoder_get_refusal(encoder) == VU_REFUSAL_HEADER_TOO_LONG);
+  vu_encoder_get_data(encoder, &count);
+  CHECK(count == 4 + 3 + 3);
+  CHECK_OK(vu_encoder_end_insert(encoder, &error));
+  CHECK(decode_encoded(encoder, parser, &events) == 1);
+  CHECK(strcmp(events.text, "id F;value abc;") == 0);
 
   /* The cheapest update of a row: two pieces here, sent and read back. */
   vu_encoder_set_compression(encoder, 1);
@@ -1064,6 +1146,8 @@ int main(int argc, char** argv) {
     test_partial_list();
   } else if (strcmp(group, "validation") == 0) {
     test_validation();
+  } else if (strcmp(group, "wide") == 0) {
+    test_wide_text();
   } else if (strcmp(group, "parser") == 0) {
     test_parser();
   } else if (strcmp(group, "decoder") == 0) {
@@ -1079,8 +1163,8 @@ int main(int argc, char** argv) {
   } else if (strcmp(group, "checking") == 0) {
     test_checking(directory_of(argc, argv));
   } else {
-    fprintf(stderr, "usage: %s dictionary|partial|validation|parser|decoder|encoder|sanitizer|"
-                    "errors|images|checking [MARKET_DATA_DIR]\n", argv[0]);
+    fprintf(stderr, "usage: %s dictionary|partial|validation|wide|parser|decoder|encoder|"
+                    "sanitizer|errors|images|checking [MARKET_DATA_DIR]\n", argv[0]);
     return 2;
   }
   if (g_failures) fprintf(stderr, "%s: %d checks failed\n", group, g_failures);

@@ -30,6 +30,14 @@ void AddQuietOption(CLI::App& command, CToolContext& context) {
                    "Print nothing on standard output: only the exit status tells");
 }
 
+void AddRecordOption(CLI::App& command, std::vector<std::string>& vecPatterns) {
+  command.add_option("--record", vecPatterns,
+                     "Only the records whose name matches GLOB ('*' any bytes, '?' one byte, "
+                     "'[A-Z]' one of a set); may be given more than once")
+      ->option_text("GLOB")
+      ->allow_extra_args(false);
+}
+
 namespace {
 
 // The options that may stand before the subcommand's name as well as after
@@ -149,7 +157,11 @@ int Run(int argc, char** argv) {
     for (const auto fnAdd : {AddFieldCommand, AddFieldsCommand, AddValidateCommand,
                              AddDecodeCommand, AddCheckCommand, AddSanitizeCommand,
                              AddPartialCommand, AddLintCommand, AddEncodeCommand,
-                             AddPageUpdateCommand}) {
+                             AddPageUpdateCommand, AddPagesCommand, AddRecordsCommand,
+#if defined(VELLINE_LIVE_VIEW)
+                             AddWatchCommand,
+#endif
+                           }) {
       CommandRunner fnRun = fnAdd(app, context);
       vecAdded.emplace_back(app.get_subcommands({}).back(), std::move(fnRun));
     }

@@ -81,17 +81,7 @@ bool ToString(const char* pText, std::size_t nLength, std::string& strText, vu_e
 bool ToWideString(const std::uint16_t* pText, std::size_t nLength, std::wstring& strText,
                   vu_error* pError) {
   if (!Require(pText || nLength == 0, pError, "text pointer is null")) return false;
-  strText.clear();
-  strText.reserve(nLength);
-  for (std::size_t i = 0; i < nLength; ++i) {
-    std::uint32_t nUnit = pText[i];
-    if (sizeof(wchar_t) >= 4 && nUnit >= 0xD800 && nUnit < 0xDC00 && i + 1 < nLength &&
-        pText[i + 1] >= 0xDC00 && pText[i + 1] < 0xE000) {
-      nUnit = 0x10000 + ((nUnit - 0xD800) << 10) + (pText[i + 1] - 0xDC00u);
-      ++i;
-    }
-    strText.push_back(static_cast<wchar_t>(nUnit));
-  }
+  strText.assign(pText, pText + nLength);
   return true;
 }
 

@@ -46,9 +46,10 @@ inline bool Require(bool bPresent, vu_error* pError, const char* szWhat) {
 // with length 0.
 bool ToString(const char* pText, std::size_t nLength, std::string& strText, vu_error* pError);
 
-// The UTF-16 text as a wide string: units copied where wchar_t has 16 bits,
-// surrogate pairs joined where it has 32 (an unpaired surrogate is kept as
-// it is, so that the validators reject it as they reject any stray unit).
+// The UTF-16 text as a wide string of one wchar_t per unit, at either width
+// of wchar_t, so that the validators count and judge the units as they do
+// where wchar_t has 16 bits: a surrogate, paired or not, is one character
+// that no validator accepts in place of a digit, letter or separator.
 bool ToWideString(const std::uint16_t* pText, std::size_t nLength, std::wstring& strText,
                   vu_error* pError);
 

@@ -25,6 +25,12 @@ void AppendUtf8(std::string& strOut, std::uint32_t nCode) {
   }
 }
 
+// A wide character as a number, without the sign a 16-bit wchar_t may carry.
+std::uint32_t ToCodeUnit(wchar_t ch) {
+  return sizeof(wchar_t) == 2 ? static_cast<std::uint32_t>(ch) & 0xFFFF
+                              : static_cast<std::uint32_t>(ch);
+}
+
 template <typename Unsigned>
 void AppendUnsigned(std::string& strOut, Unsigned nValue) {
   char achDigits[24];
@@ -82,14 +88,11 @@ std::size_t AppendConversion(std::string& strOut, const char* szSpec, va_list& a
 
 void AppendWideAsUtf8(std::string& strOut, const wchar_t* wszText) {
   for (const wchar_t* p = wszText; *p != 0; ++p) {
-    std::uint32_t nCode = static_cast<std::uint32_t>(*p);
-    if (sizeof(wchar_t) == 2) {
-      nCode &= 0xFFFF;
-      std::uint32_t nNext = static_cast<std::uint32_t>(p[1]) & 0xFFFF;
-      if (nCode >= 0xD800 && nCode <= 0xDBFF && nNext >= 0xDC00 && nNext <= 0xDFFF) {
-        nCode = 0x10000 + ((nCode - 0xD800) << 10) + (nNext - 0xDC00);
-        ++p;
-      }
+    std::uint32_t nCode = ToCodeUnit(*p);
+    const std::uint32_t nNext = ToCodeUnit(p[1]);
+    if (nCode >= 0xD800 && nCode <= 0xDBFF && nNext >= 0xDC00 && nNext <= 0xDFFF) {
+      nCode = 0x10000 + ((nCode - 0xD800) << 10) + (nNext - 0xDC00);
+      ++p;
     }
     AppendUtf8(strOut, nCode);
   }

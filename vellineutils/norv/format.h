@@ -20,9 +20,10 @@ void FormatString(std::string& strOut, const char* szFormat, ...);
 // Appends the formatted text to `strOut`.
 void AppendFormatV(std::string& strOut, const char* szFormat, va_list args);
 
-// Appends the UTF-8 form of a zero-terminated wide string; surrogate pairs of
-// a 16-bit wchar_t are joined, and anything that is no code point becomes
-// U+FFFD.
+// Appends the UTF-8 form of a zero-terminated wide string. A surrogate pair
+// is joined into its character at either width of wchar_t (a 32-bit wchar_t
+// holds such pairs when it carries UTF-16 units one to one), and anything
+// that is no code point, an unpaired surrogate included, becomes U+FFFD.
 void AppendWideAsUtf8(std::string& strOut, const wchar_t* wszText);
 
 }  // namespace norv

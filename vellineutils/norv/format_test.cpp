@@ -47,12 +47,17 @@ TEST(FormatTest, ValuesAreNeverFormatsAndNeverTruncated) {
 TEST(FormatTest, WideTextIsPrintedAsUtf8) {
   EXPECT_EQ(Format("[%S]", L"ab"), "[ab]");
   EXPECT_EQ(Format("%S", L"\u00e9\u20ac"), "\xC3\xA9\xE2\x82\xAC");
-  const wchar_t awchEmoji[] = {static_cast<wchar_t>(0x1F600), 0};
   const wchar_t awchPair[] = {static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00), 0};
-  // One code point, however wide wchar_t is.
-  EXPECT_EQ(Format("%S", sizeof(wchar_t) == 2 ? awchPair : awchEmoji), "\xF0\x9F\x98\x80");
+  // A surrogate pair is one character at either width of wchar_t.
+  EXPECT_EQ(Format("%S", awchPair), "\xF0\x9F\x98\x80");
+  if (sizeof(wchar_t) == 4) {
+    const wchar_t awchEmoji[] = {static_cast<wchar_t>(0x1F600), 0};
+    EXPECT_EQ(Format("%S", awchEmoji), "\xF0\x9F\x98\x80");
+  }
   const wchar_t awchLoneSurrogate[] = {static_cast<wchar_t>(0xD800), L'x', 0};
   EXPECT_EQ(Format("%S", awchLoneSurrogate), "\xEF\xBF\xBDx");
+  const wchar_t awchLoneLowThenHigh[] = {static_cast<wchar_t>(0xDE00), static_cast<wchar_t>(0xD83D), 0};
+  EXPECT_EQ(Format("%S", awchLoneLowThenHigh), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST(FormatTest, FormatStringReplacesTheContents) {

@@ -2,7 +2,7 @@
 // instrumentation touches.
 #include <memory>
 
-__attribute__((visibility("default"))) int Tally(int nCount) {
+extern "C" __attribute__((visibility("default"))) int Tally(int nCount) {
   auto pTotal = std::make_unique<int>(0);
   for (int i = 1; i <= nCount; ++i) *pTotal += i;
   return *pTotal;

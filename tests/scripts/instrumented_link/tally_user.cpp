@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-int Tally(int nCount);
+extern "C" int Tally(int nCount);
 
 #if REPLACE_ALLOCATION
 static int s_nAllocations = 0;

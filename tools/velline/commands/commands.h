@@ -5,6 +5,8 @@
 #define VELLINE_TOOLS_COMMANDS_COMMANDS_H_
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -17,6 +19,8 @@ typedef std::function<int()> CommandRunner;
 void AddDirectoryOption(CLI::App& command, CToolContext& context);
 void AddVerboseOption(CLI::App& command, CToolContext& context);
 void AddQuietOption(CLI::App& command, CToolContext& context);
+// --record GLOB, repeatable, into `vecPatterns` (see record_selection.h).
+void AddRecordOption(CLI::App& command, std::vector<std::string>& vecPatterns);
 
 CommandRunner AddFieldCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddFieldsCommand(CLI::App& app, CToolContext& context);
@@ -28,5 +32,9 @@ CommandRunner AddSanitizeCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddLintCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddEncodeCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddPageUpdateCommand(CLI::App& app, CToolContext& context);
+CommandRunner AddPagesCommand(CLI::App& app, CToolContext& context);
+CommandRunner AddRecordsCommand(CLI::App& app, CToolContext& context);
+// Built where cpp-httplib is found (VELLINE_LIVE_VIEW).
+CommandRunner AddWatchCommand(CLI::App& app, CToolContext& context);
 
 #endif  // VELLINE_TOOLS_COMMANDS_COMMANDS_H_

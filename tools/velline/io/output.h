@@ -93,6 +93,8 @@ class COutput {
 
   // True when the descriptor is a pipe or a terminal.
   bool IsInteractive() const { return m_bInteractive; }
+  // True when the output is a terminal.
+  bool IsTerminal() const { return m_bTerminal; }
 
  private:
   COutput& WriteDecimal(unsigned long long nValue);
@@ -101,6 +103,7 @@ class COutput {
 
   int m_nDescriptor;
   bool m_bInteractive;
+  bool m_bTerminal;
   std::size_t m_nUsed = 0;
   char m_achBuffer[64 * 1024];
 };
