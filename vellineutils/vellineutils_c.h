@@ -890,6 +890,145 @@ VELLINEUTILS_API vu_status vu_sanitize_quarn_row(char* row, size_t length, const
                                                  size_t page_length, int* changed,
                                                  vu_error* error);
 
+/* ---- Decoding and validating in bulk ------------------------------------ */
+
+/* For callers that pay for every call across the interface (other
+ * languages' foreign-function interfaces): one call decodes every message
+ * of a stretch of input into flat records, one checks many inserts, and one
+ * validates many values. */
+
+/* What vu_decoder_decode_records decoded: arrays of messages, their fields
+ * and the pieces of their partial updates, whose texts are [start, end)
+ * ranges of bytes in `text`. Every member is a uint32_t, so that a caller
+ * may read each array as one of 32-bit numbers. */
+
+/* One message. Its place in the data given runs from the byte after the
+ * previous message (its prefix before GS included) up to and including its
+ * FS. error_section is VU_SECTION_NONE, or the section of a decode error:
+ * error_offset is then the byte, counted from the message's offset, at which
+ * the decoder stopped, and the reason says why ("longer than 479 bytes", "RS
+ * in the identifier"), as velline decode reports it. The protocol log is the
+ * empty range while logging is off. */
+typedef struct vu_decoded_message {
+  uint32_t flags;        /* VU_MESSAGE_ flags */
+  uint32_t offset;
+  uint32_t length;
+  uint32_t header_start; /* the header, its US bytes left out */
+  uint32_t header_end;
+  uint32_t first_field;  /* its fields: [first_field, end_field) of the fields */
+  uint32_t end_field;
+  uint32_t error_section;
+  uint32_t error_offset;
+  uint32_t reason_start;
+  uint32_t reason_end;
+  uint32_t log_start;
+  uint32_t log_end;
+} vu_decoded_message;
+
+enum {
+  VU_MESSAGE_DECODED = 1, /* no decode error and no abort */
+  VU_MESSAGE_COMPLETE = 2, /* the message ends with its FS */
+  VU_MESSAGE_ONLY_VALUES = 4 /* every field a VU_FIELD_VALUE, no error, no log */
+};
+
+enum { VU_SECTION_NONE = 0, VU_SECTION_HEADER = 1, VU_SECTION_IDENTIFIER = 2,
+       VU_SECTION_VALUE = 3 };
+
+/* One field: its identifier, and exactly one of a full value (repeat
+ * sequences expanded; an empty value is the one byte 0), pieces, or an empty
+ * partial update, as the decoder's events give them; VU_FIELD_NO_VALUE for
+ * a field whose value the decode did not reach (a decode error, or data that
+ * ends before the FS). */
+typedef struct vu_decoded_field {
+  uint32_t kind; /* a VU_FIELD_ value */
+  uint32_t id_start;
+  uint32_t id_end;
+  uint32_t value_start; /* VU_FIELD_VALUE: the value; otherwise an empty range */
+  uint32_t value_end;
+  uint32_t first_piece; /* VU_FIELD_PIECES: [first_piece, end_piece) */
+  uint32_t end_piece;
+} vu_decoded_field;
+
+enum { VU_FIELD_VALUE = 0, VU_FIELD_PIECES = 1, VU_FIELD_EMPTY_PARTIAL_UPDATE = 2,
+       VU_FIELD_NO_VALUE = 3 };
+
+/* One piece of a partial update, in message order. */
+typedef struct vu_decoded_piece {
+  uint32_t position;
+  uint32_t start;
+  uint32_t end;
+} vu_decoded_piece;
+
+/* The arrays of one vu_decoder_decode_records call, valid until the
+ * decoder's next decode or its destruction. */
+typedef struct vu_decode_records {
+  const vu_decoded_message* messages;
+  size_t message_count;
+  const vu_decoded_field* fields;
+  size_t field_count;
+  const vu_decoded_piece* pieces;
+  size_t piece_count;
+  const unsigned char* text;
+  size_t text_length;
+  size_t consumed; /* bytes of the data that the messages took */
+  /* The same texts joined, for a caller that splits them in one step: the
+   * headers of the messages joined by US, the identifiers of the fields
+   * joined by US, and the full values of the fields (an empty text for a
+   * field without one) joined by RS; values_joined is 0, and the values'
+   * text empty, when a value holds an RS. */
+  const unsigned char* headers;
+  size_t headers_length;
+  const unsigned char* ids;
+  size_t ids_length;
+  const unsigned char* values;
+  size_t values_length;
+  int values_joined;
+} vu_decode_records;
+
+/* Decodes the messages that `data` holds, one after the other, as
+ * velline decode cuts a stream: a message runs from the byte after the
+ * previous one to the first FS after its GS. Stops before a message whose FS
+ * is not in the data, or after max_messages messages (0: no limit); with
+ * `final` the rest of the data, if it holds a GS, is one more message that is
+ * not complete, and bytes without a GS are consumed. The decoder's events
+ * are not called; its protocol logging and lookup_field_name apply. A caller
+ * feeding a stream keeps the bytes after `consumed` and calls again with
+ * more. */
+VELLINEUTILS_API vu_status vu_decoder_decode_records(vu_decoder* decoder, const vu_parser* parser,
+                                                     const unsigned char* data, size_t length,
+                                                     int final, size_t max_messages,
+                                                     vu_decode_records* result,
+                                                     vu_error* error);
+
+/* Checks the messages that `data` holds, cut as vu_decoder_decode_records
+ * cuts them (with `final` the rest that holds a GS is one more message), each
+ * as vu_check_insert checks it, in order up to and including the first that
+ * does not decode or has a problem: *checked receives the number of messages
+ * checked, and the checker holds the problems of the last, so that a caller
+ * takes them as after vu_check_insert. *consumed receives the bytes that the
+ * checked messages took (all of them, with `final`, when no message is left).
+ * A caller checking a stream calls again from there. */
+VELLINEUTILS_API vu_status vu_check_inserts(vu_checker* checker, const vu_parser* parser,
+                                            const unsigned char* data, size_t length, int final,
+                                            size_t* checked, size_t* consumed, vu_error* error);
+
+/* The code of vu_is_valid_value as the result: 0 for a valid value, the
+ * error code (never 0) for an invalid one; -1 for a null value with a length
+ * other than 0. Logs as vu_is_valid_value does. */
+VELLINEUTILS_API int vu_value_error_code(const char* value, size_t length, int type);
+VELLINEUTILS_API int vu_value_error_code_w(const uint16_t* value, size_t length, int type);
+
+/* Validates `count` values, the i-th of lengths[i] bytes following the one
+ * before it in `values` and checked by types[i] as vu_is_valid_value does,
+ * in order up to the first invalid one: *index receives its index (count
+ * when all are valid) and *error_code its code (0 when all are valid). Only
+ * that value's rejection is logged, so a caller that wants its explanation
+ * finds it as the last line logged by the call. */
+VELLINEUTILS_API vu_status vu_find_invalid_value(const char* values, const uint32_t* lengths,
+                                                 const int32_t* types, size_t count,
+                                                 size_t* index, int* error_code,
+                                                 vu_error* error);
+
 #ifdef __cplusplus
 }
 #endif
