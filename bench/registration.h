@@ -7,6 +7,8 @@ namespace velline_bench {
 
 void RegisterDictionaryBenchmarks();
 void RegisterDecodeBenchmarks();
+void RegisterCheckBenchmarks();
+void RegisterImageBenchmarks();
 void RegisterEncodeBenchmarks();
 void RegisterSequenceBenchmarks();
 void RegisterValidationBenchmarks();

@@ -1,7 +1,10 @@
 // Fuzz target: CKestVellineEncoder with arbitrary control bytes and fields.
 // The input's first five bytes are the control bytes (one-byte CSI,
-// two-byte CSI, P, R); the sixth chooses the CSI form (bit 0) and switches
-// compression off (bit 1); the rest is the header and the fields. Texts are
+// two-byte CSI, P, R); the sixth chooses the CSI form (bit 0), switches
+// compression off (bit 1) and chooses a page row instead of fields (bit 2);
+// the rest is the header and the fields, or the old row and the changes
+// that make the new one (a count, then per change an offset and a text;
+// bit 3 adds a column to the new row). Texts are
 // read as a token count and tokens: 0xF9 to 0xFD stand for the five control
 // bytes, 0xFE for a run (count, byte), 0xFF for the next byte as it is, any
 // other byte for itself. A field starts with a kind byte (bit 0: pieces;
@@ -12,7 +15,13 @@
 //    the fields it accepted, in order;
 //  - every refusal is one of the cases the format demands, judged from the
 //    field and the dialect alone, leaves the message as it was and comes
-//    with a text.
+//    with a text; a refusal for length states the length the encoder
+//    reports, over 479;
+//  - every accepted field takes the bytes that the encoder reports, written
+//    plainly wherever a terminator is a digit;
+//  - a page row's update costs the fewest bytes any pieces or the full row
+//    can take, and is written in that many bytes and decodes to the new row.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +29,7 @@
 #include "fuzz/fuzz_support.h"
 #include "vellineutils/testing/encoder_round_trip.h"
 #include "vellineutils/feed/kest_velline_encoder.h"
+#include "vellineutils/testing/row_update_check.h"
 
 namespace {
 
@@ -58,6 +68,27 @@ class FieldReader {
       }
     }
     return strText;
+  }
+
+  // A page row of at most 160 bytes, without separators.
+  std::string Row() {
+    std::string strRow = Text().substr(0, 160);
+    for (char& ch : strRow) {
+      if (ch >= 0x1C && ch <= 0x1F) ch = ' ';
+    }
+    return strRow;
+  }
+
+  // The old row with changes: each an offset and the text written there.
+  std::string Changed(const std::string& strOld) {
+    std::string strNew = strOld;
+    for (std::uint32_t n = m_input.TakeByte() % 8; n > 0 && !AtEnd() && !strNew.empty(); --n) {
+      const std::size_t nAt = m_input.TakeByte() % strNew.size();
+      const std::string strText = Row();
+      strNew.replace(nAt, std::min(strText.size(), strNew.size() - nAt),
+                     strText.substr(0, strNew.size() - nAt));
+    }
+    return strNew;
   }
 
   FieldSpec Field() {
@@ -100,6 +131,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
   dialect.bTwoByteCSI = (chFlags & 1) != 0;
 
   FieldReader reader(input, dialect);
+  if ((chFlags & 4) != 0) {
+    const std::string strOld = reader.Row();
+    const std::string strNew = reader.Changed(strOld) + ((chFlags & 8) != 0 ? "." : "");
+    CKestVellineEncoder encoder(dialect.Parser());
+    encoder.SetCompression((chFlags & 2) == 0);
+    const std::string strFailure = feed_testing::CheckRowUpdate(encoder, dialect, strOld, strNew);
+    if (!strFailure.empty()) {
+      std::fprintf(stderr, "%s\n", velline_fuzz::Escaped(strFailure).c_str());
+      VELLINE_FUZZ_CHECK(strFailure.empty());
+    }
+    return 0;
+  }
   const std::string strHeader = reader.Text();
   std::vector<FieldSpec> vecFields;
   while (!reader.AtEnd() && vecFields.size() < 16) vecFields.push_back(reader.Field());

@@ -33,6 +33,16 @@
  *     and destroyed by the library; a _destroy function given NULL does
  *     nothing. The dictionary and the partial-update list exist once per
  *     process and are reached through their _instance functions.
+ *   - A handle is dead once destroyed, and any use of it is undefined
+ *     behaviour that no call can detect (its memory is freed): a vu_parser,
+ *     vu_decoder, vu_encoder, vu_page_row_update or vu_notifier after its
+ *     _destroy; the vu_dictionary, its vu_field texts, and the
+ *     vu_partial_list after their _destroy_instance (the next _instance call
+ *     gives a new handle). Texts a handle returned die with it. An encoder
+ *     copies its parser and a decoder takes one per call, so a parser may be
+ *     destroyed while they live, between calls; a notifier must be detached
+ *     before it is destroyed. Never destroy a handle from inside one of its
+ *     own callbacks.
  *   - Booleans are int: 0 false, anything else true; results are 0 or 1.
  *   - Callbacks are plain C functions with a user_data pointer that the
  *     library hands back unchanged; they must not unwind through the library
@@ -76,7 +86,9 @@ enum {
   VU_ERROR_MEMORY = 3,     /* the library ran out of memory */
   VU_ERROR_CONVERSION = 4, /* a number in a file or text could not be read */
   VU_ERROR_REFUSED = 5,    /* the encoder refused what it cannot write */
-  VU_ERROR_INTERNAL = 6    /* any other failure inside the library */
+  VU_ERROR_INTERNAL = 6,   /* any other failure inside the library */
+  VU_ERROR_STATE = 7       /* a call made where it is not allowed (from inside a
+                            * callback that may not make it); nothing changed */
 };
 
 #define VU_ERROR_MESSAGE_SIZE 512
@@ -106,7 +118,14 @@ typedef void (*vu_log_sink)(void* user_data, int level, const char* line, size_t
 
 /* Routes every later log line of the library to `sink`; NULL restores the
  * default, which writes each line to standard error behind its level. When
- * it returns, the previous sink runs on no other thread. */
+ * it returns, the previous sink runs on no other thread.
+ *
+ * The sink may call into the library; it is never called from inside itself.
+ * A line that the library logs on the sink's own thread while the sink runs
+ * is kept and delivered when the sink returns, right behind the line being
+ * delivered; a line logged on that thread while those kept lines are
+ * delivered goes to standard error, so that a sink that calls into the
+ * library on every line still ends. */
 VELLINEUTILS_API vu_status vu_set_log_sink(vu_log_sink sink, void* user_data, vu_error* error);
 
 /* Calendar time in whole seconds (the validation message throttle reads it).
@@ -163,9 +182,11 @@ typedef struct vu_field {
 } vu_field;
 
 /* The process-wide dictionary, created on the first call, which reads its
- * file; with no directory or no file it is empty (the cause is logged). A
- * line whose FID or length holds no 32-bit number gives VU_ERROR_CONVERSION
- * and no dictionary; a later call tries again. */
+ * file; with no directory or no file it is empty (the cause is logged), as it
+ * is when the path names no regular file (a FIFO, a device: never waited
+ * for) or a line is longer than 1048576 bytes. A line whose FID or length
+ * holds no 32-bit number gives VU_ERROR_CONVERSION and no dictionary, running
+ * out of memory VU_ERROR_MEMORY and no dictionary; a later call tries again. */
 VELLINEUTILS_API vu_status vu_dictionary_instance(const vu_dictionary** dictionary,
                                                   vu_error* error);
 
@@ -281,11 +302,14 @@ typedef struct vu_partial_list vu_partial_list;
 typedef struct vu_notifier vu_notifier;
 
 /* The process-wide list, created on the first call, which reads its file;
- * with no directory or no file it is empty (the cause is logged). */
+ * with no directory or no file it is empty (the cause is logged), as it is
+ * for no regular file or a line longer than 1048576 bytes. Running out of
+ * memory gives VU_ERROR_MEMORY and no list; a later call tries again. */
 VELLINEUTILS_API vu_status vu_partial_list_instance(vu_partial_list** list, vu_error* error);
 
 /* Discards the list without calling its notifier; the next
- * vu_partial_list_instance reads the file anew. */
+ * vu_partial_list_instance reads the file anew. Not from inside a callback of
+ * its notifier. */
 VELLINEUTILS_API void vu_partial_list_destroy_instance(void);
 
 /* True when the name is in the list, compared byte for byte. */
@@ -295,7 +319,11 @@ VELLINEUTILS_API vu_status vu_partial_list_is_partial(const vu_partial_list* lis
 
 /* Reads the file again: names that are new are reported as added while the
  * file is read, names no longer there as removed afterwards. *read is 0 when
- * the reading could not start (no directory, no file); nothing changes then. */
+ * the reading could not start (no directory, no file, no regular file, a
+ * line longer than 1048576 bytes); nothing changes then. Running out of
+ * memory gives VU_ERROR_MEMORY, never *read 0; names not reached stay.
+ * Called from inside a callback of the list's notifier, the reading is
+ * refused with VU_ERROR_STATE and nothing changes. */
 VELLINEUTILS_API vu_status vu_partial_list_parse_file(vu_partial_list* list, int* read,
                                                       vu_error* error);
 
@@ -312,7 +340,9 @@ typedef void (*vu_field_name_callback)(void* user_data, const char* name, size_t
 
 /* A notifier, owned by the caller: on_added when a name enters the list (it
  * is already in it) or is in it when the notifier is attached, on_removed
- * when a name is about to leave it. Either callback may be NULL. */
+ * when a name is about to leave it. Either callback may be NULL. A callback
+ * may attach or detach notifiers and query the list; a reading it starts
+ * (vu_partial_list_parse_file) is refused with VU_ERROR_STATE. */
 VELLINEUTILS_API vu_status vu_notifier_create(vu_field_name_callback on_added,
                                               vu_field_name_callback on_removed,
                                               void* user_data, vu_notifier** notifier,
@@ -555,7 +585,8 @@ VELLINEUTILS_API void vu_encoder_destroy(vu_encoder* encoder);
 VELLINEUTILS_API void vu_encoder_set_compression(vu_encoder* encoder, int compress);
 VELLINEUTILS_API int vu_encoder_get_compression(const vu_encoder* encoder);
 
-/* Discards any message and starts a new one with its header. */
+/* Discards the message so far and starts a new one with its header; refused
+ * (a separator in the header, or over 31 bytes), it changes nothing. */
 VELLINEUTILS_API vu_status vu_encoder_begin_insert(vu_encoder* encoder, const char* header,
                                                    size_t length, vu_error* error);
 
@@ -887,6 +918,145 @@ VELLINEUTILS_API vu_status vu_check_get_problem(const vu_checker* checker, size_
  * that needs each kind of change logs one warning naming `page`. */
 VELLINEUTILS_API vu_status vu_sanitize_quarn_row(char* row, size_t length, const char* page,
                                                  size_t page_length, int* changed,
+                                                 vu_error* error);
+
+/* ---- Decoding and validating in bulk ------------------------------------ */
+
+/* For callers that pay for every call across the interface (other
+ * languages' foreign-function interfaces): one call decodes every message
+ * of a stretch of input into flat records, one checks many inserts, and one
+ * validates many values. */
+
+/* What vu_decoder_decode_records decoded: arrays of messages, their fields
+ * and the pieces of their partial updates, whose texts are [start, end)
+ * ranges of bytes in `text`. Every member is a uint32_t, so that a caller
+ * may read each array as one of 32-bit numbers. */
+
+/* One message. Its place in the data given runs from the byte after the
+ * previous message (its prefix before GS included) up to and including its
+ * FS. error_section is VU_SECTION_NONE, or the section of a decode error:
+ * error_offset is then the byte, counted from the message's offset, at which
+ * the decoder stopped, and the reason says why ("longer than 479 bytes", "RS
+ * in the identifier"), as velline decode reports it. The protocol log is the
+ * empty range while logging is off. */
+typedef struct vu_decoded_message {
+  uint32_t flags;        /* VU_MESSAGE_ flags */
+  uint32_t offset;
+  uint32_t length;
+  uint32_t header_start; /* the header, its US bytes left out */
+  uint32_t header_end;
+  uint32_t first_field;  /* its fields: [first_field, end_field) of the fields */
+  uint32_t end_field;
+  uint32_t error_section;
+  uint32_t error_offset;
+  uint32_t reason_start;
+  uint32_t reason_end;
+  uint32_t log_start;
+  uint32_t log_end;
+} vu_decoded_message;
+
+enum {
+  VU_MESSAGE_DECODED = 1, /* no decode error and no abort */
+  VU_MESSAGE_COMPLETE = 2, /* the message ends with its FS */
+  VU_MESSAGE_ONLY_VALUES = 4 /* every field a VU_FIELD_VALUE, no error, no log */
+};
+
+enum { VU_SECTION_NONE = 0, VU_SECTION_HEADER = 1, VU_SECTION_IDENTIFIER = 2,
+       VU_SECTION_VALUE = 3 };
+
+/* One field: its identifier, and exactly one of a full value (repeat
+ * sequences expanded; an empty value is the one byte 0), pieces, or an empty
+ * partial update, as the decoder's events give them; VU_FIELD_NO_VALUE for
+ * a field whose value the decode did not reach (a decode error, or data that
+ * ends before the FS). */
+typedef struct vu_decoded_field {
+  uint32_t kind; /* a VU_FIELD_ value */
+  uint32_t id_start;
+  uint32_t id_end;
+  uint32_t value_start; /* VU_FIELD_VALUE: the value; otherwise an empty range */
+  uint32_t value_end;
+  uint32_t first_piece; /* VU_FIELD_PIECES: [first_piece, end_piece) */
+  uint32_t end_piece;
+} vu_decoded_field;
+
+enum { VU_FIELD_VALUE = 0, VU_FIELD_PIECES = 1, VU_FIELD_EMPTY_PARTIAL_UPDATE = 2,
+       VU_FIELD_NO_VALUE = 3 };
+
+/* One piece of a partial update, in message order. */
+typedef struct vu_decoded_piece {
+  uint32_t position;
+  uint32_t start;
+  uint32_t end;
+} vu_decoded_piece;
+
+/* The arrays of one vu_decoder_decode_records call, valid until the
+ * decoder's next decode or its destruction. */
+typedef struct vu_decode_records {
+  const vu_decoded_message* messages;
+  size_t message_count;
+  const vu_decoded_field* fields;
+  size_t field_count;
+  const vu_decoded_piece* pieces;
+  size_t piece_count;
+  const unsigned char* text;
+  size_t text_length;
+  size_t consumed; /* bytes of the data that the messages took */
+  /* The same texts joined, for a caller that splits them in one step: the
+   * headers of the messages joined by US, the identifiers of the fields
+   * joined by US, and the full values of the fields (an empty text for a
+   * field without one) joined by RS; values_joined is 0, and the values'
+   * text empty, when a value holds an RS. */
+  const unsigned char* headers;
+  size_t headers_length;
+  const unsigned char* ids;
+  size_t ids_length;
+  const unsigned char* values;
+  size_t values_length;
+  int values_joined;
+} vu_decode_records;
+
+/* Decodes the messages that `data` holds, one after the other, as
+ * velline decode cuts a stream: a message runs from the byte after the
+ * previous one to the first FS after its GS. Stops before a message whose FS
+ * is not in the data, or after max_messages messages (0: no limit); with
+ * `final` the rest of the data, if it holds a GS, is one more message that is
+ * not complete, and bytes without a GS are consumed. The decoder's events
+ * are not called; its protocol logging and lookup_field_name apply. A caller
+ * feeding a stream keeps the bytes after `consumed` and calls again with
+ * more. */
+VELLINEUTILS_API vu_status vu_decoder_decode_records(vu_decoder* decoder, const vu_parser* parser,
+                                                     const unsigned char* data, size_t length,
+                                                     int final, size_t max_messages,
+                                                     vu_decode_records* result,
+                                                     vu_error* error);
+
+/* Checks the messages that `data` holds, cut as vu_decoder_decode_records
+ * cuts them (with `final` the rest that holds a GS is one more message), each
+ * as vu_check_insert checks it, in order up to and including the first that
+ * does not decode or has a problem: *checked receives the number of messages
+ * checked, and the checker holds the problems of the last, so that a caller
+ * takes them as after vu_check_insert. *consumed receives the bytes that the
+ * checked messages took (all of them, with `final`, when no message is left).
+ * A caller checking a stream calls again from there. */
+VELLINEUTILS_API vu_status vu_check_inserts(vu_checker* checker, const vu_parser* parser,
+                                            const unsigned char* data, size_t length, int final,
+                                            size_t* checked, size_t* consumed, vu_error* error);
+
+/* The code of vu_is_valid_value as the result: 0 for a valid value, the
+ * error code (never 0) for an invalid one; -1 for a null value with a length
+ * other than 0. Logs as vu_is_valid_value does. */
+VELLINEUTILS_API int vu_value_error_code(const char* value, size_t length, int type);
+VELLINEUTILS_API int vu_value_error_code_w(const uint16_t* value, size_t length, int type);
+
+/* Validates `count` values, the i-th of lengths[i] bytes following the one
+ * before it in `values` and checked by types[i] as vu_is_valid_value does,
+ * in order up to the first invalid one: *index receives its index (count
+ * when all are valid) and *error_code its code (0 when all are valid). Only
+ * that value's rejection is logged, so a caller that wants its explanation
+ * finds it as the last line logged by the call. */
+VELLINEUTILS_API vu_status vu_find_invalid_value(const char* values, const uint32_t* lengths,
+                                                 const int32_t* types, size_t count,
+                                                 size_t* index, int* error_code,
                                                  vu_error* error);
 
 #ifdef __cplusplus

@@ -34,8 +34,13 @@ def dictionary(market_data):
 
 
 class Clock:
+    # Each test's clock starts past any time an earlier test's could reach,
+    # so that no silence of the throttle carries over.
+    start = 1_000_000
+
     def __init__(self):
-        self.now = 1_000_000
+        Clock.start += 10_000_000
+        self.now = Clock.start
 
     def __call__(self):
         return self.now

@@ -67,3 +67,83 @@ def test_parser_operations_in_both_csi_forms():
 ])
 def test_sanitize(row, expected):
     assert vellineutils.sanitize(row, "PAGE") == expected
+
+
+# Two messages with a prefix and a value holding a newline, a message with a
+# decode error, and one cut short by the end of the input.
+STREAM = (b"junk\x1dQUOTE.A\x1e22\x1fline one\nline two\x1e25\x1f1\x1c"
+          b"\x1dQ\x1fB\x1e1\x1fx\x1e\x1e\x1c"
+          b"\x1dLAST\x1e2\x1fz")
+
+
+def test_messages_carry_what_velline_decode_reports():
+    first, second, last = vellineutils.decode(STREAM)
+    assert first == vellineutils.Message(
+        [DecodedField("22", b"line one\nline two"), DecodedField("25", b"1")], True, None,
+        "QUOTE.A", 0, 39, True, None)
+    assert (second.header, second.offset, second.length, second.decoded) == ("QB", 39, 11, False)
+    assert second.error == vellineutils.DecodeError("identifier", 48, "RS in the identifier")
+    assert (last.header, last.offset, last.complete, last.decoded) == ("LAST", 50, False, True)
+    assert last.fields == [DecodedField("2")]
+
+
+@pytest.mark.parametrize("message, error", [
+    (b"\x1d" + b"H" * 32 + b"\x1c", ("header", 33, "longer than 31 bytes (US not counted)")),
+    (b"\x1dH\x1dx\x1c", ("header", 2, "GS in the header")),
+    (b"\x1dH\x1e" + b"i" * 112 + b"\x1c", ("identifier", 115, "longer than 111 bytes")),
+    (b"\x1dH\x1ei\x1f" + b"v" * 480 + b"\x1c", ("value", 485, "longer than 479 bytes")),
+])
+def test_decode_errors_name_the_section_the_byte_and_the_reason(message, error):
+    result, = vellineutils.decode(b"ab" + message)
+    assert not result.decoded and result.error == vellineutils.DecodeError(*error[:1], error[1] + 2,
+                                                                          error[2])
+
+
+def test_a_binary_file_is_one_stream_and_a_value_may_hold_a_newline(tmp_path):
+    path = tmp_path / "capture"
+    path.write_bytes(STREAM * 3000)
+    with open(path, "rb") as capture:
+        messages = list(vellineutils.decode(capture))
+    # The message cut short runs on to the FS of the next copy's first.
+    assert len(messages) == 1 + 2 * 3000
+    assert messages[0].fields[0].value == b"line one\nline two"
+    # A GS in a value discards the bytes before it, as the decoder reads it.
+    assert [(f.id, f.value) for f in messages[2].fields][:2] == [("2", b"QUOTE.A"),
+                                                                 ("22", b"line one\nline two")]
+    assert (messages[-1].offset, messages[-1].complete) == (len(STREAM) * 2999 + 50, False)
+
+
+def test_feeding_byte_by_byte_gives_what_one_call_gives():
+    decoder = vellineutils.Decoder()
+    fed = [message for byte in range(len(STREAM)) for message in
+           decoder.feed(STREAM[byte:byte + 1])]
+    fed += decoder.finish()
+    assert fed == list(vellineutils.decode(STREAM))
+    assert decoder.finish() == [] and "0 bytes pending" in repr(decoder)
+
+
+def test_a_partial_update_led_by_plain_data_is_what_the_library_reports():
+    # The library's decoder gives no event for it and logs why.
+    message, = vellineutils.decode(b"\x1dH\x1e1\x1fabc\x1b[5`xy\x1e2\x1fz\x1c")
+    assert message.decoded
+    assert message.fields == [DecodedField("1"), DecodedField("2", b"z")]
+
+
+def test_every_field_has_exactly_one_kind_of_value():
+    parser = Parser()
+    for sample in ("quote.hex", "page.hex", "bad.hex"):
+        for message in vellineutils.decode(read_hex(EXAMPLES / "inserts" / sample), parser):
+            for field in message.fields:
+                kinds = [field.value is not None, bool(field.pieces), field.empty_partial_update]
+                assert sum(kinds) == 1, (sample, field)
+
+
+def test_the_one_zero_byte_empty_value_is_documented():
+    for documented in (vellineutils.Encoder, vellineutils.decode, DecodedField):
+        assert 'b"\\x00"' in documented.__doc__
+
+
+def test_sanitize_tells_whether_it_changed_the_row():
+    assert vellineutils.sanitize("FINE").changed is False
+    assert vellineutils.sanitize("fine").changed is True
+    assert vellineutils.sanitize(b"x").changed is True

@@ -1,4 +1,5 @@
 import concurrent.futures
+import logging
 import threading
 
 import pytest
@@ -44,12 +45,16 @@ def test_explanation_is_the_logged_line_and_wide_text_stays_whole(market_data, f
         False, 403, "[12345678901\U0001F600] is an invalid integer - length is greater than [12].")
 
 
-def test_throttle_withholds_explanations_not_verdicts(market_data, fresh_throttle):
+def test_every_rejection_is_explained_while_the_throttle_withholds_log_lines(
+        market_data, fresh_throttle, caplog):
+    caplog.set_level(logging.DEBUG, logger="vellineutils")
     verdicts = [vellineutils.validate("x%d" % i, FieldType.INTEGER) for i in range(12)]
     assert all(not v.valid and v.code == 408 for v in verdicts)
-    assert [bool(v.explanation) for v in verdicts] == [True] * 10 + [False] * 2
-    fresh_throttle.now += 61
-    assert vellineutils.validate("x", FieldType.INTEGER).explanation
+    assert [v.explanation for v in verdicts] == [
+        "[x%d] is an invalid integer - not a valid number." % i for i in range(12)]
+    assert [r.getMessage() for r in caplog.records if r.levelno == logging.ERROR] == [
+        v.explanation for v in verdicts[:10]]
+    assert len([r for r in caplog.records if r.levelno == logging.WARNING]) == 1
 
 
 def test_threads_validating_at_once_each_get_their_own_explanation(market_data, fresh_throttle):

@@ -4,11 +4,13 @@ import ctypes
 import ctypes.util
 import os
 import sys
+from typing import Any, Dict, List, Tuple
 
 from ctypes import (CFUNCTYPE, POINTER, Structure, c_char, c_char_p, c_int, c_int32, c_int64,
                     c_size_t, c_ubyte, c_uint16, c_uint32, c_void_p)
 
 ENVIRONMENT_VARIABLE = "VELLINEUTILS_LIBRARY"
+VERSION = "1.0.0"
 
 OK = 0
 ERROR_BUFFER = 2
@@ -34,20 +36,20 @@ class Position(Structure):
                 ("data_offset", c_uint32), ("data_length", c_uint32)]
 
 
-BYTES = POINTER(c_ubyte)
+BYTES: Any = POINTER(c_ubyte)
 
-LOG_SINK = CFUNCTYPE(None, c_void_p, c_int, POINTER(c_char), c_size_t)
-CLOCK = CFUNCTYPE(c_int64, c_void_p)
-FIELD_VISITOR = CFUNCTYPE(c_int, c_void_p, POINTER(Field))
-PARTIAL_VISITOR = CFUNCTYPE(c_int, c_void_p, POINTER(c_char), c_size_t, c_uint32)
-NAME_CALLBACK = CFUNCTYPE(None, c_void_p, POINTER(c_char), c_size_t)
-ON_FIELD_ID = CFUNCTYPE(None, c_void_p, c_void_p, POINTER(c_char), c_size_t)
-ON_FIELD_VALUE = CFUNCTYPE(None, c_void_p, c_void_p, BYTES, c_size_t)
-ON_FIELD_PARTIAL_UPDATE = CFUNCTYPE(None, c_void_p, c_void_p, BYTES, c_uint32, c_size_t)
-ON_FIELD_EMPTY_PARTIAL_UPDATE = CFUNCTYPE(None, c_void_p, c_void_p)
+LOG_SINK: Any = CFUNCTYPE(None, c_void_p, c_int, POINTER(c_char), c_size_t)
+CLOCK: Any = CFUNCTYPE(c_int64, c_void_p)
+FIELD_VISITOR: Any = CFUNCTYPE(c_int, c_void_p, POINTER(Field))
+PARTIAL_VISITOR: Any = CFUNCTYPE(c_int, c_void_p, POINTER(c_char), c_size_t, c_uint32)
+NAME_CALLBACK: Any = CFUNCTYPE(None, c_void_p, POINTER(c_char), c_size_t)
+ON_FIELD_ID: Any = CFUNCTYPE(None, c_void_p, c_void_p, POINTER(c_char), c_size_t)
+ON_FIELD_VALUE: Any = CFUNCTYPE(None, c_void_p, c_void_p, BYTES, c_size_t)
+ON_FIELD_PARTIAL_UPDATE: Any = CFUNCTYPE(None, c_void_p, c_void_p, BYTES, c_uint32, c_size_t)
+ON_FIELD_EMPTY_PARTIAL_UPDATE: Any = CFUNCTYPE(None, c_void_p, c_void_p)
 # The name is returned as a plain address, so that the buffer it points to
 # stays owned by Python.
-LOOKUP_FIELD_NAME = CFUNCTYPE(c_void_p, c_void_p, c_void_p, POINTER(c_char), c_size_t,
+LOOKUP_FIELD_NAME: Any = CFUNCTYPE(c_void_p, c_void_p, c_void_p, POINTER(c_char), c_size_t,
                               POINTER(c_size_t))
 
 
@@ -59,6 +61,33 @@ class RowPiece(Structure):
     _fields_ = [("position", c_uint32), ("length", c_uint32)]
 
 
+class RecordField(Structure):
+    _fields_ = [("fid", c_int32), ("id", c_void_p), ("id_length", c_size_t),
+                ("value", c_void_p), ("value_length", c_size_t), ("row", c_uint32)]
+
+
+class CheckProblem(Structure):
+    _fields_ = [("field", c_uint32), ("id", c_void_p), ("id_length", c_size_t),
+                ("held", c_int), ("fid", c_int32), ("name", c_void_p), ("name_length", c_size_t),
+                ("kind", c_int), ("kind_name", c_char_p), ("has_code", c_int), ("code", c_int),
+                ("text", c_void_p), ("text_length", c_size_t),
+                ("explanation", c_void_p), ("explanation_length", c_size_t)]
+
+
+class DecodeRecords(Structure):
+    _fields_ = [("messages", c_void_p), ("message_count", c_size_t),
+                ("fields", c_void_p), ("field_count", c_size_t),
+                ("pieces", c_void_p), ("piece_count", c_size_t),
+                ("text", c_void_p), ("text_length", c_size_t), ("consumed", c_size_t),
+                ("headers", c_void_p), ("headers_length", c_size_t),
+                ("ids", c_void_p), ("ids_length", c_size_t),
+                ("values", c_void_p), ("values_length", c_size_t), ("values_joined", c_int)]
+
+
+# The numbers of a vu_decoded_message, vu_decoded_field and vu_decoded_piece.
+MESSAGE_NUMBERS, FIELD_NUMBERS, PIECE_NUMBERS = 13, 7, 3
+
+
 class DecoderCallbacks(Structure):
     _fields_ = [("on_field_id", ON_FIELD_ID), ("on_field_value", ON_FIELD_VALUE),
                 ("on_field_partial_update", ON_FIELD_PARTIAL_UPDATE),
@@ -66,14 +95,60 @@ class DecoderCallbacks(Structure):
                 ("lookup_field_name", LOOKUP_FIELD_NAME)]
 
 
-_TEXT = [c_char_p, c_size_t]
-_ERR = [POINTER(Error)]
-_TEXT_OUT = [c_char_p, c_size_t, POINTER(c_size_t)]
-_U16 = [POINTER(c_uint16), c_size_t]
-_DATA = [BYTES, c_size_t]
+_TEXT: List[Any] = [c_char_p, c_size_t]
+_ERR: List[Any] = [POINTER(Error)]
+_TEXT_OUT: List[Any] = [c_char_p, c_size_t, POINTER(c_size_t)]
+_U16: List[Any] = [POINTER(c_uint16), c_size_t]
+_DATA: List[Any] = [BYTES, c_size_t]
 
 # name: (result type, argument types); a result of c_int is a status.
-_PROTOTYPES = {
+_PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
+    "vu_is_valid_value_explained": (c_int, _TEXT + [c_int, POINTER(c_int), POINTER(c_int)] +
+                                    _TEXT_OUT + _ERR),
+    # UTF-16 given as the bytes of its units.
+    "vu_is_valid_value_explained_w": (c_int, [c_char_p, c_size_t, c_int, POINTER(c_int), POINTER(c_int)] +
+                                      _TEXT_OUT + _ERR),
+    "vu_checker_create": (c_int, [POINTER(c_void_p)] + _ERR),
+    "vu_checker_destroy": (None, [c_void_p]),
+    "vu_checker_set_sanitizer_warnings": (None, [c_void_p, c_int]),
+    "vu_check_begin_insert": (c_int, [c_void_p] + _TEXT + _ERR),
+    "vu_check_add_field_value": (c_int, [c_void_p] + _TEXT + [c_char_p, c_size_t] + _ERR),
+    "vu_check_add_field_partial_update": (c_int, [c_void_p] + _TEXT + [POINTER(Piece), c_size_t] +
+                                          _ERR),
+    "vu_check_insert": (c_int, [c_void_p, c_void_p, c_char_p, c_size_t, POINTER(c_int)] + _ERR),
+    "vu_check_problem_count": (c_size_t, [c_void_p]),
+    "vu_check_inserts": (c_int, [c_void_p, c_void_p, c_void_p, c_size_t, c_int, POINTER(c_size_t),
+                                 POINTER(c_size_t)] + _ERR),
+    "vu_check_get_problem": (c_int, [c_void_p, c_size_t, POINTER(CheckProblem)] + _ERR),
+    "vu_page_image_create": (c_int, [c_uint32, c_uint32, POINTER(c_void_p)] + _ERR),
+    "vu_page_image_create_for_width": (c_int, [c_void_p, c_uint32, POINTER(c_void_p)] + _ERR),
+    "vu_page_image_destroy": (None, [c_void_p]),
+    "vu_page_image_get_width": (c_uint32, [c_void_p]),
+    "vu_page_image_get_row_count": (c_uint32, [c_void_p]),
+    "vu_page_image_get_row": (c_void_p, [c_void_p, c_uint32]),
+    "vu_page_image_set_row": (c_int, [c_void_p, c_uint32] + _DATA + [POINTER(c_int)] + _ERR),
+    "vu_page_image_apply_pieces": (c_int, [c_void_p, c_uint32, POINTER(Piece), c_size_t,
+                                           POINTER(c_int)] + _ERR),
+    "vu_page_image_clear": (None, [c_void_p]),
+    "vu_record_image_create": (c_int, [c_void_p, POINTER(c_void_p)] + _ERR),
+    "vu_record_image_destroy": (None, [c_void_p]),
+    "vu_record_image_apply_insert": (c_int, [c_void_p, c_void_p] + _DATA + [POINTER(c_int)] +
+                                     _ERR),
+    "vu_record_image_apply_value": (c_int, [c_void_p] + _TEXT + _DATA + [POINTER(c_int)] + _ERR),
+    "vu_record_image_apply_pieces": (c_int, [c_void_p] + _TEXT + [POINTER(Piece), c_size_t,
+                                                                  POINTER(c_int)] + _ERR),
+    "vu_record_image_get_field_count": (c_size_t, [c_void_p]),
+    "vu_record_image_get_field": (c_int, [c_void_p, c_size_t, POINTER(RecordField)] + _ERR),
+    "vu_record_image_find_field": (c_int, [c_void_p] + _TEXT + [POINTER(c_int),
+                                                                POINTER(RecordField)] + _ERR),
+    "vu_record_image_get_page": (c_void_p, [c_void_p]),
+    "vu_record_image_get_cut_count": (ctypes.c_uint64, [c_void_p]),
+    "vu_decoder_decode_records": (c_int, [c_void_p, c_void_p, c_void_p, c_size_t, c_int, c_size_t,
+                                          POINTER(DecodeRecords)] + _ERR),
+    "vu_value_error_code": (c_int, [c_char_p, c_size_t, c_int]),
+    "vu_value_error_code_w": (c_int, [c_char_p, c_size_t, c_int]),
+    "vu_find_invalid_value": (c_int, [c_char_p, c_void_p, c_void_p, c_size_t, POINTER(c_size_t),
+                                      POINTER(c_int)] + _ERR),
     "vu_set_log_sink": (c_int, [LOG_SINK, c_void_p] + _ERR),
     "vu_set_calendar_clock": (c_int, [CLOCK, c_void_p] + _ERR),
     "vu_setup": (c_int, _TEXT + _ERR),
@@ -131,7 +206,7 @@ _PROTOTYPES = {
 }
 
 # The dictionary lookups by key: each exists by name and by FID.
-for _lookup, _result in [("lookup_type", [POINTER(c_int)]),
+_LOOKUPS: List[Tuple[str, List[Any]]] = [("lookup_type", [POINTER(c_int)]),
                          ("lookup_length", [POINTER(c_int32)]),
                          ("lookup_ripple_field_fid", [POINTER(c_int32)]),
                          ("field_exists", [POINTER(c_int)]),
@@ -140,25 +215,32 @@ for _lookup, _result in [("lookup_type", [POINTER(c_int)]),
                           [POINTER(c_int), POINTER(c_int32), POINTER(c_int32)]),
                          ("get_item", [POINTER(c_int), POINTER(Field)]),
                          ("lookup_dde_name", _TEXT_OUT),
-                         ("lookup_ripple_field_name", _TEXT_OUT)]:
+                         ("lookup_ripple_field_name", _TEXT_OUT)]
+for _lookup, _result in _LOOKUPS:
     _PROTOTYPES["vu_dictionary_%s_by_name" % _lookup] = (c_int, [c_void_p] + _TEXT + _result + _ERR)
     _PROTOTYPES["vu_dictionary_%s_by_fid" % _lookup] = (c_int, [c_void_p, c_int32] + _result + _ERR)
 
 
-def _candidates():
-    named = os.environ.get(ENVIRONMENT_VARIABLE)
-    if named:
-        return [named]
-    found = ctypes.util.find_library("vellineutils")
-    names = [found] if found else []
+def _library_names() -> List[str]:
     if sys.platform == "win32":
-        return names + ["vellineutils.dll", "libvellineutils.dll"]
+        return ["vellineutils.dll", "libvellineutils.dll"]
     if sys.platform == "darwin":
-        return names + ["libvellineutils.dylib"]
-    return names + ["libvellineutils.so.1", "libvellineutils.so"]
+        return ["libvellineutils.1.dylib", "libvellineutils.dylib"]
+    return ["libvellineutils.so.1", "libvellineutils.so"]
 
 
-def _load():
+def _candidates() -> List[str]:
+    """The library beside the package (as a wheel holds it), the file that
+    VELLINEUTILS_LIBRARY names, then the system's library search path."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    beside = [os.path.join(here, name) for name in _library_names()
+              if os.path.exists(os.path.join(here, name))]
+    named = os.environ.get(ENVIRONMENT_VARIABLE)
+    found = ctypes.util.find_library("vellineutils")
+    return beside + ([named] if named else []) + ([found] if found else []) + _library_names()
+
+
+def _load() -> ctypes.CDLL:
     failures = []
     for candidate in _candidates():
         try:
@@ -166,11 +248,42 @@ def _load():
         except OSError as error:
             failures.append("%s: %s" % (candidate, error))
     raise ImportError("the VellineUtils library was not found (set %s to its file): %s"
-                      % (ENVIRONMENT_VARIABLE, "; ".join(failures) or "no candidate"))
+                      % (ENVIRONMENT_VARIABLE, "; ".join(failures)))
+
+
+def _declare(library: ctypes.CDLL) -> None:
+    for name, (restype, argtypes) in _PROTOTYPES.items():
+        function = getattr(library, name)
+        function.restype = restype
+        function.argtypes = argtypes
+
+
+def check_version(library: ctypes.CDLL, expected: str) -> None:
+    """Refuses a library whose version is not the package's."""
+    loaded = library.vu_version().decode("ascii", "replace")
+    if loaded != expected:
+        raise ImportError("vellineutils %s loaded the VellineUtils library %s (%s): the package "
+                          "needs the library of its own version" % (expected, loaded,
+                                                                    library._name))
+
+
+def _per_value_calls(library: ctypes.CDLL) -> Any:
+    """The calls made once per value, through cffi's ABI mode where cffi is
+    installed: a call costs about a third less there than through ctypes.
+    None without cffi; ctypes serves then."""
+    try:
+        import cffi  # type: ignore
+    except ImportError:
+        return None
+    ffi = cffi.FFI()
+    ffi.cdef("int vu_value_error_code(const char*, size_t, int);"
+             "int vu_value_error_code_w(const char*, size_t, int);")
+    return ffi.dlopen(library._name)
 
 
 lib = _load()
-for _name, (_restype, _argtypes) in _PROTOTYPES.items():
-    _function = getattr(lib, _name)
-    _function.restype = _restype
-    _function.argtypes = _argtypes
+lib.vu_version.restype = c_char_p
+lib.vu_version.argtypes = []
+check_version(lib, VERSION)
+_declare(lib)
+per_value = _per_value_calls(lib) if not os.environ.get("VELLINEUTILS_NO_CFFI") else None

@@ -288,6 +288,71 @@ static void test_partial_list(void) {
   vu_partial_list_destroy_instance();
 }
 
+/* A notifier and a log sink that read the list again from inside their calls. */
+typedef struct rereader {
+  vu_partial_list* list;
+  int calls;
+  int refused;
+  int depth;
+  int deepest;
+} rereader;
+
+static void reread_from_notifier(void* user_data, const char* name, size_t length) {
+  rereader* state = (rereader*)user_data;
+  vu_error error;
+  int read = -1;
+  (void)name, (void)length;
+  ++state->calls;
+  if (vu_partial_list_parse_file(state->list, &read, &error) == VU_ERROR_STATE && read == -1 &&
+      error.status == VU_ERROR_STATE) {
+    ++state->refused;
+  }
+}
+
+static void reread_from_sink(void* user_data, int level, const char* line, size_t length) {
+  rereader* state = (rereader*)user_data;
+  vu_error error;
+  int read = -1;
+  (void)level, (void)line, (void)length;
+  if (++state->depth > state->deepest) state->deepest = state->depth;
+  ++state->calls;
+  CHECK_OK(vu_partial_list_parse_file(state->list, &read, &error));
+  --state->depth;
+}
+
+/* From inside a notifier call a reading is refused; a sink that reads the
+ * list on every line it gets (each reading logs, the file being missing) is
+ * never called from inside itself, and logging ends. */
+static void test_partial_list_rereading_callbacks(void) {
+  rereader state;
+  vu_notifier* notifier = NULL;
+  vu_error error;
+  int flag = -1;
+
+  memset(&state, 0, sizeof state);
+  write_file("c_interface_test_appendix_p", "RA\nRB\nRC\n");
+  CHECK_OK(vu_setup(TEXT("."), &error));
+  CHECK_OK(vu_partial_list_use_custom_file_name(TEXT("c_interface_test_appendix_p"), &error));
+  CHECK_OK(vu_partial_list_instance(&state.list, &error));
+  CHECK_OK(vu_notifier_create(NULL, reread_from_notifier, &state, &notifier, &error));
+  CHECK_OK(vu_partial_list_set_notifier(state.list, notifier, &error));
+  write_file("c_interface_test_appendix_p", "RD\n");
+  CHECK_OK(vu_partial_list_parse_file(state.list, &flag, &error));
+  CHECK(flag == 1 && state.calls == 3 && state.refused == 3);
+  CHECK_OK(vu_partial_list_is_partial(state.list, TEXT("RD"), &flag, &error));
+  CHECK(flag == 1);
+  CHECK_OK(vu_partial_list_set_notifier(state.list, NULL, &error));
+  vu_notifier_destroy(notifier);
+
+  remove("c_interface_test_appendix_p");
+  state.calls = 0;
+  CHECK_OK(vu_set_log_sink(reread_from_sink, &state, &error));
+  CHECK_OK(vu_partial_list_parse_file(state.list, &flag, &error));
+  CHECK_OK(vu_set_log_sink(NULL, NULL, &error));
+  CHECK(flag == 0 && state.deepest == 1 && state.calls > 0 && state.calls < 10);
+  vu_partial_list_destroy_instance();
+}
+
 /* ---- Validation ---- */
 
 typedef vu_status (*check_with_code)(const char*, size_t, int*, int*, vu_error*);
@@ -727,6 +792,16 @@ static void test_encoder(void) {
   CHECK(count == 4);
   CHECK(vu_encoder_end_insert(encoder, &error) == VU_ERROR_REFUSED);
   CHECK(vu_encoder_get_refusal(encoder) == VU_REFUSAL_NO_FIELD);
+  /* A refused header keeps the message being built, which goes on. */
+  CHECK_OK(vu_encoder_add_field_value(encoder, TEXT("F"), (const unsigned char*)"abc", 3, &error));
+  CHECK(vu_encoder_begin_insert(encoder, TEXT("A_HEADER_OF_32_BYTES_IS_TOO_LONG"), &error) ==
+        VU_ERROR_REFUSED);
+  CHECK(vu_encoder_get_refusal(encoder) == VU_REFUSAL_HEADER_TOO_LONG);
+  vu_encoder_get_data(encoder, &count);
+  CHECK(count == 4 + 3 + 3);
+  CHECK_OK(vu_encoder_end_insert(encoder, &error));
+  CHECK(decode_encoded(encoder, parser, &events) == 1);
+  CHECK(strcmp(events.text, "id F;value abc;") == 0);
 
   /* The cheapest update of a row: two pieces here, sent and read back. */
   vu_encoder_set_compression(encoder, 1);
@@ -1128,12 +1203,128 @@ static void test_errors(void) {
   vu_dictionary_destroy_instance();
 }
 
+/* ---- Decoding and validating in bulk ---- */
+
+static int range_is(const vu_decode_records* result, uint32_t start, uint32_t end,
+                    const char* expected) {
+  return end >= start && end <= result->text_length &&
+         text_is((const char*)result->text + start, end - start, expected);
+}
+
+static void test_bulk(const char* directory) {
+  /* The sample insert behind a prefix, a message with a decode error, and
+   * the start of one whose FS has not arrived. */
+  static const char stream[] = "ab" "\x1dHDR\x1e" "25\x1f" "A\x1b[5b\x1e" "ROW64_3\x1f"
+                               "\x1b[5`xy\x1b[12`z\x1e" "40\x1f\x1b[3`\x1c"
+                               "\x1dQ\x1f" "B\x1e" "1\x1fx\x1e\x1e\x1c" "\x1dLAST\x1e" "2\x1fz";
+  static const vu_decoder_callbacks none = {NULL, NULL, NULL, NULL, NULL};
+  static const char values[] = "101 3/412.512";
+  static const uint32_t lengths[] = {7, 4, 2};
+  static const int32_t types[] = {VU_TYPE_PRICE, VU_TYPE_INTEGER, VU_TYPE_INTEGER};
+  vu_parser* parser = sample_parser();
+  vu_decoder* decoder = NULL;
+  vu_decode_records result;
+  const vu_decoded_message* message;
+  const vu_decoded_field* field;
+  vu_error error;
+  size_t index = 0;
+  int code = -1;
+
+  CHECK_OK(vu_decoder_create(&none, NULL, &decoder, &error));
+  CHECK_OK(vu_decoder_decode_records(decoder, parser, (const unsigned char*)stream,
+                                     sizeof stream - 1, 0, 0, &result, &error));
+  CHECK(result.message_count == 2 && result.field_count == 4 && result.piece_count == 2);
+  CHECK(result.consumed == sizeof stream - 1 - 9);
+  message = &result.messages[0];
+  CHECK(message->flags == (VU_MESSAGE_DECODED | VU_MESSAGE_COMPLETE) && message->offset == 0 &&
+        message->first_field == 0 && message->end_field == 3 &&
+        message->error_section == VU_SECTION_NONE &&
+        range_is(&result, message->header_start, message->header_end, "HDR"));
+  field = &result.fields[0];
+  CHECK(field->kind == VU_FIELD_VALUE && range_is(&result, field->id_start, field->id_end, "25") &&
+        range_is(&result, field->value_start, field->value_end, "AAAAA"));
+  field = &result.fields[1];
+  CHECK(field->kind == VU_FIELD_PIECES && field->first_piece == 0 && field->end_piece == 2 &&
+        result.pieces[1].position == 12 &&
+        range_is(&result, result.pieces[1].start, result.pieces[1].end, "z"));
+  CHECK(result.fields[2].kind == VU_FIELD_EMPTY_PARTIAL_UPDATE);
+  message = &result.messages[1];
+  CHECK(message->flags == VU_MESSAGE_COMPLETE && message->offset == result.messages[0].length &&
+        message->length == 11 && message->error_section == VU_SECTION_IDENTIFIER &&
+        message->error_offset == 9 &&
+        range_is(&result, message->reason_start, message->reason_end, "RS in the identifier") &&
+        range_is(&result, message->header_start, message->header_end, "QB"));
+  CHECK(text_is((const char*)result.headers, result.headers_length, "HDR\x1fQB") &&
+        text_is((const char*)result.ids, result.ids_length, "25\x1fROW64_3\x1f" "40\x1f" "1") &&
+        result.values_joined == 1 &&
+        text_is((const char*)result.values, result.values_length, "AAAAA\x1e\x1e\x1e" "x"));
+
+  /* The rest, once the input has ended: a message that is not complete. */
+  CHECK_OK(vu_decoder_decode_records(decoder, parser,
+                                     (const unsigned char*)stream + result.consumed,
+                                     sizeof stream - 1 - result.consumed, 1, 0, &result, &error));
+  CHECK(result.message_count == 1 && result.consumed == 9 &&
+        result.messages[0].flags == VU_MESSAGE_DECODED &&
+        result.fields[0].kind == VU_FIELD_NO_VALUE);
+  /* At most one message; bytes without a GS are consumed only at the end. */
+  CHECK_OK(vu_decoder_decode_records(decoder, parser, (const unsigned char*)stream,
+                                     sizeof stream - 1, 0, 1, &result, &error));
+  CHECK(result.message_count == 1 && result.consumed == result.messages[0].length);
+  CHECK_OK(vu_decoder_decode_records(decoder, parser, (const unsigned char*)"xyz", 3, 0, 0,
+                                     &result, &error));
+  CHECK(result.message_count == 0 && result.consumed == 0);
+  CHECK_OK(vu_decoder_decode_records(decoder, parser, (const unsigned char*)"xyz", 3, 1, 0,
+                                     &result, &error));
+  CHECK(result.message_count == 0 && result.consumed == 3);
+  CHECK(vu_decoder_decode_records(decoder, NULL, NULL, 0, 1, 0, &result, &error) ==
+        VU_ERROR_ARGUMENT);
+  vu_decoder_destroy(decoder);
+
+  /* Inserts checked up to the first with a problem, and then on from it. */
+  {
+    static const char inserts[] = "\x1dQ\x1e" "22\x1f" "1\x1c" "\x1dQ\x1e" "22\x1f" "1.5\x1c"
+                                  "\x1dQ\x1e" "22\x1f" "2\x1c" "x";
+    vu_checker* checker = NULL;
+    size_t checked = 0, consumed = 0;
+    CHECK_OK(vu_setup(directory, strlen(directory), &error));
+    CHECK_OK(vu_checker_create(&checker, &error));
+    CHECK_OK(vu_check_inserts(checker, parser, (const unsigned char*)inserts, sizeof inserts - 1,
+                              0, &checked, &consumed, &error));
+    CHECK(checked == 2 && consumed == 18 && vu_check_problem_count(checker) == 1);
+    CHECK_OK(vu_check_inserts(checker, parser, (const unsigned char*)inserts + consumed,
+                              sizeof inserts - 1 - consumed, 1, &checked, &consumed, &error));
+    CHECK(checked == 1 && consumed == 9 && vu_check_problem_count(checker) == 0);
+    vu_checker_destroy(checker);
+  }
+  vu_parser_destroy(parser);
+
+  CHECK(vu_value_error_code(TEXT("101 3/4"), VU_TYPE_PRICE) == 0);
+  CHECK(vu_value_error_code(TEXT("31 FEB 2024"), VU_TYPE_DATE) == 402);
+  CHECK(vu_value_error_code(TEXT("A"), VU_TYPE_ENUMERATED) == 408);
+  CHECK(vu_value_error_code(TEXT("x"), 9) == 0);
+  CHECK(vu_value_error_code(NULL, 1, VU_TYPE_INTEGER) == -1);
+  {
+    uint16_t units[8];
+    size_t length = widen("25:00", units);
+    CHECK(vu_value_error_code_w(units, length, VU_TYPE_TIME) == 401);
+  }
+  CHECK_OK(vu_find_invalid_value(values, lengths, types, 3, &index, &code, &error));
+  CHECK(index == 1 && code == 408);
+  CHECK_OK(vu_find_invalid_value(values, lengths, types, 1, &index, &code, &error));
+  CHECK(index == 1 && code == 0);
+  CHECK_OK(vu_find_invalid_value(values + 11, lengths + 2, types + 2, 1, &index, &code, &error));
+  CHECK(index == 1 && code == 0);
+  CHECK(vu_find_invalid_value(NULL, lengths, types, 1, &index, &code, &error) ==
+        VU_ERROR_ARGUMENT);
+}
+
 int main(int argc, char** argv) {
   const char* group = argc > 1 ? argv[1] : "";
   if (strcmp(group, "dictionary") == 0) {
     test_dictionary(directory_of(argc, argv));
   } else if (strcmp(group, "partial") == 0) {
     test_partial_list();
+    test_partial_list_rereading_callbacks();
   } else if (strcmp(group, "validation") == 0) {
     test_validation();
   } else if (strcmp(group, "wide") == 0) {
@@ -1152,9 +1343,11 @@ int main(int argc, char** argv) {
     test_images(directory_of(argc, argv));
   } else if (strcmp(group, "checking") == 0) {
     test_checking(directory_of(argc, argv));
+  } else if (strcmp(group, "bulk") == 0) {
+    test_bulk(directory_of(argc, argv));
   } else {
     fprintf(stderr, "usage: %s dictionary|partial|validation|wide|parser|decoder|encoder|"
-                    "sanitizer|errors|images|checking [MARKET_DATA_DIR]\n", argv[0]);
+                    "sanitizer|errors|images|checking|bulk [MARKET_DATA_DIR]\n", argv[0]);
     return 2;
   }
   if (g_failures) fprintf(stderr, "%s: %d checks failed\n", group, g_failures);

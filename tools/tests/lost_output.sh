@@ -7,7 +7,8 @@
 #           death by SIGPIPE (status 141)
 # The library's warnings (lines "WARNING: ...", such as the sanitizer's)
 # are left out of the check. Run from the source tree. Arguments may name $BIG, a hexadecimal capture of
-# 3000 quote inserts that the script writes, long enough to fill a pipe.
+# 3000 quote inserts that the script writes, long enough to fill a pipe, and
+# $ROWS, 3000 copies of the page rows of tools/tests/inputs/rows.txt.
 set -uo pipefail
 velline=$1 mode=$2
 shift 2
@@ -17,7 +18,9 @@ BIG=$work/big.hex
 for ((i = 0; i < 30; ++i)); do cat examples/inserts/quote.hex; done >"$work/30.hex"
 for ((i = 0; i < 50; ++i)); do cat "$work/30.hex"; done >"$BIG"
 args=()
-for arg in "$@"; do args+=("${arg//\$BIG/$BIG}"); done
+ROWS=$work/rows.txt
+for ((i = 0; i < 3000; ++i)); do cat tools/tests/inputs/rows.txt; done >"$ROWS"
+for arg in "$@"; do arg=${arg//\$BIG/$BIG}; args+=("${arg//\$ROWS/$ROWS}"); done
 
 fail() { echo "FAILED: $*" >&2; exit 1; }
 # Standard error without the library's warnings.

@@ -10,6 +10,10 @@ input, run from the source tree.
   flat_memory_decode, flat_memory_json, flat_memory_check, flat_memory_hex
                a capture of 80 MB, raw or as hexadecimal text: decode, decode
                --json and check -q stay under 64 MB
+  bounded_row, bounded_row_hex
+               a page row of 64 MB, as text or hexadecimal text: sanitize
+               reports it as too long and stays under 32 MB (the test
+               process's own memory counts until the tool starts)
 """
 import os
 import resource
@@ -96,13 +100,14 @@ def test_paused(velline, hex_text):
                                                  process.stderr.read().decode()))
 
 
-def peak_memory_of(velline, args, path):
-    """Runs the tool on the file; its peak resident memory in MB."""
+def peak_memory_of(velline, args, path, status=0, error=b""):
+    """Runs the tool on the file; its peak resident memory in MB. The run
+    must end with `status` and `error` on standard error."""
     before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
     with open(path, "rb") as source:
         result = subprocess.run([velline] + args, stdin=source, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE, check=False)
-    if result.returncode != 0:
+    if result.returncode != status or error not in result.stderr:
         fail("%s: status %d: %s" % (args, result.returncode, result.stderr.decode()[:300]))
     peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
     if peak <= before:
@@ -125,6 +130,22 @@ def test_flat_memory(velline, args, hex_text):
             fail("%s: peak memory %.0f MB" % (" ".join(args), peak))
 
 
+def test_bounded_row(velline, hex_text):
+    """A row of 64 MB, as text or as hexadecimal text: reported as longer
+    than the page width, and read in bounded memory."""
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, "row")
+        with open(path, "wb") as rows:
+            rows.write(b"FINE\n")
+            for _ in range(64):
+                rows.write((b"61 " if hex_text else b"a") * (1 << 20))
+            rows.write(b"\nFINE\n")
+        peak = peak_memory_of(velline, ["sanitize", "-"] + (["--hex"] if hex_text else []), path,
+                              2, b"<stdin>: row 2: longer than the page width of 64 bytes")
+        if peak >= 32:
+            fail("sanitize: peak memory %.0f MB" % peak)
+
+
 def main():
     velline, test = sys.argv[1], sys.argv[2]
     tests = {
@@ -135,6 +156,8 @@ def main():
         "flat_memory_json": lambda: test_flat_memory(velline, ["decode", "--json"], False),
         "flat_memory_check": lambda: test_flat_memory(velline, ["check", "-q"], False),
         "flat_memory_hex": lambda: test_flat_memory(velline, ["decode", "--json"], True),
+        "bounded_row": lambda: test_bounded_row(velline, False),
+        "bounded_row_hex": lambda: test_bounded_row(velline, True),
     }
     tests[test]()
 

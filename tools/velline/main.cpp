@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -37,6 +38,14 @@ void AddQuietOption(CLI::App& command, CToolContext& context) {
   if (command.get_option_no_throw("--quiet")) return;
   command.add_flag("-q,--quiet", context.m_bQuiet,
                    "Print nothing on standard output: only the exit status tells");
+}
+
+void AddRecordOption(CLI::App& command, std::vector<std::string>& vecPatterns) {
+  command.add_option("--record", vecPatterns,
+                     "Only the records whose name matches GLOB ('*' any bytes, '?' one byte, "
+                     "'[A-Z]' one of a set); may be given more than once")
+      ->option_text("GLOB")
+      ->allow_extra_args(false);
 }
 
 namespace {
@@ -232,7 +241,11 @@ int Run(int argc, char** argv) {
     for (const auto fnAdd : {AddFieldCommand, AddFieldsCommand, AddValidateCommand,
                              AddDecodeCommand, AddCheckCommand, AddStatsCommand, AddSanitizeCommand,
                              AddPartialCommand, AddLintCommand, AddEncodeCommand,
-                             AddPageUpdateCommand}) {
+                             AddPageUpdateCommand, AddPagesCommand, AddRecordsCommand,
+#if defined(VELLINE_LIVE_VIEW)
+                             AddWatchCommand,
+#endif
+                           }) {
       CommandRunner fnRun = fnAdd(app, context);
       CLI::App* pCommand = app.get_subcommands({}).back();
       AddCommonOptions(*pCommand, context);
@@ -283,6 +296,9 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
   try {
     return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Whatever was found so far is not the whole result: no verdict.
+    std::fputs("velline: out of memory\n", stderr);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "velline: unexpected error: %s\n", error.what());
   } catch (...) {

@@ -1,14 +1,17 @@
 // The C interface: the page-feed parser and the insert decoder.
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vellineutils/c/c_interface.h"
 #include "vellineutils/c/c_parser_handle.h"
+#include "vellineutils/c/c_records.h"
 #include "vellineutils/feed/kest_velline_decoder.h"
 #include "vellineutils/feed/velline_parser.h"
 
-// A decoder that delivers its events to the C callbacks.
+// A decoder that delivers its events to the C callbacks, or, while it
+// decodes into records, to its recorder.
 struct vu_decoder final : CKestVellineDecoder {
   vu_decoder(const vu_decoder_callbacks& callbacks, void* pUserData)
       : m_callbacks(callbacks), m_pUserData(pUserData) {}
@@ -18,23 +21,43 @@ struct vu_decoder final : CKestVellineDecoder {
   }
   void Abort() { AbortParsing(); }
 
+  // Decodes one message into `recorder`'s records instead of the callbacks.
+  bool DecodeInto(vu::CDecodeRecorder& recorder, const unsigned char* pData,
+                  std::uint32_t nLength, const CVellineParser& parser) {
+    m_pRecorder = &recorder;
+    const bool bDecoded = Decode(pData, nLength, parser);
+    m_pRecorder = nullptr;
+    return bDecoded;
+  }
+  vu::CDecodeRecorder& Recorder() { return m_recorder; }
+
  protected:
   void OnFieldId(const std::string& strFieldId) override {
-    if (m_callbacks.on_field_id) {
+    if (m_pRecorder) {
+      m_pRecorder->AddField(strFieldId);
+    } else if (m_callbacks.on_field_id) {
       m_callbacks.on_field_id(this, m_pUserData, strFieldId.data(), strFieldId.size());
     }
   }
   void OnFieldValue(const unsigned char* pData, std::uint32_t nLength) override {
-    if (m_callbacks.on_field_value) m_callbacks.on_field_value(this, m_pUserData, pData, nLength);
+    if (m_pRecorder) {
+      m_pRecorder->AddValue(pData, nLength);
+    } else if (m_callbacks.on_field_value) {
+      m_callbacks.on_field_value(this, m_pUserData, pData, nLength);
+    }
   }
   void OnFieldPartialUpdate(const unsigned char* pData, std::uint32_t nPosition,
                             std::uint32_t nLength) override {
-    if (m_callbacks.on_field_partial_update) {
+    if (m_pRecorder) {
+      m_pRecorder->AddPiece(nPosition, pData, nLength);
+    } else if (m_callbacks.on_field_partial_update) {
       m_callbacks.on_field_partial_update(this, m_pUserData, pData, nPosition, nLength);
     }
   }
   void OnFieldEmptyPartialUpdate() override {
-    if (m_callbacks.on_field_empty_partial_update) {
+    if (m_pRecorder) {
+      m_pRecorder->AddEmptyPartialUpdate();
+    } else if (m_callbacks.on_field_empty_partial_update) {
       m_callbacks.on_field_empty_partial_update(this, m_pUserData);
     } else {
       CKestVellineDecoder::OnFieldEmptyPartialUpdate();
@@ -54,6 +77,8 @@ struct vu_decoder final : CKestVellineDecoder {
   vu_decoder_callbacks m_callbacks;
   void* m_pUserData;
   std::string m_strFieldName;  // the last name from lookup_field_name
+  vu::CDecodeRecorder m_recorder;
+  vu::CDecodeRecorder* m_pRecorder = nullptr;  // while decoding into records
 };
 
 extern "C" {
@@ -171,6 +196,30 @@ void vu_decoder_abort_parsing(vu_decoder* pDecoder) {
 
 void vu_decoder_enable_protocol_logging(vu_decoder* pDecoder, int bEnable) {
   if (pDecoder) pDecoder->EnableProtocolLogging(bEnable != 0);
+}
+
+vu_status vu_decoder_decode_records(vu_decoder* pDecoder, const vu_parser* pParser,
+                                    const unsigned char* pData, size_t nLength, int bFinal,
+                                    size_t nMaxMessages, vu_decode_records* pResult,
+                                    vu_error* pError) {
+  return vu::Guard(pError, [&]() -> vu_status {
+    if (!vu::Require(pDecoder && pParser && pResult, pError,
+                     "decoder, parser or result pointer is null") ||
+        !vu::RequireBytes(pData, nLength, pError)) {
+      return VU_ERROR_ARGUMENT;
+    }
+    vu::CDecodeRecorder& recorder = pDecoder->Recorder();
+    const CVellineParser& parser = pParser->parser;
+    *pResult = recorder.DecodeStream(pData, nLength, bFinal != 0, nMaxMessages,
+                                     [&](const unsigned char* pMessage, std::uint32_t nMessage) {
+                                       const bool bDecoded =
+                                           pDecoder->DecodeInto(recorder, pMessage, nMessage,
+                                                                parser);
+                                       return std::make_pair(bDecoded,
+                                                             pDecoder->GetProtocolLogs());
+                                     });
+    return vu::Succeed(pError);
+  });
 }
 
 const char* vu_decoder_get_protocol_logs(vu_decoder* pDecoder, size_t* pLength) {

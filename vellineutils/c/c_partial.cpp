@@ -4,6 +4,7 @@
 #include "vellineutils/c/c_interface.h"
 #include "vellineutils/partial/appendix_p.h"
 #include "vellineutils/partial/appendix_p_configuration_notifier.h"
+#include "vellineutils/partial/notifier_calls.h"
 
 // A notifier that forwards to the C callbacks.
 struct vu_notifier final : CAppendixPConfigurationNotifier {
@@ -62,6 +63,10 @@ vu_status vu_partial_list_parse_file(vu_partial_list* pList, int* pRead, vu_erro
   return vu::Guard(pError, [&]() -> vu_status {
     if (!vu::Require(pList && pRead, pError, "list or result pointer is null")) {
       return VU_ERROR_ARGUMENT;
+    }
+    if (vu_partial::IsInNotifierCall(*List(pList))) {
+      return vu::Fail(pError, VU_ERROR_STATE,
+                      "the list cannot be read from inside a call of its notifier");
     }
     *pRead = vu::ToInt(List(pList)->ParseFile());
     return vu::Succeed(pError);

@@ -109,6 +109,44 @@ vu_status vu_is_valid_value_w(const uint16_t* pValue, size_t nLength, int nType,
                                      });
 }
 
+int vu_value_error_code(const char* pValue, size_t nLength, int nType) {
+  int bValid = 0;
+  int nCode = 0;
+  if (vu_is_valid_value(pValue, nLength, nType, &bValid, &nCode, nullptr) != VU_OK) return -1;
+  return bValid ? 0 : nCode;
+}
+
+int vu_value_error_code_w(const uint16_t* pValue, size_t nLength, int nType) {
+  int bValid = 0;
+  int nCode = 0;
+  if (vu_is_valid_value_w(pValue, nLength, nType, &bValid, &nCode, nullptr) != VU_OK) return -1;
+  return bValid ? 0 : nCode;
+}
+
+vu_status vu_find_invalid_value(const char* pValues, const uint32_t* pLengths,
+                                const int32_t* pTypes, size_t nCount, size_t* pIndex,
+                                int* pCode, vu_error* pError) {
+  return vu::Guard(pError, [&]() -> vu_status {
+    if (!vu::Require(pIndex && pCode && ((pLengths && pTypes) || nCount == 0), pError,
+                     "lengths, types or result pointer is null")) {
+      return VU_ERROR_ARGUMENT;
+    }
+    std::string strValue;
+    std::size_t nOffset = 0;
+    *pCode = 0;
+    for (*pIndex = 0; *pIndex < nCount; ++*pIndex) {
+      const std::size_t nLength = pLengths[*pIndex];
+      if (!vu::Require(pValues || nLength == 0, pError, "values pointer is null")) {
+        return VU_ERROR_ARGUMENT;
+      }
+      strValue.assign(nLength != 0 ? pValues + nOffset : "", nLength);
+      if (!IsValidValue(strValue, static_cast<EAppendix_AType>(pTypes[*pIndex]), *pCode)) break;
+      nOffset += nLength;
+    }
+    return vu::Succeed(pError);
+  });
+}
+
 vu_status vu_is_valid_value_explained(const char* pValue, size_t nLength, int nType, int* pValid,
                                       int* pCode, char* pBuffer, size_t nSize, size_t* pLength,
                                       vu_error* pError) {

@@ -5,7 +5,8 @@
 // path name, reads a file line by line handing every non-empty line to the
 // derived class, and refuses a second reading when the class allows only one.
 // Problems are logged and reported by a bool result; this class raises
-// nothing of its own, but an error raised by ParseLine passes to the caller.
+// nothing of its own but std::bad_alloc when memory runs out (never taken for
+// the end of the file), and an error raised by ParseLine passes to the caller.
 //
 // Threads: Setup and every reading (ParseFile) run while no other thread uses
 // the configuration files. GetPathName writes the object's own copy of the
@@ -13,6 +14,7 @@
 #ifndef VELLINEUTILS_CONFIG_MARKET_DATA_CONFIGURATION_FILE_H_
 #define VELLINEUTILS_CONFIG_MARKET_DATA_CONFIGURATION_FILE_H_
 
+#include <cstddef>
 #include <istream>
 #include <string>
 
@@ -29,6 +31,9 @@ class VELLINEUTILS_API CMarketDataConfigurationFile {
   CMarketDataConfigurationFile& operator=(const CMarketDataConfigurationFile& other) = default;
   virtual ~CMarketDataConfigurationFile();
 
+  // The longest line a file may hold: bytes before its LF (a CR included).
+  static constexpr std::size_t c_nMaxLineLength = 1048576;
+
   const std::string& GetFileName() const { return m_strFileName; }
   const std::string& GetDescription() const { return m_strDescription; }
 
@@ -42,14 +47,17 @@ class VELLINEUTILS_API CMarketDataConfigurationFile {
   static void Setup(const std::string& strDirectory);
 
   // Reads the file from the market data directory. False when a second
-  // reading is refused, no directory is set, or the file does not open (each
-  // logged, except the missing directory, which the constructor reported);
-  // otherwise the result of DoParseFile. A CR right before a LF is dropped, so
-  // CR LF and LF files give the same lines.
+  // reading is refused, no directory is set, the path names no regular file
+  // (a directory, a FIFO, a device: never opened, so never waited for), the
+  // file does not open or cannot be read, or a line of it is longer than
+  // c_nMaxLineLength (each logged, except the missing directory, which the
+  // constructor reported); nothing of the file is parsed then, and the object
+  // stays not read. Otherwise the result of DoParseFile. A CR right before a
+  // LF is dropped, so CR LF and LF files give the same lines.
   bool ParseFile();
 
-  // Reads lines from `stream` as it delivers them (CRs included). False only
-  // when a second reading is refused.
+  // Reads lines from `stream` as it delivers them (CRs included). False when
+  // a second reading is refused, otherwise the result of DoParseFile.
   bool ParseFile(std::istream& stream);
 
  protected:
@@ -57,7 +65,10 @@ class VELLINEUTILS_API CMarketDataConfigurationFile {
   virtual void ParseLine(const std::string& strLine) = 0;
 
   // Marks the file read, then hands every non-empty line of `stream` to
-  // ParseLine. Returns true.
+  // ParseLine. True at the end of the stream (or a stream error); false,
+  // logged with the file's name and the line's number, at a line longer than
+  // c_nMaxLineLength, of which nothing is read and after which the stream is
+  // not read further.
   virtual bool DoParseFile(std::istream& stream);
 
  private:

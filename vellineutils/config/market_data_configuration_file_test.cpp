@@ -5,9 +5,22 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -21,6 +34,7 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using velline_testing::Dbg;
 using velline_testing::Err;
+using velline_testing::LogLine;
 using velline_testing::LogRecorder;
 using velline_testing::TempDir;
 
@@ -32,8 +46,8 @@ const char c_chSep = '/';
 
 class CRecordingFile : public CMarketDataConfigurationFile {
  public:
-  explicit CRecordingFile(bool bAllowReparse = false)
-      : CMarketDataConfigurationFile("test_file", "test lines", bAllowReparse) {}
+  explicit CRecordingFile(bool bAllowReparse = false, const std::string& strName = "test_file")
+      : CMarketDataConfigurationFile(strName, "test lines", bAllowReparse) {}
 
   std::vector<std::string> m_vecLines;
   bool m_bThrow = false;
@@ -104,16 +118,135 @@ TEST(ParseFileTest, AMissingFileIsLoggedAndMayBeReadLater) {
   EXPECT_THAT(file.m_vecLines, ElementsAre("x"));
 }
 
-TEST(ParseFileTest, ADirectoryInPlaceOfTheFileDoesNotOpen) {
+#if !defined(_WIN32)
+// Should a reading wait for a writer of the FIFO at `strPath`, opens the
+// FIFO for writing after a while and closes it, so that the reading ends
+// and the test fails rather than hangs.
+class CFifoWatchdog {
+ public:
+  explicit CFifoWatchdog(const std::string& strPath)
+      : m_thread([this, strPath] {
+          std::unique_lock<std::mutex> lock(m_mutex);
+          if (m_condition.wait_for(lock, std::chrono::seconds(10), [this] { return m_bDone; })) {
+            return;
+          }
+          m_bFired = true;
+          const int fd = open(strPath.c_str(), O_WRONLY | O_NONBLOCK);
+          if (fd >= 0) close(fd);
+        }) {}
+  // True when the reading had to be ended from outside.
+  bool Finish() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_bDone = true;
+    }
+    m_condition.notify_one();
+    m_thread.join();
+    return m_bFired;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_condition;
+  bool m_bDone = false;
+  bool m_bFired = false;
+  std::thread m_thread;
+};
+#endif
+
+// Whatever stands in place of the file but a regular file is refused,
+// without waiting for it, and a regular file put there later is read.
+TEST(ParseFileTest, OnlyARegularFileIsRead) {
+  typedef std::function<void(const std::filesystem::path&)> MakeFn;
+  const std::vector<std::pair<std::string, MakeFn>> vecKinds = {
+      {"directory", [](const std::filesystem::path& path) { create_directory(path); }},
+#if !defined(_WIN32)
+      {"fifo", [](const std::filesystem::path& path) { mkfifo(path.c_str(), 0600); }},
+      {"device", [](const std::filesystem::path& path) { create_symlink("/dev/null", path); }},
+#endif
+  };
   TempDir dir;
-  dir.Write("placeholder", "");
   CMarketDataConfigurationFile::Setup(dir.Path());
-  std::filesystem::create_directory(std::filesystem::path(dir.Path()) / "test_file");
+  const std::string strDir = dir.Path() + c_chSep;
+  for (const auto& kind : vecKinds) {
+    SCOPED_TRACE(kind.first);
+    kind.second(std::filesystem::path(dir.Path()) / kind.first);
+    LogRecorder recorder;
+    CRecordingFile file(false, kind.first);
+#if !defined(_WIN32)
+    CFifoWatchdog watchdog(strDir + kind.first);
+    EXPECT_FALSE(file.ParseFile());
+    EXPECT_FALSE(watchdog.Finish()) << "the reading waited for a writer";
+#else
+    EXPECT_FALSE(file.ParseFile());
+#endif
+    EXPECT_THAT(recorder.Lines(),
+                ElementsAre(Dbg("Searching for " + kind.first + " in directory " + strDir),
+                            Err(strDir + kind.first + " is not a regular file and is not read."),
+                            Err("Failed to open " + kind.first + " file, which contains test "
+                                "lines. The process cannot operate without this file. Please "
+                                "install it in the " + strDir + " directory.")));
+    std::filesystem::remove(std::filesystem::path(dir.Path()) / kind.first);
+    dir.Write(kind.first, "x");
+    EXPECT_TRUE(file.ParseFile());
+    EXPECT_THAT(file.m_vecLines, ElementsAre("x"));
+  }
+}
+
+// A line of more than the limit is an error of its file and line: from the
+// file nothing is read, from a stream the lines before it.
+TEST(ParseFileTest, ALineLongerThanTheLimitEndsTheReading) {
+  const std::size_t nLimit = CMarketDataConfigurationFile::c_nMaxLineLength;
+  const std::string strLongest(nLimit, 'x');
+  const std::string strText = "a\r\n" + strLongest + "\n" + strLongest + "y\nz\n";
+  const LogLine tooLong = Err("Line 3 of test_file file is longer than 1048576 bytes.");
+  TempDir dir;
+  dir.Write("test_file", strText);
+  CMarketDataConfigurationFile::Setup(dir.Path());
   LogRecorder recorder;
   CRecordingFile file;
   EXPECT_FALSE(file.ParseFile());
+  EXPECT_THAT(file.m_vecLines, IsEmpty());
   ASSERT_EQ(recorder.Lines().size(), 2u);
-  EXPECT_EQ(recorder.Lines()[1].strText.rfind("Failed to open test_file file", 0), 0u);
+  EXPECT_EQ(recorder.Lines()[1], tooLong);
+
+  recorder.Clear();
+  std::istringstream stream(strText);
+  EXPECT_FALSE(file.ParseFile(stream));  // the file was not read: still allowed
+  EXPECT_THAT(file.m_vecLines, ElementsAre("a\r", strLongest));
+  EXPECT_THAT(recorder.Lines(), ElementsAre(tooLong));
+}
+
+// Bytes without a line feed, 64 MiB of them: the reading stops once the line
+// is longer than the limit instead of taking the line into memory.
+class CEndlessLineBuf : public std::streambuf {
+ public:
+  std::size_t Delivered() const { return m_nDelivered; }
+
+ protected:
+  int_type underflow() override {
+    if (m_nDelivered >= (std::size_t(64) << 20)) return traits_type::eof();
+    std::fill(std::begin(m_achChunk), std::end(m_achChunk), 'x');
+    m_nDelivered += sizeof m_achChunk;
+    setg(m_achChunk, m_achChunk, m_achChunk + sizeof m_achChunk);
+    return traits_type::to_int_type('x');
+  }
+
+ private:
+  char m_achChunk[65536];
+  std::size_t m_nDelivered = 0;
+};
+
+TEST(ParseFileTest, AnEndlessLineIsNotReadToItsEnd) {
+  CEndlessLineBuf buffer;
+  std::istream stream(&buffer);
+  CRecordingFile file;
+  LogRecorder recorder;
+  EXPECT_FALSE(file.ParseFile(stream));
+  EXPECT_THAT(file.m_vecLines, IsEmpty());
+  EXPECT_LE(buffer.Delivered(), CMarketDataConfigurationFile::c_nMaxLineLength + 65536);
+  EXPECT_THAT(recorder.Lines(),
+              ElementsAre(Err("Line 1 of test_file file is longer than 1048576 bytes.")));
 }
 
 TEST(ParseFileTest, ASecondReadingIsRefusedWhenOnlyOneIsAllowed) {

@@ -11,7 +11,10 @@
 // Events of one field: OnFieldId when its US arrives; when its RS or FS
 // arrives, exactly one OnFieldValue, or one OnFieldPartialUpdate per piece,
 // or one OnFieldEmptyPartialUpdate. Values reach the events with their
-// repeat sequences expanded (CVellineParser). Event arguments are valid only
+// repeat sequences expanded (CVellineParser). Sequences are found as the
+// parser finds them, also with a terminator that is a digit, where "d d T"
+// counts as a sequence (velline_parser.h); a reader that ends every
+// sequence at a third digit reads such a value otherwise. Event arguments are valid only
 // during the call. All events are delivered from inside ParseInsert, on the
 // caller's thread.
 //

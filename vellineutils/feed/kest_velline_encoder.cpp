@@ -90,8 +90,16 @@ CKestVellineEncoder::CKestVellineEncoder(const CVellineParser& parser)
     m_dialect.achCSI[1] = parser.m_chOneByteCSI;
     m_dialect.nCSILength = 1;
   }
-  m_dialect.chPositionTerminator = parser.m_chPositionTerminator;
-  m_dialect.chRepeatTerminator = parser.m_chRepeatTerminator;
+  const unsigned char chP = parser.m_chPositionTerminator;
+  const unsigned char chR = parser.m_chRepeatTerminator;
+  m_dialect.chPositionTerminator = chP;
+  m_dialect.chRepeatTerminator = chR;
+  const unsigned char* const pCSI = m_dialect.achCSI;
+  const bool bCSIClear = !IsSeparator(pCSI[0]) && !IsSeparator(pCSI[1]);
+  const bool bInCSI[2] = {chP == pCSI[0] || chP == pCSI[1], chR == pCSI[0] || chR == pCSI[1]};
+  m_dialect.bCarriesPieces = bCSIClear && !IsSeparator(chP) && !IsDigitByte(chP);
+  m_dialect.bCompressible = m_dialect.bCarriesPieces && !IsSeparator(chR) && !IsDigitByte(chR) &&
+                            chP != chR && !bInCSI[0] && !bInCSI[1];
 }
 
 void CKestVellineEncoder::SetCompression(bool bCompress) { m_bCompress = bCompress; }
@@ -109,9 +117,6 @@ bool CKestVellineEncoder::Accept() {
 }
 
 bool CKestVellineEncoder::BeginInsert(const std::string& strHeader) {
-  m_vecMessage.clear();
-  m_eState = EState::eIdle;
-  m_nFields = 0;
   const unsigned char* pHeader = reinterpret_cast<const unsigned char*>(strHeader.data());
   const std::size_t nSeparator = FindSeparator(pHeader, strHeader.size());
   if (nSeparator != strHeader.size()) {
@@ -122,9 +127,11 @@ bool CKestVellineEncoder::BeginInsert(const std::string& strHeader) {
     return Refuse(eHeaderTooLong, "the header has " + std::to_string(strHeader.size()) +
                                       " bytes, over the 31 an insert allows");
   }
+  m_vecMessage.clear();
   m_vecMessage.push_back(c_chGS);
   m_vecMessage.insert(m_vecMessage.end(), pHeader, pHeader + strHeader.size());
   m_eState = EState::eFields;
+  m_nFields = 0;
   return Accept();
 }
 
@@ -177,10 +184,12 @@ std::uint32_t CKestVellineEncoder::PositionSequenceLength(std::uint32_t nPositio
 
 namespace {
 
-// The bytes of a repeat sequence that stands for a run of `nCount` bytes:
-// the byte itself, the CSI, the digits and the terminator.
-std::uint32_t RepeatLength(std::uint32_t nCSILength, std::uint32_t nCount) {
-  return 1 + nCSILength + DigitCount(nCount) + 1;
+// The bytes of a repeat sequence that stands for a run of `nCount` bytes
+// with at least `nMinDigits` count digits: the byte itself, the CSI, the
+// digits and the terminator.
+std::uint32_t RepeatLength(std::uint32_t nCSILength, std::uint32_t nCount,
+                           std::uint32_t nMinDigits) {
+  return 1 + nCSILength + std::max(DigitCount(nCount), nMinDigits) + 1;
 }
 
 // The length of the run of equal bytes that starts at `i`.
@@ -190,34 +199,48 @@ std::uint32_t RunLength(const unsigned char* pData, std::uint32_t nLength, std::
   return j - i;
 }
 
+// The shortest run that a repeat sequence can make shorter (one-byte CSI).
+const std::uint32_t c_nShortestRun = 5;
+
 }  // namespace
 
-bool CKestVellineEncoder::WriteData(const unsigned char* pData, std::uint32_t nLength,
-                                    bool bCompress) {
+std::uint32_t CKestVellineEncoder::CountDigits(unsigned char chByte) const {
+  if (!m_dialect.bCompressible) return 0;
+  const unsigned char* const pCSI = m_dialect.achCSI;
+  if (m_dialect.nCSILength == 2) {
+    // c CSI1 CSI1 would start a CSI at c, one byte early.
+    return chByte == pCSI[0] && chByte == pCSI[1] ? 0 : 1;
+  }
+  // c CSI d R with a digit CSI c reads as c d R from c: one digit too few.
+  return chByte == pCSI[0] && IsDigitByte(chByte) ? 2 : 1;
+}
+
+bool CKestVellineEncoder::WriteData(const unsigned char* pData, std::uint32_t nLength) {
   // Compression never makes data longer: the plain bytes are appended, and
   // the compressed form, read from pData, overwrites them from the front.
   // (Not resize: the fuzzing runtime brings its own copy of vector growth by
   // resize, without the container annotations of the library's build.)
   const std::size_t nStart = m_vecMessage.size();
   if (nLength > 0) m_vecMessage.insert(m_vecMessage.end(), pData, pData + nLength);
-  if (!bCompress) return false;
+  if (!m_bCompress || !m_dialect.bCompressible) return false;
   unsigned char* const pBegin = m_vecMessage.data() + nStart;
   unsigned char* pOut = pBegin;
-  // The shortest run that a repeat sequence makes shorter.
-  const std::uint32_t nMinRun = RepeatLength(m_dialect.nCSILength, 1) + 1;
   std::uint32_t nPlain = 0;  // the first byte not yet written
   std::uint32_t nRunStart = 0;
+  bool bRepeated = false;
   for (std::uint32_t k = 1; k <= nLength; ++k) {
     if (k < nLength && pData[k] == pData[nRunStart]) continue;
-    if (k - nRunStart >= nMinRun) {
+    const std::uint32_t nRun = k - nRunStart;
+    if (nRun >= c_nShortestRun && EncodedRunLength(nRun, pData[nRunStart]) < nRun) {
       std::memcpy(pOut, pData + nPlain, nRunStart - nPlain);
       pOut += nRunStart - nPlain;
-      pOut = WriteRun(pOut, pData[nRunStart], k - nRunStart);
+      pOut = WriteRun(pOut, pData[nRunStart], nRun);
       nPlain = k;
+      bRepeated = true;
     }
     nRunStart = k;
   }
-  if (nPlain == 0) return false;  // no run was shorter as a sequence
+  if (!bRepeated) return false;
   std::memcpy(pOut, pData + nPlain, nLength - nPlain);
   pOut += nLength - nPlain;
   m_vecMessage.resize(nStart + static_cast<std::size_t>(pOut - pBegin));
@@ -227,12 +250,15 @@ bool CKestVellineEncoder::WriteData(const unsigned char* pData, std::uint32_t nL
 unsigned char* CKestVellineEncoder::WriteRun(unsigned char* pOut, unsigned char chByte,
                                              std::uint32_t nRun) const {
   // Runs over 99 are split; each part starts with the byte again.
+  const std::uint32_t nMinDigits = CountDigits(chByte);
   for (std::uint32_t nLeft = nRun; nLeft > 0;) {
     const std::uint32_t nCount = std::min(nLeft, c_nMaxRepeat);
-    if (RepeatLength(m_dialect.nCSILength, nCount) < nCount) {
+    if (RepeatLength(m_dialect.nCSILength, nCount, nMinDigits) < nCount) {
       *pOut++ = chByte;
       for (std::uint32_t k = 0; k < m_dialect.nCSILength; ++k) *pOut++ = m_dialect.achCSI[k];
-      if (nCount >= 10) *pOut++ = static_cast<unsigned char>('0' + nCount / 10);
+      if (nCount >= 10 || nMinDigits == 2) {
+        *pOut++ = static_cast<unsigned char>('0' + nCount / 10);
+      }
       *pOut++ = static_cast<unsigned char>('0' + nCount % 10);
       *pOut++ = m_dialect.chRepeatTerminator;
     } else {
@@ -243,34 +269,53 @@ unsigned char* CKestVellineEncoder::WriteRun(unsigned char* pOut, unsigned char 
   return pOut;
 }
 
-std::uint32_t CKestVellineEncoder::EncodedRunLength(std::uint32_t nRun) const {
-  if (!m_bCompress) return nRun;
+std::uint32_t CKestVellineEncoder::EncodedRunLength(std::uint32_t nRun,
+                                                    unsigned char chByte) const {
+  const std::uint32_t nMinDigits = CountDigits(chByte);
+  if (!m_bCompress || nMinDigits == 0) return nRun;
   std::uint32_t nWritten = 0;
   for (std::uint32_t nLeft = nRun; nLeft > 0;) {
     const std::uint32_t nCount = std::min(nLeft, c_nMaxRepeat);
-    nWritten += std::min(RepeatLength(m_dialect.nCSILength, nCount), nCount);
+    nWritten += std::min(RepeatLength(m_dialect.nCSILength, nCount, nMinDigits), nCount);
     nLeft -= nCount;
   }
   return nWritten;
 }
 
+std::uint32_t CKestVellineEncoder::EncodedRunLength(std::uint32_t nRun) const {
+  // A letter is none of the control bytes: a dialect of letters compresses
+  // nothing, and the run of another byte costs what the run of A does.
+  const unsigned char* const pCSI = m_dialect.achCSI;
+  unsigned char chPlain = 'A';
+  while (chPlain == pCSI[0] || chPlain == pCSI[1] || chPlain == m_dialect.chPositionTerminator ||
+         chPlain == m_dialect.chRepeatTerminator) {
+    ++chPlain;
+  }
+  return EncodedRunLength(nRun, chPlain);
+}
+
 std::uint32_t CKestVellineEncoder::EncodedDataLength(const unsigned char* pData,
                                                      std::uint32_t nLength) const {
+  if (!m_bCompress || !m_dialect.bCompressible) return nLength;
   std::uint32_t nWritten = 0;
   for (std::uint32_t i = 0; i < nLength;) {
     const std::uint32_t nRun = RunLength(pData, nLength, i);
-    nWritten += EncodedRunLength(nRun);
+    nWritten += EncodedRunLength(nRun, pData[i]);
     i += nRun;
   }
   return nWritten;
 }
 
+bool CKestVellineEncoder::CanWritePieces(std::uint32_t nPieces) const {
+  return m_dialect.bCarriesPieces &&
+         (nPieces <= 1 || m_dialect.chPositionTerminator != m_dialect.chRepeatTerminator);
+}
+
 CKestVellineEncoder::EReadBack CKestVellineEncoder::WriteValue(std::size_t nStart,
                                                                const unsigned char* pData,
-                                                               std::uint32_t nLength,
-                                                               bool bCompress) {
+                                                               std::uint32_t nLength) {
   m_vecMessage.resize(nStart);
-  const bool bRepeated = WriteData(pData, nLength, bCompress);
+  const bool bRepeated = WriteData(pData, nLength);
   const unsigned char* pWritten = m_vecMessage.data() + nStart;
   const std::uint32_t nWritten = static_cast<std::uint32_t>(m_vecMessage.size() - nStart);
   // Bytes without the first byte of a CSI hold no sequence: they read back
@@ -297,15 +342,13 @@ bool CKestVellineEncoder::AddFieldValue(const std::string& strFieldId, const uns
   const std::size_t nStart = m_vecMessage.size();
   if (nLength == 0) pData = nullptr;
   const std::size_t nSeparator = FindSeparator(pData, nLength);
-  EReadBack eReadBack = EReadBack::eOther;
-  if (nSeparator == nLength) {
-    if (m_bCompress) eReadBack = WriteValue(nStart, pData, nLength, true);
-    if (eReadBack != EReadBack::eAsGiven) eReadBack = WriteValue(nStart, pData, nLength, false);
-  }
+  const EReadBack eReadBack =
+      nSeparator == nLength ? WriteValue(nStart, pData, nLength) : EReadBack::eOther;
   if (eReadBack == EReadBack::eAsGiven) {
     ++m_nFields;
     return Accept();
   }
+  const std::size_t nWritten = m_vecMessage.size() - nStart;
   m_vecMessage.resize(nMark);
   const std::string strField = FieldLabel(strFieldId);
   if (nSeparator != nLength) {
@@ -317,13 +360,12 @@ bool CKestVellineEncoder::AddFieldValue(const std::string& strFieldId, const uns
                   strField + ": the value holds a position sequence, so it would be read as a "
                              "partial update");
   }
-  if (eReadBack == EReadBack::eExpanded) {
-    return Refuse(eSequenceInData,
-                  strField + ": the value holds a repeat sequence that would be expanded");
+  if (eReadBack == EReadBack::eTooLong) {
+    return Refuse(eValueTooLong, strField + ": the value takes " + std::to_string(nWritten) +
+                                     " bytes as written, over the 479 an insert allows");
   }
-  const std::uint32_t nWritten = EncodedDataLength(pData, nLength);
-  return Refuse(eValueTooLong, strField + ": the value takes " + std::to_string(nWritten) +
-                                   " bytes as written, over the 479 an insert allows");
+  return Refuse(eSequenceInData,
+                strField + ": the value holds a repeat sequence that would be expanded");
 }
 
 CKestVellineEncoder::EReadBack CKestVellineEncoder::ReadBackPieces(
@@ -354,33 +396,27 @@ CKestVellineEncoder::EReadBack CKestVellineEncoder::ReadBackPieces(
 
 CKestVellineEncoder::EReadBack CKestVellineEncoder::WritePieces(std::size_t nStart,
                                                                 const PartialUpdatePiece* pPieces,
-                                                                std::uint32_t nPieces,
-                                                                bool bCompress) {
+                                                                std::uint32_t nPieces) {
   m_vecMessage.resize(nStart);
   if (nPieces == 0) WritePositionSequence(0);
   for (std::uint32_t k = 0; k < nPieces; ++k) {
     WritePositionSequence(pPieces[k].nPosition);
-    WriteData(pPieces[k].pData, pPieces[k].nLength, bCompress);
+    WriteData(pPieces[k].pData, pPieces[k].nLength);
   }
   return ReadBackPieces(nStart, pPieces, nPieces);
 }
 
-bool CKestVellineEncoder::IsSoundDialect() const {
-  unsigned char achBytes[4] = {m_dialect.achCSI[0], m_dialect.achCSI[1],
-                               m_dialect.chPositionTerminator, m_dialect.chRepeatTerminator};
-  const unsigned char* pBytes = achBytes;
-  std::uint32_t nBytes = 4;
-  if (m_dialect.nCSILength == 1) {
-    ++pBytes;  // the one CSI byte stands in both places
-    --nBytes;
+std::uint32_t CKestVellineEncoder::FirstUnreadablePiece(std::size_t nStart,
+                                                        const PartialUpdatePiece* pPieces,
+                                                        std::uint32_t nPieces) {
+  std::uint32_t k = 0;
+  while (k + 1 < nPieces &&
+         std::memchr(pPieces[k].pData, m_dialect.achCSI[0], pPieces[k].nLength) == nullptr) {
+    const EReadBack eReadBack = WritePieces(nStart, pPieces, k + 1);
+    if (eReadBack != EReadBack::eAsGiven && eReadBack != EReadBack::eTooLong) break;
+    ++k;
   }
-  for (std::uint32_t k = 0; k < nBytes; ++k) {
-    if (IsSeparator(pBytes[k]) || IsDigitByte(pBytes[k])) return false;
-    for (std::uint32_t m = k + 1; m < nBytes; ++m) {
-      if (pBytes[k] == pBytes[m]) return false;
-    }
-  }
-  return true;
+  return k;
 }
 
 bool CKestVellineEncoder::AddFieldPartialUpdate(const std::string& strFieldId,
@@ -388,13 +424,14 @@ bool CKestVellineEncoder::AddFieldPartialUpdate(const std::string& strFieldId,
                                                 std::uint32_t nPieces) {
   const std::size_t nMark = m_vecMessage.size();
   if (!WriteFieldId(strFieldId)) return false;
+  const std::string strField = FieldLabel(strFieldId);
   for (std::uint32_t k = 0; k < nPieces; ++k) {
     const PartialUpdatePiece& piece = pPieces[k];
     const bool bHasData = piece.nLength != 0 && piece.pData != nullptr;
     const std::size_t nSeparator = bHasData ? FindSeparator(piece.pData, piece.nLength) : 0;
     if (piece.nPosition <= c_nMaxPosition && bHasData && nSeparator == piece.nLength) continue;
     m_vecMessage.resize(nMark);
-    const std::string strPiece = FieldLabel(strFieldId) + ": " + PieceLabel(k, piece.nPosition);
+    const std::string strPiece = strField + ": " + PieceLabel(k, piece.nPosition);
     if (piece.nPosition > c_nMaxPosition) {
       return Refuse(ePositionOutOfRange, strPiece + " is over the position 99 an insert allows");
     }
@@ -404,35 +441,25 @@ bool CKestVellineEncoder::AddFieldPartialUpdate(const std::string& strFieldId,
     return Refuse(eSeparatorInValue,
                   strPiece + " holds " + SeparatorText(piece.pData[nSeparator], nSeparator));
   }
+  if (!CanWritePieces(nPieces)) {
+    m_vecMessage.resize(nMark);
+    return Refuse(eDialectCannotCarry,
+                  strField + ": the control bytes of the dialect cannot carry a partial update");
+  }
   const std::size_t nStart = m_vecMessage.size();
-  EReadBack eReadBack = EReadBack::eOther;
-  if (m_bCompress) eReadBack = WritePieces(nStart, pPieces, nPieces, true);
-  if (eReadBack != EReadBack::eAsGiven) eReadBack = WritePieces(nStart, pPieces, nPieces, false);
+  const EReadBack eReadBack = WritePieces(nStart, pPieces, nPieces);
   if (eReadBack == EReadBack::eAsGiven) {
     ++m_nFields;
     return Accept();
   }
-  m_vecMessage.resize(nMark);
-  const std::string strField = FieldLabel(strFieldId);
   if (eReadBack == EReadBack::eTooLong) {
-    std::uint32_t nWritten = 0;
-    for (std::uint32_t k = 0; k < nPieces; ++k) {
-      nWritten += PositionSequenceLength(pPieces[k].nPosition) +
-                  EncodedDataLength(pPieces[k].pData, pPieces[k].nLength);
-    }
+    const std::size_t nWritten = m_vecMessage.size() - nStart;
+    m_vecMessage.resize(nMark);
     return Refuse(eValueTooLong, strField + ": the pieces take " + std::to_string(nWritten) +
                                      " bytes as written, over the 479 an insert allows");
   }
-  if (!IsSoundDialect()) {
-    return Refuse(eDialectCannotCarry,
-                  strField + ": the control bytes of the dialect cannot carry a partial update");
-  }
-  // With sound control bytes only a CSI byte in the data can go wrong.
-  std::uint32_t k = 0;
-  while (k + 1 < nPieces &&
-         std::memchr(pPieces[k].pData, m_dialect.achCSI[0], pPieces[k].nLength) == nullptr) {
-    ++k;
-  }
+  const std::uint32_t k = FirstUnreadablePiece(nStart, pPieces, nPieces);
+  m_vecMessage.resize(nMark);
   return Refuse(eSequenceInData, strField + ": " + PieceLabel(k, pPieces[k].nPosition) +
                                      " holds a control sequence that the decoder would act on");
 }

@@ -66,6 +66,7 @@ TEST(CKestVellineEncoder, WritesTheDecodersWorkedExample) {
 }
 
 TEST(CKestVellineEncoder, CompressesRunsWhereThatIsShorter) {
+  const DialectBytes c_digitCSI = {'0', 0x1B, 0x5B, 0x60, 0x62, false};
   struct Case {
     const char* szName;
     DialectBytes dialect;
@@ -82,8 +83,35 @@ TEST(CKestVellineEncoder, CompressesRunsWhereThatIsShorter) {
        "c\x1b[99bccd"},
       {"runs between data", c_twoByte, "x" + std::string(20, '-') + "y" + std::string(12, '0'),
        "x-\x1b[20by0\x1b[12b"},
+      // Runs are compressed only where each repeat sequence reads back.
+      // Each count of the CSI's own byte has two digits: 0 0 7 b would read
+      // as a count of 7 of the byte before it.
+      {"700 bytes of a digit CSI", c_digitCSI, std::string(700, '0'),
+       [] {
+         std::string str;
+         for (int k = 0; k < 7; ++k) str += "0099b";
+         return str + "0007b";
+       }()},
+      {"106 bytes of a digit CSI", c_digitCSI, std::string(106, '0'), "0099b0007b"},
+      {"a digit CSI, another byte", c_digitCSI, "x" + std::string(7, 'A'), "xA07b"},
+      {"P and R equal", {0x9B, 0x0A, 0xFF, 0xFF, 0xFF, true}, std::string(7, '\xff'),
+       std::string(7, '\xff')},
+      {"R a digit", {0x9B, 0x1B, 0x5B, 0x60, '0', false}, std::string(99, 'x'),
+       std::string(99, 'x')},
+      {"P a digit", {0x9B, 0x1B, 0x5B, '7', 0x62, false}, std::string(20, 'x'),
+       std::string(20, 'x')},
+      {"R the CSI", {0x9B, 0x1B, 0x5B, 0x60, 0x9B, false}, std::string(20, 'x'),
+       std::string(20, 'x')},
+      {"P the CSI", {0xFF, 0x1B, 0x5B, 0xFF, 0x62, false}, std::string(20, '5'),
+       std::string(20, '5')},
+      {"a two-byte CSI of equal bytes, its byte", {0x9B, 0x27, 0x27, 0x60, 0x62, true},
+       std::string(20, '\'') + std::string(20, 'x'), std::string(20, '\'') + "x''20b"},
   };
   for (const Case& c : c_aCases) {
+    const E encoder(c.dialect.Parser());
+    EXPECT_EQ(encoder.EncodedDataLength(Bytes(c.strValue), std::uint32_t(c.strValue.size())),
+              c.strWritten.size())
+        << c.szName;
     const std::string strMessage = Encoded(c.dialect, {Value("1", c.strValue)});
     EXPECT_EQ(strMessage, c_strGS + "ITEM" + c_strRS + "1" + c_strUS + c.strWritten + c_strFS)
         << c.szName;
@@ -160,6 +188,13 @@ TEST(CKestVellineEncoder, RefusesWhatTheFormatCannotCarry) {
        "the control bytes of the dialect cannot carry a partial update"},
       {"a digit terminator", {0x9B, 0x1B, 0x5B, '7', 0x62, false}, true,
        Pieces("6", {{1, "7"}}), E::eDialectCannotCarry, "cannot carry"},
+      // The CSI byte in the data, not the dialect, keeps these from reading back.
+      {"a CSI equal to P in piece data", {0xFF, 0x1B, 0x5B, 0xFF, 0x62, false}, true,
+       Pieces("6", {{5, "\x41\xff\x31"}, {9, "\x5a"}}), E::eSequenceInData,
+       "field \"6\": piece 1 (position 5) holds a control sequence"},
+      {"a digit CSI: a run of it too long even compressed", {'0', 0x1B, 0x5B, 0x60, 0x62, false},
+       true, Value("25", std::string(10000, '0')), E::eValueTooLong,
+       "the value takes 506 bytes as written, over the 479"},
   };
   for (const RefusalCase& c : c_aCases) {
     E encoder(c.dialect.Parser());
@@ -177,6 +212,53 @@ TEST(CKestVellineEncoder, RefusesWhatTheFormatCannotCarry) {
     EXPECT_TRUE(encoder.EndInsert()) << c.szName;
     EXPECT_EQ(encoder.GetRefusal(), E::eNone);
     EXPECT_STREQ(encoder.GetRefusalText(), "");
+  }
+}
+
+TEST(CKestVellineEncoder, ARefusedCallChangesNothing) {
+  enum EBefore { eFieldAdded, eNoFieldYet, eEnded };
+  struct Case {
+    const char* szName;
+    EBefore eBefore;
+    bool (*pCall)(E&);
+    E::ERefusal eRefusal;
+  } const c_aCases[] = {
+      {"a header too long", eFieldAdded,
+       [](E& encoder) { return encoder.BeginInsert(std::string(32, 'h')); }, E::eHeaderTooLong},
+      {"a separator in the header", eFieldAdded,
+       [](E& encoder) { return encoder.BeginInsert("I\x1dT"); }, E::eSeparatorInHeader},
+      {"a header too long, after the end", eEnded,
+       [](E& encoder) { return encoder.BeginInsert(std::string(40, 'h')); }, E::eHeaderTooLong},
+      {"a bad value", eFieldAdded,
+       [](E& encoder) { return encoder.AddFieldValue("G", Bytes("\x1e"), 1); },
+       E::eSeparatorInValue},
+      {"an end without a field", eNoFieldYet, [](E& encoder) { return encoder.EndInsert(); },
+       E::eNoField},
+      {"a field after the end", eEnded,
+       [](E& encoder) { return encoder.AddFieldValue("G", Bytes("d"), 1); }, E::eNoInsertBegun},
+      {"a second end", eEnded, [](E& encoder) { return encoder.EndInsert(); }, E::eNoInsertBegun},
+  };
+  for (const Case& c : c_aCases) {
+    E encoder(c_twoByte.Parser());
+    ASSERT_TRUE(encoder.BeginInsert("OLD"));
+    if (c.eBefore != eNoFieldYet) {
+      ASSERT_TRUE(encoder.AddFieldValue("F", Bytes("abc"), 3));
+    }
+    if (c.eBefore == eEnded) {
+      ASSERT_TRUE(encoder.EndInsert());
+    }
+    const std::string strBefore(encoder.GetData(), encoder.GetData() + encoder.GetLength());
+    EXPECT_FALSE(c.pCall(encoder)) << c.szName;
+    EXPECT_EQ(encoder.GetRefusal(), c.eRefusal) << c.szName;
+    EXPECT_EQ(std::string(encoder.GetData(), encoder.GetData() + encoder.GetLength()), strBefore)
+        << c.szName;
+    // The message goes on, or stays ended, as before the call.
+    EXPECT_EQ(encoder.AddFieldValue("G", Bytes("d"), 1), c.eBefore != eEnded) << c.szName;
+    EXPECT_EQ(encoder.EndInsert(), c.eBefore != eEnded) << c.szName;
+    const std::string strMore = c.eBefore == eEnded ? "" : c_strRS + "G" + c_strUS + "d" + c_strFS;
+    EXPECT_EQ(std::string(encoder.GetData(), encoder.GetData() + encoder.GetLength()),
+              strBefore + strMore)
+        << c.szName;
   }
 }
 
@@ -241,7 +323,14 @@ class RandomFields {
 
   DialectBytes Dialect() {
     if (Below(4) == 0) return Below(2) ? c_twoByte : c_oneByte;
-    return DialectBytes{Byte(), Byte(), Byte(), Byte(), Byte(), Below(2) == 0};
+    if (Below(3) == 0) return DialectBytes{Byte(), Byte(), Byte(), Byte(), Byte(), Below(2) == 0};
+    // Control bytes from a few, so that they coincide with each other and
+    // with digits often.
+    const auto Pooled = [this] {
+      const unsigned char c_achPool[] = {'0', '7', 0x9B, 0x1B, 0x5B, 0x60, 0x62, 0xFF};
+      return c_achPool[Below(sizeof c_achPool)];
+    };
+    return DialectBytes{Pooled(), Pooled(), Pooled(), Pooled(), Pooled(), Below(2) == 0};
   }
 
   FieldSpec Field(const DialectBytes& dialect) {

@@ -7,6 +7,12 @@
 //   position sequence  CSI d P  or  CSI d d P    (P the position terminator)
 //   repeat sequence  c CSI d R  or  c CSI d d R  (R the repeat terminator)
 // The CSI is either one byte or a pair of bytes; exactly one form is in force.
+//
+// A terminator that is a digit: "d d T" is read as a sequence of two digits
+// whenever its third byte is the terminator, although a third digit
+// otherwise ends a sequence with no match (a reader that follows that rule
+// reads no sequence there), and "d T" is never a sequence. Peers may rely on
+// this reading, so it stays; the encoder writes nothing that depends on it.
 // A parser holds only its control bytes and keeps no state between calls, so
 // one parser may serve any number of callers at once. No operation reads a
 // byte at or beyond the length it is given.

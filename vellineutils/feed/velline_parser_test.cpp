@@ -250,4 +250,18 @@ TEST(CVellineParser, CopiesCarryTheCSIForm) {
   EXPECT_TRUE(IsPartial(copy, B("\x9b" "5`"), true));
 }
 
+// A terminator that is a digit ends "d d T" as a sequence of two digits,
+// though a third digit ends a sequence with no match otherwise; a one-digit
+// sequence "d T" is never found then.
+TEST(CVellineParser, ReadsADigitTerminatorAfterTwoDigits) {
+  CVellineParser repeat(0x9B, 0x1B, 0x5B, 0x60, '0');
+  repeat.SetUseTwoByteCSI(false);
+  EXPECT_EQ(Expand(repeat, B("x\x9b" "990")), Bytes(99, 'x'));
+  EXPECT_EQ(Expand(repeat, B("x\x9b" "50")), B("x\x9b" "50"));
+  CVellineParser position(0x9B, 0x1B, 0x5B, '0', 0x62);
+  position.SetUseTwoByteCSI(false);
+  EXPECT_TRUE(IsPartial(position, B("\x9b" "120x"), true));
+  EXPECT_FALSE(IsPartial(position, B("\x9b" "50x"), true));
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "vellineutils/norv/format.h"
 
@@ -25,9 +26,8 @@ void WriteToStandardError(ELogLevel eLevel, const std::string& strLine) {
 }
 
 // The sink, and the lock under which it is called. A recursive lock, so that
-// a sink that calls into the library (and so logs) on its own thread goes on.
-// Constructed on first use, so that logging works during the static set-up of
-// other objects too.
+// a sink may call SetLogSink. Constructed on first use, so that logging works
+// during the static set-up of other objects too.
 struct SLogState {
   std::recursive_mutex mutex;
   // Null for standard error. A call of the sink holds a copy of the pointer,
@@ -40,6 +40,49 @@ SLogState& LogState() {
   return s_state;
 }
 
+// The lines that a thread logs while it runs the sink: kept until the sink
+// returns and then delivered, so that a sink that logs (or calls into the
+// library, which logs) never recurses. What the sink logs while it is handed
+// those lines goes to standard error, so that the delivery ends.
+struct SLinesFromTheSink {
+  std::vector<std::pair<ELogLevel, std::string>> vecLines;
+  bool bDelivering = false;
+};
+
+// The lines of the delivery that runs on this thread; null while none does.
+// A plain pointer to the delivery's own frame: nothing to destroy per thread.
+thread_local SLinesFromTheSink* t_pLinesFromTheSink = nullptr;
+
+// Hands one line to the sink; an error of the sink drops the line.
+void Deliver(const SLogState& state, ELogLevel eLevel, const std::string& strLine) {
+  try {
+    // A reference of this call's own keeps the sink alive should it replace
+    // itself while it runs.
+    const std::shared_ptr<LogSink> spSink = state.spSink;
+    if (spSink) {
+      (*spSink)(eLevel, strLine);
+    } else {
+      WriteToStandardError(eLevel, strLine);
+    }
+  } catch (...) {
+  }
+}
+
+// Delivers the line, then the lines that the sink logged meanwhile, under
+// the lock: they follow their line with no line of another thread between.
+void DeliverWithLinesFromTheSink(ELogLevel eLevel, const std::string& strLine) {
+  SLogState& state = LogState();
+  std::lock_guard<std::recursive_mutex> lock(state.mutex);
+  SLinesFromTheSink lines;
+  struct SReset {
+    ~SReset() { t_pLinesFromTheSink = nullptr; }
+  } reset;
+  t_pLinesFromTheSink = &lines;
+  Deliver(state, eLevel, strLine);
+  lines.bDelivering = true;
+  for (const auto& line : lines.vecLines) Deliver(state, line.first, line.second);
+}
+
 // A log call never raises: a line that cannot be formatted or delivered
 // (no memory, a sink that throws) is dropped. The line is formatted before
 // the lock is taken, so that threads wait only for each other's deliveries.
@@ -47,13 +90,11 @@ void Emit(ELogLevel eLevel, const char* szFormat, va_list args) {
   try {
     std::string strLine;
     AppendFormatV(strLine, szFormat, args);
-    SLogState& state = LogState();
-    std::lock_guard<std::recursive_mutex> lock(state.mutex);
-    // A reference of this call's own keeps the sink alive should it replace
-    // itself while it runs.
-    const std::shared_ptr<LogSink> spSink = state.spSink;
-    if (spSink) {
-      (*spSink)(eLevel, strLine);
+    SLinesFromTheSink* const pLines = t_pLinesFromTheSink;
+    if (!pLines) {
+      DeliverWithLinesFromTheSink(eLevel, strLine);
+    } else if (!pLines->bDelivering) {
+      pLines->vecLines.emplace_back(eLevel, std::move(strLine));
     } else {
       WriteToStandardError(eLevel, strLine);
     }

@@ -31,10 +31,14 @@ typedef std::function<void(ELogLevel eLevel, const std::string& strLine)> LogSin
 // thread and its copy has been destroyed; called from inside the sink, that
 // copy is destroyed when the sink returns.
 //
-// A sink may call into the library, SetLogSink included. A line that the
-// library logs on the sink's own thread while the sink runs is delivered at
-// once, by a nested call of the sink. A sink must not wait for another thread
-// that logs, since that thread waits for the sink to return.
+// A sink may call into the library, SetLogSink included. The sink is never
+// called from inside itself: a line that the library logs on the sink's own
+// thread while the sink runs is kept and delivered when the sink returns,
+// right behind the line being delivered (no other thread's line between). A
+// line logged on that thread while those kept lines are delivered goes to
+// standard error, so that a sink that logs on every line still ends. A sink
+// must not wait for another thread that logs, since that thread waits for the
+// sink to return.
 //
 // The library destroys the sink it holds when it is unloaded. A client whose
 // sink's code lives in a module that is unloaded before the library calls

@@ -59,9 +59,9 @@ TEST_F(LogSinkTest, ReplacedWhileThreadsLogEveryLineReachesOneSinkWhole) {
 }
 
 // The sink validates a value, which logs through the throttle from inside
-// the sink, while other threads log: nothing deadlocks, and each nested line
-// arrives at once, right behind the line whose delivery logged it.
-TEST_F(LogSinkTest, SinkThatCallsIntoTheLibraryGetsItsOwnLinesNested) {
+// the sink, while other threads log: nothing deadlocks, and each line logged
+// from inside the sink arrives right behind the line whose delivery logged it.
+TEST_F(LogSinkTest, SinkThatCallsIntoTheLibraryGetsItsOwnLinesNext) {
   const std::string strRejection = "[X] is an invalid enumeration value - value must be integer";
   norv::SetCalendarClock([] { return std::int64_t(1000); });
   std::vector<std::string> vecLines;
@@ -92,6 +92,25 @@ TEST_F(LogSinkTest, SinkThatCallsIntoTheLibraryGetsItsOwnLinesNested) {
   EXPECT_EQ(nOuter, c_nThreads * 100);
   EXPECT_EQ(nNested, 11);  // ten rejections, then the suppression warning
   EXPECT_EQ(std::count(vecLines.begin(), vecLines.end(), strRejection), 10);
+}
+
+// A sink that logs on every line it is handed is never called from inside
+// itself: the line it logs comes after it returns, and what it logs while
+// handed that line goes to standard error, so that logging ends.
+TEST_F(LogSinkTest, ASinkThatLogsOnEveryLineDoesNotRecurse) {
+  std::vector<std::string> vecLines;
+  int nDepth = 0;
+  int nDeepest = 0;
+  norv::SetLogSink([&](norv::ELogLevel, const std::string& strLine) {
+    nDeepest = std::max(nDeepest, ++nDepth);
+    vecLines.push_back(strLine);
+    norv::LogErr("logged by the sink after %s", strLine.c_str());
+    --nDepth;
+  });
+  norv::LogDbg("first");
+  norv::SetLogSink(norv::LogSink());
+  EXPECT_EQ(nDeepest, 1);
+  EXPECT_EQ(vecLines, (std::vector<std::string>{"first", "logged by the sink after first"}));
 }
 
 // A sink that replaces itself goes on using what it holds: its copy is

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "vellineutils/testing/recording_decoder.h"
 #include "vellineutils/page/page_row_update.h"
 #include "vellineutils/testing/page_dictionary.h"
+#include "vellineutils/testing/recording_decoder.h"
 
 namespace {
 

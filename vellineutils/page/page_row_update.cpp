@@ -7,6 +7,8 @@
 namespace {
 
 const std::uint32_t c_nMaxPosition = 99;
+// The last position written with one digit.
+const std::uint32_t c_nLastOneDigit = 9;
 const std::uint32_t c_nNoCost = std::numeric_limits<std::uint32_t>::max();
 
 }  // namespace
@@ -24,13 +26,12 @@ CPageRowUpdate::EKind CPageRowUpdate::Choose(const CKestVellineEncoder& encoder,
     return m_eKind;
   }
   m_eKind = eFullRow;
-  if (!bPiecesAllowed || nOld != nNew) {
+  if (!bPiecesAllowed || nOld != nNew || !encoder.CanWritePieces(1)) {
     m_nCost = encoder.EncodedDataLength(pNew, nNew);
     return m_eKind;
   }
   IndexRuns(encoder, pNew, nNew);
-  m_nCost = DataCost(encoder, 0, nNew);
-
+  m_nCost = DataCost(encoder, pNew, 0, nNew);
   m_vecSpans.clear();
   for (std::uint32_t i = 0; i < nNew; ++i) {
     if (pOld[i] == pNew[i]) continue;
@@ -40,35 +41,54 @@ CPageRowUpdate::EKind CPageRowUpdate::Choose(const CKestVellineEncoder& encoder,
       m_vecSpans.push_back(Span{i, i + 1});
     }
   }
-  // m_vecBest[j]: the cheapest pieces that cover the first j changed spans,
-  // the last of them starting at span m_vecFrom[j]. A piece covers
-  // consecutive spans and the unchanged columns between them.
   const std::size_t nSpans = m_vecSpans.size();
-  m_vecBest.assign(nSpans + 1, c_nNoCost);
-  m_vecFrom.assign(nSpans + 1, 0);
-  m_vecBest[0] = 0;
-  for (std::size_t i = 0; i < nSpans; ++i) {
-    const std::uint32_t nBegin = m_vecSpans[i].nBegin;
-    if (nBegin + 1 > c_nMaxPosition) break;  // later spans start further right
-    const std::uint32_t nHead = m_vecBest[i] + encoder.PositionSequenceLength(nBegin + 1);
-    for (std::size_t j = i; j < nSpans; ++j) {
-      const std::uint32_t nCost = nHead + DataCost(encoder, nBegin, m_vecSpans[j].nEnd);
-      if (nCost < m_vecBest[j + 1]) {
-        m_vecBest[j + 1] = nCost;
-        m_vecFrom[j + 1] = static_cast<std::uint32_t>(i);
-      }
-    }
-  }
+  FindCheapestPieces(encoder, pNew, encoder.CanWritePieces(2) ? nSpans : 1);
   if (m_vecBest[nSpans] >= m_nCost) return m_eKind;
 
-  for (std::size_t j = nSpans; j > 0; j = m_vecFrom[j]) {
-    const std::uint32_t nBegin = m_vecSpans[m_vecFrom[j]].nBegin;
+  for (std::size_t j = nSpans; j > 0;) {
+    const std::uint32_t nBegin = m_vecFrom[j];
     m_vecPieces.push_back(PageRowPiece{nBegin + 1, m_vecSpans[j - 1].nEnd - nBegin});
+    while (j > 0 && m_vecSpans[j - 1].nEnd > nBegin) --j;  // the spans of this piece
   }
   std::reverse(m_vecPieces.begin(), m_vecPieces.end());
   m_eKind = ePieces;
   m_nCost = m_vecBest[nSpans];
   return m_eKind;
+}
+
+void CPageRowUpdate::FindCheapestPieces(const CKestVellineEncoder& encoder,
+                                        const unsigned char* pNew, std::size_t nFirstSpans) {
+  // m_vecBest[j]: the cheapest pieces that cover the first j changed spans
+  // and end with the end of span j - 1, the last of them starting at column
+  // offset m_vecFrom[j]. A
+  // piece that takes in span i starts in the unchanged columns before it,
+  // at most at offset 98 (position 99), and ends with a span: it may take
+  // in more data when that makes its position shorter, and no more, since
+  // more data never costs fewer bytes. Only the first `nFirstSpans` spans
+  // may begin a piece.
+  const std::size_t nSpans = m_vecSpans.size();
+  m_vecBest.assign(nSpans + 1, c_nNoCost);
+  m_vecFrom.assign(nSpans + 1, 0);
+  m_vecBest[0] = 0;
+  for (std::size_t i = 0; i < std::min(nSpans, nFirstSpans); ++i) {
+    if (m_vecBest[i] == c_nNoCost) continue;
+    const std::uint32_t nLow = i == 0 ? 0 : m_vecSpans[i - 1].nEnd;
+    const std::uint32_t nHigh = std::min(m_vecSpans[i].nBegin, c_nMaxPosition - 1);
+    if (nHigh < nLow) break;  // no later span can begin a piece either
+    const std::uint32_t achStarts[2] = {nHigh, std::min(nHigh, c_nLastOneDigit - 1)};
+    const std::size_t nStarts = achStarts[1] < nHigh && achStarts[1] >= nLow ? 2 : 1;
+    for (std::size_t n = 0; n < nStarts; ++n) {
+      const std::uint32_t nBegin = achStarts[n];
+      const std::uint32_t nHead = m_vecBest[i] + encoder.PositionSequenceLength(nBegin + 1);
+      for (std::size_t j = i; j < nSpans; ++j) {
+        const std::uint32_t nCost = nHead + DataCost(encoder, pNew, nBegin, m_vecSpans[j].nEnd);
+        if (nCost < m_vecBest[j + 1]) {
+          m_vecBest[j + 1] = nCost;
+          m_vecFrom[j + 1] = nBegin;
+        }
+      }
+    }
+  }
 }
 
 void CPageRowUpdate::IndexRuns(const CKestVellineEncoder& encoder, const unsigned char* pNew,
@@ -80,9 +100,8 @@ void CPageRowUpdate::IndexRuns(const CKestVellineEncoder& encoder, const unsigne
   for (std::uint32_t k = 0; k < nNew; ++k) {
     if (k == 0 || pNew[k] != pNew[k - 1]) {
       if (k > 0) {
-        // A single byte is written as it is.
-        const std::uint32_t nRun = k - m_vecRunBegin.back();
-        nPrefix += nRun == 1 ? 1 : encoder.EncodedRunLength(nRun);
+        const std::uint32_t nRunBegin = m_vecRunBegin.back();
+        nPrefix += encoder.EncodedRunLength(k - nRunBegin, pNew[nRunBegin]);
       }
       m_vecRunBegin.push_back(k);
       m_vecRunPrefix.push_back(nPrefix);
@@ -91,16 +110,17 @@ void CPageRowUpdate::IndexRuns(const CKestVellineEncoder& encoder, const unsigne
   }
 }
 
-std::uint32_t CPageRowUpdate::DataCost(const CKestVellineEncoder& encoder, std::uint32_t nBegin,
+std::uint32_t CPageRowUpdate::DataCost(const CKestVellineEncoder& encoder,
+                                       const unsigned char* pNew, std::uint32_t nBegin,
                                        std::uint32_t nEnd) const {
   // The run that nBegin is in and the run that nEnd - 1 is in are cut; the
   // runs between are whole.
   const std::uint32_t nFirst = m_vecRunOf[nBegin];
   const std::uint32_t nLast = m_vecRunOf[nEnd - 1];
-  if (nFirst == nLast) return encoder.EncodedRunLength(nEnd - nBegin);
-  return encoder.EncodedRunLength(m_vecRunBegin[nFirst + 1] - nBegin) +
+  if (nFirst == nLast) return encoder.EncodedRunLength(nEnd - nBegin, pNew[nBegin]);
+  return encoder.EncodedRunLength(m_vecRunBegin[nFirst + 1] - nBegin, pNew[nBegin]) +
          (m_vecRunPrefix[nLast] - m_vecRunPrefix[nFirst + 1]) +
-         encoder.EncodedRunLength(nEnd - m_vecRunBegin[nLast]);
+         encoder.EncodedRunLength(nEnd - m_vecRunBegin[nLast], pNew[nEnd - 1]);
 }
 
 void CPageRowUpdate::GetEncoderPieces(

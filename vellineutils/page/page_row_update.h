@@ -10,9 +10,14 @@
 //
 // A piece costs its position sequence (CSI, one or two digits, terminator)
 // and its data as the encoder writes it; changes close to each other are sent
-// as one piece when that is cheaper than two. Pieces can only replace
-// characters, so rows of different lengths are sent whole, and columns
-// beyond 99 can only be reached by a piece that starts at or before it.
+// as one piece when that is cheaper than two, and a piece starts in an
+// unchanged column before its change when that is cheaper (a position of
+// one digit, or a run of equal bytes joined). The choice is the cheapest of
+// all. Pieces can only replace characters, so rows of different lengths are
+// sent whole, and columns beyond 99 are reached by a piece that starts at or
+// before column 99. In a dialect that carries no partial update (see
+// CKestVellineEncoder::CanWritePieces) the row is sent whole, and where it
+// carries one piece only, at most one piece is chosen.
 //
 // Threads: different objects may work at the same time; one object is used by
 // one thread at a time.
@@ -61,7 +66,7 @@ class VELLINEUTILS_API CPageRowUpdate {
 
   // The result of the last Choose: the kind, the pieces in column order
   // (empty unless ePieces), and the bytes the value takes as written (0 for
-  // eUnchanged).
+  // eUnchanged): exactly what the encoder then writes for it.
   EKind GetKind() const { return m_eKind; }
   const std::vector<PageRowPiece>& GetPieces() const { return m_vecPieces; }
   std::uint32_t GetCost() const { return m_nCost; }
@@ -82,16 +87,20 @@ class VELLINEUTILS_API CPageRowUpdate {
   void IndexRuns(const CKestVellineEncoder& encoder, const unsigned char* pNew,
                  std::uint32_t nNew);
   // The bytes that the new row's data from nBegin to nEnd takes as written.
-  std::uint32_t DataCost(const CKestVellineEncoder& encoder, std::uint32_t nBegin,
-                         std::uint32_t nEnd) const;
+  std::uint32_t DataCost(const CKestVellineEncoder& encoder, const unsigned char* pNew,
+                         std::uint32_t nBegin, std::uint32_t nEnd) const;
+  // Fills m_vecBest and m_vecFrom for the changed spans, with pieces that
+  // begin with one of the first `nFirstSpans` spans.
+  void FindCheapestPieces(const CKestVellineEncoder& encoder, const unsigned char* pNew,
+                          std::size_t nFirstSpans);
 
   EKind m_eKind;
   std::uint32_t m_nCost;
   std::vector<PageRowPiece> m_vecPieces;
   // Scratch: the changed spans, and per span the cheapest cost of the
-  // pieces up to it and where its last piece begins; the runs of equal bytes
-  // of the new row (the run of each byte, where each run begins, and the
-  // written bytes of the runs before it).
+  // pieces up to it and the column where its last piece begins; the runs of
+  // equal bytes of the new row (the run of each byte, where each run
+  // begins, and the written bytes of the runs before it).
   std::vector<Span> m_vecSpans;
   std::vector<std::uint32_t> m_vecBest;
   std::vector<std::uint32_t> m_vecFrom;

@@ -10,6 +10,7 @@
 
 #include "vellineutils/feed/kest_velline_encoder.h"
 #include "vellineutils/testing/recording_decoder.h"
+#include "vellineutils/testing/row_update_check.h"
 
 namespace {
 
@@ -103,90 +104,95 @@ TEST(CPageRowUpdate, CountsCompressionInTheCosts) {
   EXPECT_EQ(update.GetCost(), 4u + 6u);
 }
 
-// The cheapest of the full row and of every way to group the changed runs
-// into pieces, found by trying them all.
-std::uint32_t CheapestByTrial(const CKestVellineEncoder& encoder, const std::string& strOld,
-                              const std::string& strNew) {
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> vecRuns;
-  for (std::uint32_t i = 0; i < strNew.size(); ++i) {
-    if (strOld[i] == strNew[i]) continue;
-    if (!vecRuns.empty() && vecRuns.back().second == i) {
-      ++vecRuns.back().second;
-    } else {
-      vecRuns.emplace_back(i, i + 1);
-    }
-  }
-  std::uint32_t nBest = encoder.EncodedDataLength(Bytes(strNew), std::uint32_t(strNew.size()));
-  const std::size_t nCuts = vecRuns.size() - 1;
-  for (std::uint32_t nMask = 0; nMask < (1u << nCuts); ++nMask) {
-    std::uint32_t nCost = 0;
-    std::size_t nFirst = 0;
-    for (std::size_t k = 0; k < vecRuns.size(); ++k) {
-      if (k + 1 < vecRuns.size() && !(nMask & (1u << k))) continue;  // no cut after run k
-      const std::uint32_t nBegin = vecRuns[nFirst].first;
-      nCost += encoder.PositionSequenceLength(nBegin + 1) +
-               encoder.EncodedDataLength(Bytes(strNew) + nBegin, vecRuns[k].second - nBegin);
-      nFirst = k + 1;
-    }
-    nBest = std::min(nBest, nCost);
-  }
-  return nBest;
-}
-
-std::string Applied(const std::string& strOld, const std::vector<std::string>& vecEvents) {
-  std::string strRow = strOld;
-  for (const std::string& strEvent : vecEvents) {
-    if (strEvent.rfind("piece:", 0) != 0) continue;
-    const std::size_t nColon = strEvent.find(':', 6);
-    const std::size_t nColumn = std::stoul(strEvent.substr(6, nColon - 6));
-    const std::string strData = strEvent.substr(nColon + 1);
-    strRow.replace(nColumn - 1, strData.size(), strData);
-  }
+// A row of `nLength` bytes drawn from `strBytes`.
+std::string RandomRow(std::mt19937& random, const std::string& strBytes, std::size_t nLength) {
+  std::string strRow(nLength, ' ');
+  for (char& ch : strRow) ch = strBytes[random() % strBytes.size()];
   return strRow;
 }
 
 TEST(CPageRowUpdate, IsTheCheapestAndDecodesToTheNewRow) {
+  // The feed's dialects, and others whose control bytes coincide, are digits
+  // or stand in the rows; rows of 64 columns, and of 120, whose far columns
+  // only pieces from column 99 or before reach.
+  const feed_testing::DialectBytes c_aDialects[] = {
+      {0x9B, 0x1B, 0x5B, 0x60, 0x62, true},  {0x9B, 0x1B, 0x5B, 0x60, 0x62, false},
+      {0x27, 0x27, 0x27, 0x27, 0x27, true},  {0x9B, 0x0A, 0xFF, 0xFF, 0xFF, true},
+      {'0', 0x1B, 0x5B, 0x60, 0x62, false},  {0x9B, 0x1B, 0x5B, 0x60, '0', false},
+      {0xFF, 0x1B, 0x5B, 0xFF, 0x62, false}, {0x9B, 0x1B, 0x5B, 0x60, 0x60, false},
+      {0x9B, 0x20, 0x20, 0x60, 0x62, true},
+  };
   std::mt19937 random(15);
-  const std::string c_strLetters = "  AB-.";
-  for (int nRound = 0; nRound < 3000; ++nRound) {
-    const bool bTwoByteCSI = nRound % 2 == 0;
-    CKestVellineEncoder encoder(Parser(bTwoByteCSI));
+  for (int nRound = 0; nRound < 6000; ++nRound) {
+    const feed_testing::DialectBytes& dialect =
+        c_aDialects[nRound % (sizeof c_aDialects / sizeof c_aDialects[0])];
+    CKestVellineEncoder encoder(dialect.Parser());
     encoder.SetCompression(nRound % 3 != 0);
-    std::string strOld(64, ' ');
-    for (char& ch : strOld) ch = c_strLetters[random() % c_strLetters.size()];
+    const std::string strBytes = nRound % 2 == 0 ? "  AB-." : "  A0.";
+    const std::size_t nColumns = nRound % 4 == 0 ? 120 : 64;
+    const std::string strOld = RandomRow(random, strBytes, nColumns);
     std::string strNew = strOld;
     for (unsigned k = random() % 12; k > 0; --k) {
-      const std::size_t nAt = random() % 64;
+      const std::size_t nAt = random() % nColumns;
       const std::size_t nLength = 1 + random() % (random() % 4 == 0 ? 20 : 3);
-      for (std::size_t i = nAt; i < std::min<std::size_t>(64, nAt + nLength); ++i) {
-        strNew[i] = c_strLetters[random() % c_strLetters.size()];
-      }
+      strNew.replace(nAt, std::min(nLength, nColumns - nAt),
+                     RandomRow(random, strBytes, std::min(nLength, nColumns - nAt)));
     }
-    U update;
-    const U::EKind eKind = Choose(update, encoder, strOld, strNew);
-    if (strOld == strNew) {
-      EXPECT_EQ(eKind, U::eUnchanged);
-      continue;
-    }
-    ASSERT_EQ(update.GetCost(), CheapestByTrial(encoder, strOld, strNew)) << strOld << "|" << strNew;
-    // Written and decoded, the update turns the old row into the new one,
-    // in as many value bytes as it said.
-    ASSERT_TRUE(encoder.BeginInsert("PAGE"));
-    if (eKind == U::eFullRow) {
-      ASSERT_TRUE(encoder.AddFieldValue("1", Bytes(strNew), 64));
-    } else {
-      std::vector<CKestVellineEncoder::PartialUpdatePiece> vecPieces;
-      update.GetEncoderPieces(Bytes(strNew), vecPieces);
-      ASSERT_TRUE(encoder.AddFieldPartialUpdate("1", vecPieces.data(),
-                                                std::uint32_t(vecPieces.size())));
-    }
-    EXPECT_EQ(encoder.GetLength(), 1 + 4 + 3 + update.GetCost());
-    ASSERT_TRUE(encoder.EndInsert());
-    feed_testing::RecordingDecoder decoder;
-    ASSERT_TRUE(decoder.DecodeBytes(encoder.GetData(), encoder.GetLength(), Parser(bTwoByteCSI)));
-    const std::string strGot = eKind == U::eFullRow ? decoder.m_vecEvents[1].substr(6)
-                                                    : Applied(strOld, decoder.m_vecEvents);
-    ASSERT_EQ(strGot, strNew);
+    ASSERT_EQ(feed_testing::CheckRowUpdate(encoder, dialect, strOld, strNew), "")
+        << nRound << ": " << strOld << "|" << strNew;
+  }
+}
+
+TEST(CPageRowUpdate, StartsPiecesWhereverThatIsCheapest) {
+  const feed_testing::DialectBytes c_oneByte = {0x9B, 0x1B, 0x5B, 0x60, 0x62, false};
+  const feed_testing::DialectBytes c_twoByte = {0x9B, 0x1B, 0x5B, 0x60, 0x62, true};
+  const std::string strKeep = std::string(9, ' ') + "ABCDE" + std::string(20, ' ') + "KEEP" +
+                              std::string(26, ' ');
+  const std::string strBlanked = std::string(34, ' ') + "KEEP" + std::string(26, ' ');
+  const std::string strDots(120, '.');
+  const std::string strFar = std::string(110, '.') + "X" + std::string(9, '.');
+  std::string strEnds(64, 'X');
+  strEnds[1] = strEnds[59] = '-';
+  struct Case {
+    const char* szName;
+    feed_testing::DialectBytes dialect;
+    bool bCompress;
+    std::string strOld;
+    std::string strNew;
+    U::EKind eKind;
+    std::vector<std::string> vecPieces;
+    std::string strWritten;  // the field's value as the encoder writes it
+  } const c_aCases[] = {
+      // A piece from an unchanged column: position 9, and its space joins the run.
+      {"a start before the change, one-byte CSI", c_oneByte, true, strKeep, strBlanked,
+       U::ePieces, {"9/6"}, "\x9b" "9` \x9b" "6b"},
+      {"a start before the change, two-byte CSI", c_twoByte, true, strKeep, strBlanked,
+       U::ePieces, {"9/6"}, "\x1b[9` \x1b[6b"},
+      // Column 111 is reached from column 99.
+      {"beyond 99, plain", c_oneByte, false, strDots, strFar, U::ePieces, {"99/13"},
+       "\x9b" "99`" + std::string(12, '.') + "X"},
+      {"beyond 99, compressed", c_oneByte, true, strDots, strFar, U::ePieces, {"99/13"},
+       "\x9b" "99`.\x9b" "12bX"},
+      // Control bytes that coincide: no repeat sequences, so 40 bytes whole.
+      {"P, R and the CSI alike", {0x27, 0x27, 0x27, 0x27, 0x27, true}, true,
+       std::string(64, ' '), std::string(40, ' '), U::eFullRow, {}, std::string(40, ' ')},
+      // P equal to R carries one piece only: one from column 2 to 60.
+      {"one piece at most", {0x9B, 0x1B, 0x5B, 0x60, 0x60, true}, true, std::string(64, 'X'),
+       strEnds, U::ePieces, {"2/59"}, "\x1b[2`" + strEnds.substr(1, 59)},
+  };
+  U update;
+  for (const Case& c : c_aCases) {
+    CKestVellineEncoder encoder(c.dialect.Parser());
+    encoder.SetCompression(c.bCompress);
+    EXPECT_EQ(Choose(update, encoder, c.strOld, c.strNew), c.eKind) << c.szName;
+    EXPECT_EQ(PieceTexts(update), c.vecPieces) << c.szName;
+    EXPECT_EQ(update.GetCost(), c.strWritten.size()) << c.szName;
+    EXPECT_EQ(feed_testing::CheckRowUpdate(encoder, c.dialect, c.strOld, c.strNew), "")
+        << c.szName;
+    ASSERT_GT(encoder.GetLength(), 8u) << c.szName;
+    EXPECT_EQ(std::string(encoder.GetData() + 8, encoder.GetData() + encoder.GetLength() - 1),
+              c.strWritten)
+        << c.szName;
   }
 }
 
@@ -198,10 +204,11 @@ TEST(CPageRowUpdate, ReachesColumnsBeyond99OnlyFromAPieceThatStartsBefore) {
   std::string strNew = strOld;
   strNew[109] = '-';  // column 110
   U update;
-  EXPECT_EQ(Choose(update, encoder, strOld, strNew), U::eFullRow);
+  EXPECT_EQ(Choose(update, encoder, strOld, strNew), U::ePieces);
+  EXPECT_EQ(PieceTexts(update), std::vector<std::string>{"99/12"});
   strNew[2] = '-';
   EXPECT_EQ(Choose(update, encoder, strOld, strNew), U::ePieces);
-  EXPECT_EQ(PieceTexts(update), std::vector<std::string>{"3/108"});
+  EXPECT_EQ(PieceTexts(update), (std::vector<std::string>{"3/1", "99/12"}));
   strNew = strOld;
   strNew.replace(98, 3, "---");
   EXPECT_EQ(Choose(update, encoder, strOld, strNew), U::ePieces);

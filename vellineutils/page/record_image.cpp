@@ -23,27 +23,28 @@ void WritePiece(std::string& strValue, const CKestVellineEncoder::PartialUpdateP
   if (piece.nLength > 0) std::memcpy(&strValue[nOffset], piece.pData, piece.nLength);
 }
 
-// A row field's value: its row as the page holds it.
-void TakeRow(const CPageImage& page, CRecordImage::SField& field) {
-  field.strValue.assign(reinterpret_cast<const char*>(page.GetRow(field.nRow)), page.GetWidth());
-}
-
 }  // namespace
 
-// Resolves each field's identifier at its first value or piece, so that an
-// empty partial update adds no field.
+// Finds each field among the identifiers met before at once, and resolves
+// a new identifier at its first value or piece, so that an empty partial
+// update adds no field. A row field's value takes its row once all of the
+// field's pieces are written.
 class CRecordImage::CDecoder : public CKestVellineDecoder {
  public:
   bool Decode(CRecordImage& image, const unsigned char* pData, std::uint32_t nLength,
               const CVellineParser& parser) {
     m_pImage = &image;
-    return ParseInsert(pData, nLength, &parser);
+    m_nField = c_nNoField;
+    const bool bDecoded = ParseInsert(pData, nLength, &parser);
+    EndField();
+    return bDecoded;
   }
 
  protected:
   void OnFieldId(const std::string& strFieldId) override {
-    m_strFieldId.assign(strFieldId);
-    m_nField = c_nNoField;
+    EndField();
+    m_nField = m_pImage->KnownId(strFieldId);
+    if (m_nField == c_nNoField) m_strFieldId.assign(strFieldId);
   }
   void OnFieldValue(const unsigned char* pData, std::uint32_t nLength) override {
     m_pImage->SetValue(Field(), pData, nLength);
@@ -52,6 +53,7 @@ class CRecordImage::CDecoder : public CKestVellineDecoder {
                             std::uint32_t nLength) override {
     const CKestVellineEncoder::PartialUpdatePiece piece = {nPosition, pData, nLength};
     m_pImage->AddPieces(Field(), &piece, 1);
+    m_bPieces = true;
   }
 
  private:
@@ -59,10 +61,15 @@ class CRecordImage::CDecoder : public CKestVellineDecoder {
     if (m_nField == c_nNoField) m_nField = m_pImage->FieldFor(m_strFieldId);
     return m_nField;
   }
+  void EndField() {
+    if (m_bPieces) m_pImage->TakeRow(m_nField);
+    m_bPieces = false;
+  }
 
   CRecordImage* m_pImage = nullptr;
   std::string m_strFieldId;
   std::size_t m_nField = c_nNoField;
+  bool m_bPieces = false;  // pieces written to the field m_nField
 };
 
 CRecordImage::CRecordImage(const CAppendixA& dictionary) : m_pDictionary(&dictionary) {}
@@ -85,7 +92,10 @@ CPageImage::EApplied CRecordImage::ApplyPieces(
     const std::string& strFieldId, const CKestVellineEncoder::PartialUpdatePiece* pPieces,
     std::uint32_t nCount) {
   if (nCount == 0) return CPageImage::eApplied;
-  return AddPieces(FieldFor(strFieldId), pPieces, nCount);
+  const std::size_t nField = FieldFor(strFieldId);
+  const CPageImage::EApplied eApplied = AddPieces(nField, pPieces, nCount);
+  TakeRow(nField);
+  return eApplied;
 }
 
 const CRecordImage::SField* CRecordImage::FindField(const std::string& strFieldId) const {
@@ -95,15 +105,27 @@ const CRecordImage::SField* CRecordImage::FindField(const std::string& strFieldI
 
 std::size_t CRecordImage::FindFieldIndex(const std::string& strFieldId) const {
   const auto itId = m_mapIds.find(strFieldId);
-  if (itId != m_mapIds.end()) return itId->second;
+  if (itId != m_mapIds.end()) return m_vecIds[itId->second].second;
   const std::int32_t nFid = m_pDictionary->LookupFid(strFieldId, false);
   if (nFid == 0) return c_nNoField;
   const auto itFid = m_mapFids.find(nFid);
   return itFid == m_mapFids.end() ? c_nNoField : itFid->second;
 }
 
+std::size_t CRecordImage::KnownId(const std::string& strFieldId) {
+  if (m_nNextId < m_vecIds.size() && m_vecIds[m_nNextId].first == strFieldId) {
+    return m_vecIds[m_nNextId++].second;
+  }
+  const auto itId = m_mapIds.find(strFieldId);
+  if (itId == m_mapIds.end()) return c_nNoField;
+  m_nNextId = itId->second + 1;
+  return m_vecIds[itId->second].second;
+}
+
 std::size_t CRecordImage::FieldFor(const std::string& strFieldId) {
-  std::size_t nField = FindFieldIndex(strFieldId);
+  std::size_t nField = KnownId(strFieldId);
+  if (nField != c_nNoField) return nField;
+  nField = FindFieldIndex(strFieldId);
   if (nField == c_nNoField) {
     nField = m_vecFields.size();
     SField field;
@@ -114,11 +136,13 @@ std::size_t CRecordImage::FieldFor(const std::string& strFieldId) {
       if (!m_page) m_page.emplace(*m_pDictionary, field.pItem->nPageWidth);
       field.nRow = m_page->RowOf(*field.pItem);
     }
-    if (field.nRow) TakeRow(*m_page, field);
     if (field.nFid != 0) m_mapFids.emplace(field.nFid, nField);
     m_vecFields.push_back(std::move(field));
+    TakeRow(nField);
   }
-  if (m_mapIds.find(strFieldId) == m_mapIds.end()) m_mapIds.emplace(strFieldId, nField);
+  m_mapIds.emplace(strFieldId, m_vecIds.size());
+  m_vecIds.emplace_back(strFieldId, nField);
+  m_nNextId = m_vecIds.size();
   return nField;
 }
 
@@ -132,7 +156,7 @@ CPageImage::EApplied CRecordImage::SetValue(std::size_t nField, const unsigned c
   }
   const CPageImage::EApplied eApplied = m_page->SetRow(field.nRow, pData, nLength);
   if (eApplied == CPageImage::eCut) ++m_nCuts;
-  TakeRow(*m_page, field);
+  TakeRow(nField);
   return eApplied;
 }
 
@@ -149,6 +173,12 @@ CPageImage::EApplied CRecordImage::AddPieces(
       eApplied = CPageImage::eCut;
     }
   }
-  if (field.nRow) TakeRow(*m_page, field);
   return eApplied;
+}
+
+void CRecordImage::TakeRow(std::size_t nField) {
+  SField& field = m_vecFields[nField];
+  if (!field.nRow) return;
+  field.strValue.assign(reinterpret_cast<const char*>(m_page->GetRow(field.nRow)),
+                        m_page->GetWidth());
 }

@@ -32,6 +32,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "vellineutils/dictionary/appendix_a.h"
@@ -91,21 +92,31 @@ class VELLINEUTILS_API CRecordImage {
   // Applies a decoder's events to the image.
   class CDecoder;
 
-  // The place in m_vecFields of the field `strFieldId` resolves to, added
-  // when new; or of the one it resolves to, or -1, without adding.
+  // The place in m_vecFields of the field that `strFieldId` resolves to:
+  // added when new (FieldFor); only among identifiers met before (KnownId);
+  // or without adding (FindFieldIndex). -1 when there is none.
   std::size_t FieldFor(const std::string& strFieldId);
+  std::size_t KnownId(const std::string& strFieldId);
   std::size_t FindFieldIndex(const std::string& strFieldId) const;
   CPageImage::EApplied SetValue(std::size_t nField, const unsigned char* pData,
                                 std::uint32_t nLength);
+  // Writes the pieces; a row field's value is brought up to date with its
+  // row by TakeRow, once after all of its pieces.
   CPageImage::EApplied AddPieces(std::size_t nField,
                                  const CKestVellineEncoder::PartialUpdatePiece* pPieces,
                                  std::uint32_t nCount);
+  void TakeRow(std::size_t nField);
 
   const CAppendixA* m_pDictionary;
   std::vector<SField> m_vecFields;
-  // Identifiers met so far, and FIDs, to their place in m_vecFields.
+  // Identifiers met so far with the place of their field in m_vecFields,
+  // in the order met; their places in m_vecIds; FIDs to their field's place.
+  // Inserts of a record tend to name its fields in one order, so the
+  // identifier after the last one found is tried before the index.
+  std::vector<std::pair<std::string, std::size_t>> m_vecIds;
   std::unordered_map<std::string, std::size_t> m_mapIds;
   std::unordered_map<std::int32_t, std::size_t> m_mapFids;
+  std::size_t m_nNextId = 0;
   std::optional<CPageImage> m_page;
   std::uint64_t m_nCuts = 0;
   std::unique_ptr<CDecoder> m_pDecoder;  // made by the first ApplyInsert

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "vellineutils/testing/recording_decoder.h"
 #include "vellineutils/page/record_image.h"
 #include "vellineutils/testing/allocation_counter.h"
 #include "vellineutils/testing/page_dictionary.h"
+#include "vellineutils/testing/recording_decoder.h"
 
 namespace {
 

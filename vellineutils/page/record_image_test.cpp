@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "vellineutils/testing/recording_decoder.h"
 #include "vellineutils/page/page_row_update.h"
 #include "vellineutils/testing/page_dictionary.h"
+#include "vellineutils/testing/recording_decoder.h"
 
 namespace {
 

@@ -1,7 +1,34 @@
 #include "vellineutils/partial/appendix_p.h"
 
+#include <stdexcept>
+
 #include "vellineutils/norv/log.h"
 #include "vellineutils/norv/text.h"
+#include "vellineutils/partial/notifier_calls.h"
+
+namespace vu_partial {
+namespace {
+
+// The innermost notifier call running on this thread: a chain of frames on
+// the stack, so there is nothing to destroy per thread.
+thread_local const CNotifierCall* t_pInnermost = nullptr;
+
+}  // namespace
+
+CNotifierCall::CNotifierCall(const CAppendixP& list) : m_list(list), m_pOuter(t_pInnermost) {
+  t_pInnermost = this;
+}
+
+CNotifierCall::~CNotifierCall() { t_pInnermost = m_pOuter; }
+
+bool IsInNotifierCall(const CAppendixP& list) {
+  for (const CNotifierCall* pCall = t_pInnermost; pCall; pCall = pCall->m_pOuter) {
+    if (&pCall->m_list == &list) return true;
+  }
+  return false;
+}
+
+}  // namespace vu_partial
 
 namespace {
 
@@ -9,11 +36,12 @@ namespace {
 // `strField` is about to leave the set. A notifier attached from inside the
 // call has just been told that the name is in the set: it hears of the
 // removal as well.
-void ReportRemoval(CAppendixPConfigurationNotifier* const& pAttached,
+void ReportRemoval(const CAppendixP& list, CAppendixPConfigurationNotifier* const& pAttached,
                    const std::string& strField) {
   CAppendixPConfigurationNotifier* pTold = nullptr;
   while (pAttached != nullptr && pAttached != pTold) {
     pTold = pAttached;
+    const vu_partial::CNotifierCall call(list);
     pTold->OnFieldRemoved(strField);
   }
 }
@@ -44,10 +72,15 @@ void CAppendixP::SetNotifier(CAppendixPConfigurationNotifier* pNotifier) {
   if (!pNotifier) return;
   // The notifier handed in hears every name, also when it detaches itself or
   // attaches another from inside a call.
+  const vu_partial::CNotifierCall call(*this);
   for (const FieldMap::value_type& entry : m_mapFields) pNotifier->OnFieldAdded(entry.first);
 }
 
 bool CAppendixP::DoParseFile(std::istream& stream) {
+  if (vu_partial::IsInNotifierCall(*this)) {
+    throw std::logic_error("a reading of the partial-update list was started from inside a "
+                           "call of its notifier");
+  }
   // A stream that has already failed delivers no reading, not an empty one.
   if (stream.fail()) return false;
   ++m_nParseCount;
@@ -64,7 +97,7 @@ void CAppendixP::RemoveUnread() {
       ++it;
       continue;
     }
-    ReportRemoval(m_pNotifier, it->first);
+    ReportRemoval(*this, m_pNotifier, it->first);
     it = m_mapFields.erase(it);
   }
 }
@@ -83,5 +116,7 @@ void CAppendixP::ParseLine(const std::string& strLine) {
     inserted.first->second = m_nParseCount;
     return;
   }
-  if (m_pNotifier) m_pNotifier->OnFieldAdded(inserted.first->first);
+  if (!m_pNotifier) return;
+  const vu_partial::CNotifierCall call(*this);
+  m_pNotifier->OnFieldAdded(inserted.first->first);
 }

@@ -34,7 +34,9 @@ class VELLINEUTILS_API CAppendixP : public CMarketDataConfigurationFile,
   typedef std::unordered_map<std::string, std::uint32_t> FieldMap;
 
   // Reads the file named by UseCustomFileName (default "appendix_p"). With no
-  // directory or no file the list is empty (the cause is logged).
+  // directory or no file the list is empty (the cause is logged). Running out
+  // of memory raises std::bad_alloc, never passes for a missing file; a
+  // re-reading that raises it keeps every name it has not reached.
   CAppendixP();
   // Releases the entries; calls no notifier.
   ~CAppendixP() override;
@@ -68,15 +70,20 @@ class VELLINEUTILS_API CAppendixP : public CMarketDataConfigurationFile,
   //    reading, also the removal of a name whose OnFieldRemoved call
   //    attached it. So whoever is attached when the reading ends has been
   //    told exactly the names of the set.
-  // A notifier must not start a reading from inside a call.
+  // A reading of this list started from inside a notifier call of it (by
+  // ParseFile, either form) is refused: it raises std::logic_error and
+  // changes nothing. A notifier must not destroy the list (DestroyInstance)
+  // from inside a call.
   void SetNotifier(CAppendixPConfigurationNotifier* pNotifier);
 
  protected:
   // Starts a new reading, reads the lines, then removes (and reports) every
   // name that the reading did not contain. A stream already failed is no
-  // reading: false, nothing changes. A stream error during the reading gives
-  // false and removes nothing; names read until then are added (and
-  // reported) or refreshed, the others keep their earlier parse number.
+  // reading: false, nothing changes. A stream error, or a line longer than
+  // c_nMaxLineLength, during the reading gives false and removes nothing;
+  // names read until then are added (and reported) or refreshed, the others
+  // keep their earlier parse number. Raises std::logic_error, and changes
+  // nothing, when called from inside a notifier call of this list.
   bool DoParseFile(std::istream& stream) override;
 
   // A comment ('#' first), a field name (spaces at both ends removed), or a

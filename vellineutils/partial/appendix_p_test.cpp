@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -370,6 +371,46 @@ class AppendixPFileTest : public testing::Test {
   std::string Directory() const { return m_dir.Path() + c_chSep; }
   std::string Searching() const { return "Searching for appendix_p in directory " + Directory(); }
 };
+
+// A notifier that starts a reading of the list (a stream, and the file) in
+// each of its calls: every one is refused with std::logic_error and changes
+// nothing, so the reading under way ends as if nobody had tried.
+class CRereadingNotifier : public CAppendixPConfigurationNotifier {
+ public:
+  explicit CRereadingNotifier(CAppendixP& list) : m_list(list) {}
+
+  void OnFieldAdded(const std::string&) override { TryReadings(); }
+  void OnFieldRemoved(const std::string&) override { TryReadings(); }
+
+  int m_nRefused = 0;
+
+ private:
+  void TryReadings() {
+    std::istringstream stream("RZ\n");
+    const std::function<bool()> afnReadings[] = {[&] { return m_list.ParseFile(stream); },
+                                                 [&] { return m_list.ParseFile(); }};
+    for (const auto& fnRead : afnReadings) {
+      EXPECT_THROW(fnRead(), std::logic_error);
+      ++m_nRefused;
+    }
+  }
+
+  CAppendixP& m_list;
+};
+
+TEST_F(AppendixPFileTest, AReadingFromInsideANotifierCallIsRefused) {
+  m_dir.Write("appendix_p", "RA\nRB\nRC\n");
+  CAppendixP list;
+  CRereadingNotifier notifier(list);
+  list.SetNotifier(&notifier);  // three names told
+  m_dir.Write("appendix_p", "RD\n");
+  EXPECT_TRUE(list.ParseFile());  // one added, three removed
+  EXPECT_EQ(NamesOf(list), (std::set<std::string>{"RD"}));
+  EXPECT_EQ(notifier.m_nRefused, 14);
+  list.SetNotifier(nullptr);
+  EXPECT_TRUE(ReadText(list, "RE\n"));  // outside any call: read
+  EXPECT_EQ(NamesOf(list), (std::set<std::string>{"RE"}));
+}
 
 TEST_F(AppendixPFileTest, TheHolderReadsTheFileOnFirstUse) {
   m_dir.Write("appendix_p", "# partial fields\nALPHA\nBRAVO\n");

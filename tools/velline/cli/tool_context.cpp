@@ -1,8 +1,12 @@
 #include "cli/tool_context.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <new>
 #include <system_error>
 
 #include "io/config_lines.h"
@@ -33,10 +37,8 @@ std::string PathIn(const std::string& strDirectory, const std::string& strFileNa
 void CToolContext::RouteLibraryLog() const {
   const bool bVerbose = m_bVerbose;
   norv::SetLogSink([bVerbose](norv::ELogLevel eLevel, const std::string& strLine) {
-    if (CLogCapture::Take(eLevel, strLine)) return;
     if (eLevel != norv::ELogLevel::eDebug || bVerbose) PrintLogLine(eLevel, strLine);
   });
-  m_bRouted = true;
 }
 
 const std::string& CToolContext::MarketDataDirectory() {
@@ -68,8 +70,27 @@ std::string CToolContext::PathOf(const std::string& strFileName) {
 
 void CToolContext::RequireFile(const std::string& strFileName, const char* szWhat) {
   const std::string strPath = PathOf(strFileName);
-  const CInputStream file(strPath);
-  if (!file.IsOpen()) throw CToolError(strPath + ": cannot open " + szWhat + ": " + file.Error());
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(strPath, error);
+  if (error == std::errc::not_enough_memory) throw std::bad_alloc();
+  // Opening a FIFO would wait for a writer, reading a device might never end.
+  if (std::filesystem::exists(status) && !std::filesystem::is_directory(status) &&
+      !std::filesystem::is_regular_file(status)) {
+    throw CToolError(strPath + ": cannot open " + szWhat + ": not a regular file");
+  }
+  errno = 0;
+  std::FILE* pFile = std::filesystem::is_directory(status) ? nullptr
+                                                           : std::fopen(strPath.c_str(), "rb");
+  if (!pFile && errno == ENOMEM) throw std::bad_alloc();
+  if (!pFile) {
+    const int nError = errno;
+    throw CToolError(strPath + ": cannot open " + szWhat + ": " +
+                     (std::filesystem::is_directory(status)
+                          ? std::string("is a directory")
+                          : std::filesystem::exists(status) ? std::strerror(nError)
+                                                            : std::string("does not exist")));
+  }
+  std::fclose(pFile);
 }
 
 const CAppendixA& CToolContext::Dictionary() {
@@ -77,6 +98,8 @@ const CAppendixA& CToolContext::Dictionary() {
   RequireFile("appendix_a", "the field dictionary");
   try {
     m_pDictionary = norv::NorvSingleton<CAppendixA>::Instance();
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& error) {
     throw CToolError(UnreadableDictionaryText(error));
   }
@@ -113,26 +136,3 @@ void CToolContext::ReportMessageFault(const std::string& strText) {
   m_bMessageFault = true;
 }
 
-namespace {
-
-// Each thread captures the lines that the library logs on it.
-thread_local CLogCapture* g_pCapture = nullptr;
-
-}  // namespace
-
-CLogCapture::CLogCapture(const CToolContext& context) {
-  if (!context.m_bRouted) context.RouteLibraryLog();
-  g_pCapture = this;
-}
-
-CLogCapture::~CLogCapture() { g_pCapture = nullptr; }
-
-bool CLogCapture::Take(norv::ELogLevel eLevel, const std::string& strLine) {
-  if (!g_pCapture) return false;
-  if (eLevel == norv::ELogLevel::eWarning) {
-    g_pCapture->m_bWarned = true;
-  } else {
-    g_pCapture->m_vecLines.push_back(strLine);
-  }
-  return true;
-}

@@ -1,5 +1,7 @@
 // velline check: every problem that would keep an insert from being
 // accepted, one line per problem.
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +13,6 @@
 #include "messages/parallel_reading.h"
 #include "messages/naming_decoder.h"
 #include "io/output.h"
-#include "messages/value_verdict.h"
 
 namespace {
 
@@ -19,6 +20,16 @@ struct CCheckOptions {
   CInputOptions m_input;
   CMessageSelection m_selection;
   bool m_bCount = false;  // --count
+};
+
+// A problem of the kinds that the library's checker finds, or of the
+// input (unreadable, decode_error).
+struct CFinding {
+  const char* m_szKind = "";
+  bool m_bHasCode = false;
+  int m_nCode = 0;
+  std::string m_strText;
+  std::string m_strExplanation;  // empty for none
 };
 
 struct CProblem {
@@ -32,18 +43,29 @@ std::string FieldLabel(const CDecodedField& field) {
   return field.m_pItem->strName + " (FID " + std::to_string(field.m_pItem->nFid) + ")";
 }
 
-// Finds the problems of one decoded message.
-class CInsertChecker {
+// Finds the problems of one decoded message: those of its fields through
+// the library's checker, given the fields as the decoder delivered them,
+// then those of the input.
+class CMessageChecker {
  public:
-  CInsertChecker(const CToolContext& context, const CAppendixA& dictionary,
-                 const CAppendixP& partialList)
-      : m_context(context), m_dictionary(dictionary), m_partialList(partialList) {}
+  CMessageChecker(const CToolContext& context, const CAppendixA& dictionary,
+                  const CAppendixP& partialList)
+      : m_bVerbose(context.m_bVerbose), m_checker(dictionary, partialList) {
+    // Verbose, the sanitizer's warnings are shown as sanitizing would log them.
+    m_checker.SetSanitizerWarnings(m_bVerbose);
+  }
 
   const std::vector<CProblem>& Check(const CInsertMessage& message, EDecodeResult eResult,
                                      const CNamingDecoder& decoder) {
     m_vecProblems.clear();
-    m_strPage = HeaderText(message.m_bytes);
-    for (const CDecodedField& field : decoder.Fields()) CheckField(field);
+    // The header only names the page in the sanitizer's warnings.
+    m_checker.BeginInsert(m_bVerbose ? HeaderText(message.m_bytes) : std::string());
+    const CFieldList fields = decoder.Fields();
+    for (const CDecodedField& field : fields) HandOn(field);
+    for (const CCheckProblem& problem : m_checker.GetProblems()) {
+      const CDecodedField& field = *(fields.begin() + (problem.nField - 1));
+      Take(problem, Add(&field, FieldLabel(field)));
+    }
     if (eResult == eNotRead) AddUnreadable(message);
     if (eResult == eDecodeError) AddDecodeError(message, decoder);
     AddInputProblems(message, eResult);
@@ -58,38 +80,32 @@ class CInsertChecker {
     return problem.m_finding;
   }
 
-  // Moves what JudgeFieldValue found into problems of the field.
-  void TakeFindings(const CDecodedField& field) {
-    for (CFinding& finding : m_vecFindings) Add(&field, FieldLabel(field)) = std::move(finding);
-    m_vecFindings.clear();
+  static void Take(const CCheckProblem& problem, CFinding& finding) {
+    finding.m_szKind = CheckKindName(problem.eKind);
+    finding.m_bHasCode = problem.bHasCode;
+    finding.m_nCode = problem.nCode;
+    finding.m_strText = problem.strText;
+    finding.m_strExplanation = problem.strExplanation;
   }
 
-  void CheckField(const CDecodedField& field) {
-    if (!field.m_pItem) {
-      CFinding& finding = Add(&field, FieldLabel(field));
-      finding.m_szKind = "not_in_dictionary";
-      finding.m_strText = "not in the dictionary";
-      return;
+  // The field's events, as the decoder delivered them, to the checker.
+  void HandOn(const CDecodedField& field) {
+    m_checker.FieldId(field.m_strId);
+    switch (field.m_eKind) {
+      case CDecodedField::eValue:
+        m_checker.FieldValue(reinterpret_cast<const unsigned char*>(field.m_strValue.data()),
+                             static_cast<std::uint32_t>(field.m_strValue.size()));
+        break;
+      case CDecodedField::ePartialUpdate:
+        for (const CDecodedField::CPiece& piece : field.m_vecPieces) {
+          m_checker.FieldPiece(piece.m_nPosition,
+                               reinterpret_cast<const unsigned char*>(piece.m_strData.data()),
+                               static_cast<std::uint32_t>(piece.m_strData.size()));
+        }
+        break;
+      case CDecodedField::eEmptyPartialUpdate: m_checker.FieldEmptyPartialUpdate(); break;
+      case CDecodedField::eNoValue: break;  // the decode ended first
     }
-    const Appendix_AItem& item = *field.m_pItem;
-    if (field.m_eKind == CDecodedField::eValue) {
-      JudgeFieldValue(m_context, m_dictionary, item, field.m_strValue, 0, true, "the value",
-                      m_strPage, m_vecFindings);
-      TakeFindings(field);
-      return;
-    }
-    if (field.m_eKind == CDecodedField::eNoValue) return;
-    if (!m_partialList.IsPartial(item.strName)) {
-      CFinding& finding = Add(&field, FieldLabel(field));
-      finding.m_szKind = "not_partial";
-      finding.m_strText = "a partial update, but " + Printable(item.strName) +
-                          " is not in appendix_p";
-    }
-    for (const CDecodedField::CPiece& piece : field.m_vecPieces) {
-      JudgeFieldPiece(m_context, m_dictionary, item, piece.m_nPosition, piece.m_strData, m_strPage,
-                      m_vecFindings);
-    }
-    TakeFindings(field);
   }
 
   void AddUnreadable(const CInsertMessage& message) {
@@ -139,11 +155,8 @@ class CInsertChecker {
     finding.m_strExplanation = pError->m_strReason;
   }
 
-  const CToolContext& m_context;
-  const CAppendixA& m_dictionary;
-  const CAppendixP& m_partialList;
-  std::string m_strPage;
-  std::vector<CFinding> m_vecFindings;
+  bool m_bVerbose;
+  CInsertChecker m_checker;
   std::vector<CProblem> m_vecProblems;
 };
 
@@ -221,7 +234,6 @@ void WriteCheckLines(const CToolContext& context, const CCheckOptions& options,
 }
 
 int RunCheck(CToolContext& context, const CCheckOptions& options) {
-  ExplainEveryRejection();
   // The dictionary is read before the list, as by every command, whatever
   // order a compiler evaluates arguments in.
   const CAppendixA& dictionary = context.Dictionary();
@@ -229,7 +241,7 @@ int RunCheck(CToolContext& context, const CCheckOptions& options) {
   const CAppendixP& partialList = context.PartialList();
   CMessageCounts total;
   const ReportMaker fnMakeReport = [&]() -> CountedReport {
-    auto pChecker = std::make_shared<CInsertChecker>(context, dictionary, partialList);
+    auto pChecker = std::make_shared<CMessageChecker>(context, dictionary, partialList);
     auto pSelection = std::make_shared<CMessageSelection>(options.m_selection);
     return [&, pChecker, pSelection](const CInsertMessage& message, EDecodeResult eResult,
                                      CNamingDecoder& decoder, CMessageCounts& counts) {

@@ -19,6 +19,8 @@ typedef std::function<int()> CommandRunner;
 void AddDirectoryOption(CLI::App& command, CToolContext& context);
 void AddVerboseOption(CLI::App& command, CToolContext& context);
 void AddQuietOption(CLI::App& command, CToolContext& context);
+// --record GLOB, repeatable, into `vecPatterns` (see record_selection.h).
+void AddRecordOption(CLI::App& command, std::vector<std::string>& vecPatterns);
 
 // The hidden option that takes the arguments after "--" for a subcommand
 // whose positional arguments may begin with '-': the tool's command line
@@ -38,5 +40,9 @@ CommandRunner AddLintCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddEncodeCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddPageUpdateCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddStatsCommand(CLI::App& app, CToolContext& context);
+CommandRunner AddPagesCommand(CLI::App& app, CToolContext& context);
+CommandRunner AddRecordsCommand(CLI::App& app, CToolContext& context);
+// Built where cpp-httplib is found (VELLINE_LIVE_VIEW).
+CommandRunner AddWatchCommand(CLI::App& app, CToolContext& context);
 
 #endif  // VELLINE_TOOLS_COMMANDS_COMMANDS_H_

@@ -30,6 +30,13 @@ class CLinter {
     StandardOutput() << strPath << ':' << nLine << ": " << strProblem << '\n';
   }
 
+  // A problem of the file as a whole: "FILE: problem".
+  void ReportFile(const std::string& strPath, const std::string& strProblem) {
+    ++m_nProblems;
+    if (m_context.m_bQuiet) return;
+    StandardOutput() << strPath << ": " << strProblem << '\n';
+  }
+
   void LintDictionary(const std::string& strPath) {
     const bool bRead = ForEachDictionaryLine(m_context, strPath, [&](const CDictionaryLine& line) {
       switch (line.m_eKind) {
@@ -49,7 +56,7 @@ class CLinter {
     });
     if (!bRead) {
       m_context.ReportInputError(strPath + ": cannot open the field dictionary: " +
-                                 CInputStream(strPath).Error());
+                                 CannotOpenReason(strPath));
     }
     m_bDictionaryRead = bRead;
   }
@@ -71,6 +78,7 @@ class CLinter {
                  std::to_string(fid.first->second.first) + " (" +
                  Printable(fid.first->second.second) + "): the FID keeps that definition");
     }
+    if (name.second && item.nPageWidth != 0 && item.nPageRow != 0) ++m_nPageFields;
     if (item.eFieldType == eUndefinedType) {
       Report(strPath, line.m_nLine,
              strName + ": unknown type word \"" + Printable(line.m_strTypeToken) +
@@ -81,6 +89,7 @@ class CLinter {
 
   void LintPartialList(const std::string& strPath) {
     std::map<std::string, std::size_t> mapListed;
+    bool bAnyName = false;
     const bool bRead = ForEachPartialListLine(m_context, strPath, [&](const CPartialListLine& line) {
       if (line.m_eKind == CPartialListLine::eIgnored) {
         Report(strPath, line.m_nLine,
@@ -88,6 +97,7 @@ class CLinter {
                    "\": the list ignores the line");
       }
       if (line.m_eKind != CPartialListLine::eName) return;
+      bAnyName = true;
       const std::string strName = "\"" + Printable(line.m_strName) + "\"";
       const auto listed = mapListed.emplace(line.m_strName, line.m_nLine);
       if (!listed.second) {
@@ -100,7 +110,12 @@ class CLinter {
     });
     if (!bRead) {
       m_context.ReportInputError(strPath + ": cannot open the partial-update field list: " +
-                                 CInputStream(strPath).Error());
+                                 CannotOpenReason(strPath));
+    } else if (!bAnyName && m_nPageFields != 0) {
+      // Often a file caught while it was rewritten in place: see the README.
+      ReportFile(strPath, "lists no field, while the dictionary holds " +
+                              std::to_string(m_nPageFields) +
+                              " page fields: none of them may be updated partially");
     }
   }
 
@@ -109,6 +124,7 @@ class CLinter {
   // False when appendix_a could not be opened: appendix_p's names are then
   // not judged against it.
   bool m_bDictionaryRead = false;
+  std::size_t m_nPageFields = 0;  // page fields (ROWww_r) of the dictionary, by name
   std::map<std::string, std::size_t> m_mapNames;  // name: line of its first definition
   // FID: line and name of its first definition.
   std::map<std::int32_t, std::pair<std::size_t, std::string>> m_mapFids;
@@ -121,8 +137,9 @@ CommandRunner AddLintCommand(CLI::App& app, CToolContext& context) {
       "lint",
       "Report what the library accepts silently in appendix_a and appendix_p, one FILE:LINE: "
       "problem line each: unreadable definitions, FID 0, duplicate names and FIDs, unknown type "
-      "words, partial-update names not in the dictionary, listed twice or with a space inside "
-      "(exit status 1 when there is any)");
+      "words, partial-update names not in the dictionary, listed twice or with a space inside, "
+      "a partial-update list without names while the dictionary holds page fields (exit status "
+      "1 when there is any)");
   AddDirectoryOption(*pCommand, context);
   AddQuietOption(*pCommand, context);
   return [&context] { return CLinter(context).Run(); };

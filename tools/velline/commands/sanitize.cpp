@@ -25,14 +25,15 @@ class CRowSanitizer {
   CRowSanitizer(CToolContext& context, const CSanitizeArgs& args)
       : m_context(context), m_args(args) {}
 
-  // Sanitizes one row: line `nLine` of `strSource`.
+  // Sanitizes one row: line `nLine` of `strSource`, `nLength` bytes long,
+  // of which `line` holds the first (all of them unless it is too long).
   void Row(const std::string& strSource, std::size_t nLine, std::string_view line,
-           bool bHasEnd) {
+           std::size_t nLength, bool bHasEnd) {
     std::string strLine(line);
     // A CR LF line end stays a line end: it is not part of the row.
-    const bool bCr = !strLine.empty() && strLine.back() == '\r';
+    const bool bCr = nLength == line.size() && !strLine.empty() && strLine.back() == '\r';
     if (bCr) strLine.pop_back();
-    if (!RowOfLine(strSource, nLine, strLine)) return;
+    if (!RowOfLine(strSource, nLine, strLine, nLength == line.size())) return;
     const bool bChanged = m_sanitize(strLine, m_args.m_strPage);
     m_bAnyChanged = m_bAnyChanged || bChanged;
     if (m_context.m_bQuiet) return;
@@ -47,19 +48,35 @@ class CRowSanitizer {
   // True when a row was changed, or would be with --check.
   bool AnyChanged() const { return m_bAnyChanged; }
 
+  // The bytes of a line that are kept: enough to tell a row longer than the
+  // page width, as text (with a CR) or as hexadecimal text.
+  std::size_t LineBytesKept() const {
+    return m_args.m_bHex ? c_nHexTextKept : c_nPageWidth + 1;
+  }
+
  private:
-  // The row of one input line; false after reporting bad hexadecimal text.
-  bool RowOfLine(const std::string& strSource, std::size_t nLine, std::string& strRow) {
-    if (!m_args.m_bHex) return true;
-    CSourceBytes source;
-    DecodeHex(strRow, source);
-    for (const CHexFault& fault : source.m_vecFaults) {
-      m_context.ReportInputError(strSource + ": row " + std::to_string(nLine) + ": " +
-                                 fault.m_strWhat + " at column " +
-                                 std::to_string(fault.m_nColumn));
+  static constexpr std::size_t c_nPageWidth = 64;
+  // Hexadecimal text of a row: two digits a byte, and white space.
+  static constexpr std::size_t c_nHexTextKept = 65536;
+
+  // The row of one input line; false after reporting bad hexadecimal text or
+  // a row longer than the page width (`bWhole` false: the line was cut).
+  bool RowOfLine(const std::string& strSource, std::size_t nLine, std::string& strRow,
+                 bool bWhole) {
+    const std::string strWhere = strSource + ": row " + std::to_string(nLine) + ": ";
+    if (bWhole && m_args.m_bHex) {
+      CSourceBytes source;
+      DecodeHex(strRow, source);
+      for (const CHexFault& fault : source.m_vecFaults) {
+        m_context.ReportInputError(strWhere + fault.m_strWhat + " at column " +
+                                   std::to_string(fault.m_nColumn));
+      }
+      if (!source.m_vecFaults.empty()) return false;
+      strRow.swap(source.m_strBytes);
     }
-    strRow.swap(source.m_strBytes);
-    return source.m_vecFaults.empty();
+    if (bWhole && strRow.size() <= c_nPageWidth) return true;
+    m_context.ReportInputError(strWhere + "longer than the page width of 64 bytes");
+    return false;
   }
 
   CToolContext& m_context;
@@ -72,10 +89,10 @@ int RunSanitize(CToolContext& context, const CSanitizeArgs& args) {
   // Rows are bytes: no CR LF translation on the way out.
   StandardOutput().UseBinary();
   CRowSanitizer sanitizer(context, args);
-  ForEachSourceLine(context, args.m_vecSources,
+  ForEachSourceLine(context, args.m_vecSources, sanitizer.LineBytesKept(),
                     [&sanitizer](const std::string& strSource, std::size_t nLine,
-                                 std::string_view line, bool bHasEnd) {
-                      sanitizer.Row(strSource, nLine, line, bHasEnd);
+                                 std::string_view line, std::size_t nLength, bool bHasEnd) {
+                      sanitizer.Row(strSource, nLine, line, nLength, bHasEnd);
                     });
   return args.m_bCheck && sanitizer.AnyChanged() ? c_nExitFound : c_nExitOk;
 }
@@ -86,7 +103,8 @@ CommandRunner AddSanitizeCommand(CLI::App& app, CToolContext& context) {
   CLI::App* pCommand = app.add_subcommand(
       "sanitize",
       "Make page rows, one per input line, fit the 64x14 page character set: lower-case letters "
-      "become upper-case, other illegal bytes '?'");
+      "become upper-case, other illegal bytes '?'; a row longer than the page width of 64 bytes "
+      "is reported and not written (exit status 2)");
   auto pArgs = std::make_shared<CSanitizeArgs>();
   pCommand->add_option("inputs", pArgs->m_vecSources,
                        "Files of rows, read in turn; - or none for standard input");

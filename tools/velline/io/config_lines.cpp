@@ -43,8 +43,9 @@ class CLineProbes {
 // empty lines are counted but not handed on. False when it cannot be opened.
 bool ForEachLine(const std::string& strPath,
                  const std::function<void(std::size_t, const std::string&)>& fnLine) {
+  // A directory does not open, and a FIFO or a device is not waited for.
   std::error_code error;
-  if (std::filesystem::is_directory(strPath, error)) return false;
+  if (!std::filesystem::is_regular_file(strPath, error)) return false;
   std::ifstream file(strPath, std::ios::binary);
   if (!file) return false;
   std::string strLine;

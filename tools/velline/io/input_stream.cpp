@@ -1,5 +1,7 @@
 #include "io/input_stream.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -137,25 +139,56 @@ std::size_t CInputStream::Read(char* pBuffer, std::size_t nMax) {
   }
 }
 
-bool ForEachLine(CInputStream& stream,
-                 const std::function<void(std::string_view line, bool bHasEnd)>& fnLine) {
+namespace {
+
+// Adds `nSize` bytes to a line of which at most `nKeep` bytes are kept.
+void AddToLine(std::string& strKept, std::size_t& nLength, const char* pData, std::size_t nSize,
+               std::size_t nKeep) {
+  if (strKept.size() < nKeep) strKept.append(pData, std::min(nSize, nKeep - strKept.size()));
+  nLength += nSize;
+}
+
+}  // namespace
+
+std::string CannotOpenReason(const std::string& strPath) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(strPath, error);
+  if (!std::filesystem::exists(status)) return "does not exist";
+  if (std::filesystem::is_directory(status)) return "is a directory";
+  if (!std::filesystem::is_regular_file(status)) return "is not a regular file";
+  return CInputStream(strPath).Error();
+}
+
+bool ForEachLine(CInputStream& stream, std::size_t nKeep,
+                 const std::function<void(std::string_view line, std::size_t nLength,
+                                          bool bHasEnd)>& fnLine) {
   std::string strPending;
+  std::size_t nPendingLength = 0;
   char achChunk[64 * 1024];
   for (std::size_t nRead; (nRead = stream.Read(achChunk, sizeof achChunk)) > 0;) {
     std::string_view chunk(achChunk, nRead);
     for (std::size_t nEnd; (nEnd = chunk.find('\n')) != std::string_view::npos;) {
-      if (strPending.empty()) {
-        fnLine(chunk.substr(0, nEnd), true);
+      if (nPendingLength == 0) {
+        fnLine(chunk.substr(0, std::min(nEnd, nKeep)), nEnd, true);
       } else {
-        strPending.append(chunk.data(), nEnd);
-        fnLine(strPending, true);
+        AddToLine(strPending, nPendingLength, chunk.data(), nEnd, nKeep);
+        fnLine(strPending, nPendingLength, true);
         strPending.clear();
+        nPendingLength = 0;
       }
       chunk.remove_prefix(nEnd + 1);
     }
-    strPending.append(chunk.data(), chunk.size());
+    AddToLine(strPending, nPendingLength, chunk.data(), chunk.size(), nKeep);
   }
   if (!stream.Error().empty()) return false;
-  if (!strPending.empty()) fnLine(strPending, false);
+  if (nPendingLength != 0) fnLine(strPending, nPendingLength, false);
   return true;
+}
+
+bool ForEachLine(CInputStream& stream,
+                 const std::function<void(std::string_view line, bool bHasEnd)>& fnLine) {
+  return ForEachLine(stream, std::string_view::npos,
+                     [&fnLine](std::string_view line, std::size_t, bool bHasEnd) {
+                       fnLine(line, bHasEnd);
+                     });
 }

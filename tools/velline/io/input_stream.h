@@ -57,11 +57,23 @@ class CInputStream {
   bool m_bMayWait = false;             // not a regular file: a read may wait
 };
 
+// Why the file `strPath` cannot be opened for reading, without opening
+// what is no regular file (a FIFO would wait for a writer): "does not
+// exist", "is a directory", "is not a regular file" or Error() of an open.
+std::string CannotOpenReason(const std::string& strPath);
+
 // Calls `fnLine` for each line of `stream` as soon as it is complete: its
 // bytes without the line feed (a CR before it is kept), and whether a line
 // feed ended it (false only for a last line without one). Lines of any
 // length are handed on whole. Returns false after a read error.
 bool ForEachLine(CInputStream& stream,
                  const std::function<void(std::string_view line, bool bHasEnd)>& fnLine);
+
+// As above, but of each line only its first `nKeep` bytes are kept and
+// handed on, with the line's whole length in `nLength`; the rest is read and
+// dropped, so that memory stays bounded whatever the length of a line.
+bool ForEachLine(CInputStream& stream, std::size_t nKeep,
+                 const std::function<void(std::string_view line, std::size_t nLength,
+                                          bool bHasEnd)>& fnLine);
 
 #endif  // VELLINE_TOOLS_IO_INPUT_STREAM_H_

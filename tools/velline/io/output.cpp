@@ -22,23 +22,23 @@ namespace {
 constexpr int c_nClosedPipeStatus = 128 + 13;
 constexpr int c_nWriteFailedStatus = 2;
 
-bool IsPipeOrTerminal(int nDescriptor) {
-#if defined(_WIN32)
-  struct _stat64 status;
-  if (_fstat64(nDescriptor, &status) != 0) return false;
-  return (status.st_mode & _S_IFIFO) != 0 || _isatty(nDescriptor) != 0;
-#else
-  struct stat status;
-  if (fstat(nDescriptor, &status) != 0) return false;
-  return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || isatty(nDescriptor) != 0;
-#endif
-}
-
-bool IsTerminal(int nDescriptor) {
+bool IsTerminalDescriptor(int nDescriptor) {
 #if defined(_WIN32)
   return _isatty(nDescriptor) != 0;
 #else
   return isatty(nDescriptor) != 0;
+#endif
+}
+
+bool IsPipeOrTerminal(int nDescriptor) {
+#if defined(_WIN32)
+  struct _stat64 status;
+  if (_fstat64(nDescriptor, &status) != 0) return false;
+  return (status.st_mode & _S_IFIFO) != 0 || IsTerminalDescriptor(nDescriptor);
+#else
+  struct stat status;
+  if (fstat(nDescriptor, &status) != 0) return false;
+  return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || IsTerminalDescriptor(nDescriptor);
 #endif
 }
 
@@ -69,9 +69,8 @@ long long WriteSome(int nDescriptor, const char* pData, std::size_t nLength) {
 }
 
 COutput::COutput(int nDescriptor)
-    : m_nDescriptor(nDescriptor),
-      m_bInteractive(IsPipeOrTerminal(nDescriptor)),
-      m_bTerminal(IsTerminal(nDescriptor)) {}
+    : m_nDescriptor(nDescriptor), m_bInteractive(IsPipeOrTerminal(nDescriptor)),
+      m_bTerminal(IsTerminalDescriptor(nDescriptor)) {}
 
 void COutput::UseBinary() {
 #if defined(_WIN32)
@@ -151,7 +150,7 @@ bool WantsColour(const std::string& strWhen) {
   if (strWhen == "always") return true;
   if (strWhen == "never") return false;
   const char* szNoColour = std::getenv("NO_COLOR");
-  return (!szNoColour || !*szNoColour) && IsTerminal(1);
+  return (!szNoColour || !*szNoColour) && IsTerminalDescriptor(1);
 }
 
 namespace {

@@ -102,6 +102,8 @@ class COutput {
 
   // True when the descriptor is a pipe or a terminal.
   bool IsInteractive() const { return m_bInteractive; }
+  // True when the output is a terminal.
+  bool IsTerminal() const { return m_bTerminal; }
 
  private:
   COutput& WriteDecimal(unsigned long long nValue);

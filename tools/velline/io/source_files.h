@@ -21,4 +21,11 @@ void ForEachSourceLine(
     const std::function<void(const std::string& strSource, std::size_t nLine,
                              std::string_view line, bool bHasEnd)>& fnLine);
 
+// As above, keeping only the first `nKeep` bytes of each line (see
+// ForEachLine of input_stream.h); `nLength` is the line's whole length.
+void ForEachSourceLine(
+    CToolContext& context, const std::vector<std::string>& vecSources, std::size_t nKeep,
+    const std::function<void(const std::string& strSource, std::size_t nLine,
+                             std::string_view line, std::size_t nLength, bool bHasEnd)>& fnLine);
+
 #endif  // VELLINE_TOOLS_IO_SOURCE_FILES_H_

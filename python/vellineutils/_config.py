@@ -1,0 +1,429 @@
+"""The market data directory, the field dictionary and the partial-update
+list: process-wide objects of the library."""
+
+import enum
+import os
+from ctypes import byref, c_int, c_int32, c_void_p
+from typing import Any, Callable, Dict, Iterator, List, NamedTuple, Optional, Tuple, Union
+
+from . import _native
+from ._errors import ClosedError, ConversionError, DictionaryFileError, MissingFileError
+from ._native import lib
+from ._support import (INT32, Text, call, callable_or_none, decode_text, guarded, integer,
+                       raise_deferred, sink, text, text_at, text_result)
+
+# What the package was told, for naming files in its errors.
+_told: Dict[str, Optional[bytes]] = {"directory": None, "appendix_a": b"appendix_a",
+                                     "appendix_p": b"appendix_p"}
+
+
+def setup(directory: Text) -> None:
+    """Sets the market data directory, once per process: the first non-empty
+    directory is kept, later calls change nothing."""
+    data = text(directory, "directory")
+    call(lib.vu_setup, data, len(data))
+    if data and _told["directory"] is None:
+        _told["directory"] = data
+
+
+def use_custom_file_names(dictionary: Optional[Text] = None,
+                          partial_list: Optional[Text] = None) -> None:
+    """Names the files that the dictionary and the partial-update list read
+    when they are next created."""
+    if dictionary is not None:
+        data = text(dictionary, "dictionary")
+        call(lib.vu_dictionary_use_custom_file_name, data, len(data))
+        _told["appendix_a"] = data
+    if partial_list is not None:
+        data = text(partial_list, "partial_list")
+        call(lib.vu_partial_list_use_custom_file_name, data, len(data))
+        _told["appendix_p"] = data
+
+
+def _path(key: str) -> Optional[str]:
+    directory, name = _told["directory"], _told[key]
+    if directory is None or name is None:
+        return None
+    return os.path.join(decode_text(directory), decode_text(name))
+
+
+def _instance(create: Any, key: str) -> int:
+    """Creates or finds a process-wide object; a missing directory or file,
+    which the library only logs, is MissingFileError."""
+    handle = c_void_p()
+    lines = sink.start_capture()
+    try:
+        call(create, byref(handle))
+    finally:
+        sink.stop_capture()
+    missing = [line for line in lines
+               if line.startswith(("No directory specified", "Failed to open"))]
+    if missing:
+        (lib.vu_dictionary_destroy_instance if key == "appendix_a"
+         else lib.vu_partial_list_destroy_instance)()
+        raise MissingFileError(missing[0], _path(key))
+    return handle.value or 0
+
+
+# ---- Field dictionary -------------------------------------------------------
+
+class FieldType(enum.IntEnum):
+    """Field types (VU_TYPE_ constants of the C header)."""
+    ALPHANUMERIC = 0
+    INTEGER = 1
+    PRICE = 2
+    DATE = 3
+    TIME = 4
+    TIME_SECONDS = 5
+    ENUMERATED = 6
+    UNDEFINED = 7
+
+
+def field_type(value: int) -> Union[FieldType, int]:
+    try:
+        return FieldType(value)
+    except ValueError:
+        return value
+
+
+class Field(NamedTuple):
+    """A field's record in the dictionary."""
+    name: str
+    dde_name: str
+    fid: int
+    ripple_field: str
+    type: Union[FieldType, int]
+    length: int
+    page_row: int
+    page_width: int
+
+
+def _field(record: _native.Field) -> Field:
+    return Field(text_at(record.name, record.name_length),
+                 text_at(record.dde_name, record.dde_name_length), record.fid,
+                 text_at(record.ripple_field, record.ripple_field_length),
+                 field_type(record.type), record.length, record.page_row, record.page_width)
+
+
+Key = Union[str, bytes, bytearray, memoryview, int]
+
+# Each destroy_ call starts a new generation: objects of an older one are stale.
+_generations = {"dictionary": 0, "partial list": 0}
+
+
+def _unreadable_line(path: Optional[str]) -> Tuple[Optional[int], str]:
+    """The first line of the dictionary file whose FID or length is no
+    number, read as the library cuts a line: name up to '"', DDE name up to
+    '"', then FID, ripple field, type and length between spaces."""
+    if path is None:
+        return None, ""
+    try:
+        with open(path, "rb") as file:
+            lines = file.read().split(b"\n")
+    except OSError:
+        return None, ""
+    for number, line in enumerate(lines, 1):
+        parts = line.rstrip(b"\r").split(b'"', 2)
+        if not line.strip() or len(parts) < 3:
+            continue
+        tokens = parts[2].replace(b'"', b" ").split()
+        fid, length = (tokens + [b"", b"", b"", b""])[0], (tokens + [b""] * 4)[3]
+        if not (_is_int32(fid) and _is_int32(length)):
+            return number, ('a field definition needs a 32-bit number as its FID and its length, '
+                            'here "%s" and "%s"' % (decode_text(fid), decode_text(length)))
+    return None, ""
+
+
+def _is_int32(token: bytes) -> bool:
+    digits = token.lstrip(b" \t\n\v\f\r")
+    sign = digits[:1] in (b"+", b"-")
+    body = digits[1:] if sign else digits
+    count = len(body) - len(body.lstrip(b"0123456789"))
+    if count == 0:
+        return False
+    value = int(digits[:count + int(sign)])
+    return INT32[0] <= value <= INT32[1]
+
+
+class Dictionary:
+    """The process-wide field dictionary; Dictionary() is dictionary(). A key
+    is a field's name (exact) or its FID (int). Every lookup has a fixed
+    answer for a field that is not held, as in the library. After
+    destroy_dictionary() the object raises ClosedError."""
+
+    def __init__(self) -> None:
+        try:
+            handle = _instance(lib.vu_dictionary_instance, "appendix_a")
+        except ConversionError as error:
+            path = _path("appendix_a")
+            line, problem = _unreadable_line(path)
+            where = "%s:%d: " % (path, line) if line else ""
+            raise DictionaryFileError("%s%s (%s)" % (where, problem or "unreadable", error),
+                                      path, line) from None
+        self._handle = handle
+        self._generation = _generations["dictionary"]
+
+    def _live(self) -> int:
+        if self._generation != _generations["dictionary"]:
+            raise ClosedError("this Dictionary was destroyed by destroy_dictionary(); "
+                              "call dictionary() for the current one")
+        return self._handle
+
+    def __repr__(self) -> str:
+        if self._generation != _generations["dictionary"]:
+            return "<vellineutils.Dictionary (destroyed)>"
+        return "<vellineutils.Dictionary of %d fields>" % len(self)
+
+    def _by_key(self, lookup: str, key: Key, *results: Any) -> None:
+        handle = self._live()
+        if isinstance(key, (str, bytes, bytearray, memoryview)):
+            name = text(key, "key")
+            call(getattr(lib, "vu_dictionary_%s_by_name" % lookup), handle, name, len(name),
+                 *results)
+        else:
+            fid = integer(key, "key", INT32)
+            call(getattr(lib, "vu_dictionary_%s_by_fid" % lookup), handle, fid, *results)
+
+    def _text_by_key(self, lookup: str, key: Key) -> str:
+        handle = self._live()
+        if isinstance(key, (str, bytes, bytearray, memoryview)):
+            name = text(key, "key")
+            return text_result(getattr(lib, "vu_dictionary_%s_by_name" % lookup), handle, name,
+                               len(name))
+        fid = integer(key, "key", INT32)
+        return text_result(getattr(lib, "vu_dictionary_%s_by_fid" % lookup), handle, fid)
+
+    def fid(self, name: Text, name_only: bool = False) -> int:
+        """The FID of a name; for a name not held 0, or with name_only false
+        the number the text begins with."""
+        data, fid = text(name, "name"), c_int32()
+        call(lib.vu_dictionary_lookup_fid, self._live(), data, len(data), int(bool(name_only)),
+             byref(fid))
+        return fid.value
+
+    def fid_str(self, name: Text, name_only: bool = False) -> str:
+        data = text(name, "name")
+        return text_result(lib.vu_dictionary_lookup_fid_str, self._live(), data, len(data),
+                           int(bool(name_only)))
+
+    def name(self, fid: int) -> str:
+        """The field's name; the FID as decimal text for a field not held."""
+        return text_result(lib.vu_dictionary_lookup_name, self._live(),
+                           integer(fid, "fid", INT32))
+
+    def type(self, key: Key) -> Union[FieldType, int]:
+        result = c_int()
+        self._by_key("lookup_type", key, byref(result))
+        return field_type(result.value)
+
+    def length(self, key: Key) -> int:
+        result = c_int32()
+        self._by_key("lookup_length", key, byref(result))
+        return result.value
+
+    def dde_name(self, key: Key) -> str:
+        return self._text_by_key("lookup_dde_name", key)
+
+    def ripple_field_name(self, key: Key) -> str:
+        return self._text_by_key("lookup_ripple_field_name", key)
+
+    def ripple_field_fid(self, key: Key) -> int:
+        result = c_int32()
+        self._by_key("lookup_ripple_field_fid", key, byref(result))
+        return result.value
+
+    def exists(self, key: Key) -> bool:
+        result = c_int()
+        self._by_key("field_exists", key, byref(result))
+        return bool(result.value)
+
+    __contains__ = exists
+
+    def is_page_field(self, key: Key) -> bool:
+        result = c_int()
+        self._by_key("is_page_field", key, byref(result))
+        return bool(result.value)
+
+    def page_field_data(self, key: Key) -> Optional[Tuple[int, int]]:
+        """(page width, page row) of a held field, (0, 0) for one that is no
+        page field; None for a field not held."""
+        found, width, row = c_int(), c_int32(), c_int32()
+        self._by_key("get_page_field_data", key, byref(found), byref(width), byref(row))
+        return (width.value, row.value) if found.value else None
+
+    def get(self, key: Key) -> Optional[Field]:
+        """The field's record, or None."""
+        found, record = c_int(), _native.Field()
+        self._by_key("get_item", key, byref(found), byref(record))
+        return _field(record) if found.value else None
+
+    def __getitem__(self, key: Key) -> Field:
+        field = self.get(key)
+        if field is None:
+            raise KeyError(key)
+        return field
+
+    def _walk(self, visit: Callable[[Any], None]) -> None:
+        def visitor(user_data: Any, record: Any) -> int:
+            visit(record)
+            return 0
+        call(lib.vu_dictionary_for_each, self._live(), _native.FIELD_VISITOR(visitor), None)
+
+    def __iter__(self) -> Iterator[Field]:
+        """The fields of the FID index, in its own order."""
+        fields: List[Field] = []
+        self._walk(lambda record: fields.append(_field(record.contents)))
+        return iter(fields)
+
+    def __len__(self) -> int:
+        """The number of fields, counted without building their records."""
+        count = [0]
+
+        def visit(record: Any) -> None:
+            count[0] += 1
+        self._walk(visit)
+        return count[0]
+
+
+def dictionary() -> Dictionary:
+    """The process-wide dictionary; the first call reads its file. A missing
+    directory or file raises MissingFileError (a FileNotFoundError), a line
+    the library cannot read DictionaryFileError naming the file and line;
+    either way the next call tries again."""
+    return Dictionary()
+
+
+def destroy_dictionary() -> None:
+    """Discards the dictionary: Dictionary objects obtained before raise
+    ClosedError, and the next dictionary() reads the file anew."""
+    lib.vu_dictionary_destroy_instance()
+    _generations["dictionary"] += 1
+
+
+# ---- Partial-update list ----------------------------------------------------
+
+NameCallback = Callable[[str], Any]
+
+
+class PartialList:
+    """The process-wide list of the fields that may be updated partially;
+    PartialList() is partial_list(). After destroy_partial_list() the object
+    raises ClosedError."""
+
+    def __init__(self) -> None:
+        self._handle = _instance(lib.vu_partial_list_instance, "appendix_p")
+        self._generation = _generations["partial list"]
+
+    def _live(self) -> int:
+        if self._generation != _generations["partial list"]:
+            raise ClosedError("this PartialList was destroyed by destroy_partial_list(); "
+                              "call partial_list() for the current one")
+        return self._handle
+
+    def __repr__(self) -> str:
+        if self._generation != _generations["partial list"]:
+            return "<vellineutils.PartialList (destroyed)>"
+        return "<vellineutils.PartialList of %d fields>" % len(self)
+
+    def is_partial(self, name: Text) -> bool:
+        data, result = text(name, "name"), c_int()
+        call(lib.vu_partial_list_is_partial, self._live(), data, len(data), byref(result))
+        return bool(result.value)
+
+    __contains__ = is_partial
+
+    def items(self) -> List[Tuple[str, int]]:
+        """(name, number of the reading that last read it), in the list's own
+        order."""
+        entries: List[Tuple[str, int]] = []
+
+        def visit(user_data: Any, name: Any, length: int, parse_number: int) -> int:
+            entries.append((text_at(name, length), parse_number))
+            return 0
+
+        call(lib.vu_partial_list_for_each, self._live(), _native.PARTIAL_VISITOR(visit), None)
+        return entries
+
+    def __iter__(self) -> Iterator[str]:
+        return iter([name for name, _ in self.items()])
+
+    def __len__(self) -> int:
+        return len(self.items())
+
+    def reread(self) -> bool:
+        """Reads the file again, telling the notifier what came and went;
+        False when the reading could not start (nothing changes then). An
+        exception raised by the notifier is raised here once the reading is
+        done."""
+        result = c_int()
+        call(lib.vu_partial_list_parse_file, self._live(), byref(result))
+        return bool(result.value)
+
+    def set_notifier(self, on_added: Optional[NameCallback] = None,
+                     on_removed: Optional[NameCallback] = None) -> None:
+        """Attaches a notifier made of the two callables, each given a field
+        name, and reports every name in the list to on_added. With neither
+        callable the notifier is detached. An exception raised by a callable
+        is raised by the call that ran it (this one, or reread())."""
+        callable_or_none(on_added, "on_added")
+        callable_or_none(on_removed, "on_removed")
+        _notifier.attach(self._live(), on_added, on_removed)
+
+
+class _Notifier:
+    """The one notifier the package keeps attached, with its callbacks kept
+    alive for as long as the library may call them."""
+
+    def __init__(self) -> None:
+        self.handle: Optional[int] = None
+        self.callbacks: Any = None
+
+    def attach(self, list_handle: int, on_added: Optional[NameCallback],
+               on_removed: Optional[NameCallback]) -> None:
+        old = self.handle
+        self.handle, self.callbacks = None, None
+        if on_added or on_removed:
+            self.callbacks = (self._callback(on_added), self._callback(on_removed))
+            handle = c_void_p()
+            call(lib.vu_notifier_create, self.callbacks[0], self.callbacks[1], None,
+                 byref(handle))
+            self.handle = handle.value
+        try:
+            call(lib.vu_partial_list_set_notifier, list_handle, self.handle)
+        finally:
+            if old:
+                lib.vu_notifier_destroy(old)
+
+    def forget(self) -> None:
+        # The library drops the notifier with the list that held it.
+        if self.handle:
+            lib.vu_notifier_destroy(self.handle)
+        self.handle, self.callbacks = None, None
+
+    @staticmethod
+    def _callback(function: Optional[NameCallback]) -> Any:
+        if function is None:
+            return _native.NAME_CALLBACK()
+        notify = function
+
+        def on_name(user_data: Any, name: Any, length: int) -> None:
+            notify(text_at(name, length))
+        return _native.NAME_CALLBACK(guarded(on_name, None))
+
+
+_notifier = _Notifier()
+
+
+def partial_list() -> PartialList:
+    """The process-wide partial-update list; the first call reads its file.
+    A missing directory or file raises MissingFileError."""
+    return PartialList()
+
+
+def destroy_partial_list() -> None:
+    """Discards the list (without notifications) and its notifier: PartialList
+    objects obtained before raise ClosedError."""
+    lib.vu_partial_list_destroy_instance()
+    _notifier.forget()
+    _generations["partial list"] += 1
+    raise_deferred()

@@ -1,0 +1,248 @@
+#!/usr/bin/env python3
+"""The pages of velline in a real browser (Debian's headless chromium), and
+the event stream of velline watch read over HTTP.
+
+    browser_test.py VELLINE MODE [SCREENSHOT]
+
+MODE is one of
+  watch   velline watch on an ephemeral loopback port, inserts fed through a
+          pipe with pauses; after each, the page as chromium builds it shows
+          the expected rows, and a malformed insert shows as a problem; the
+          final page is kept as a screenshot at SCREENSHOT
+  events  the same feed, the event stream read directly: a reset, then a
+          record event per insert with the rows, a problem for the malformed;
+          and past 1000 records the first seen dropped
+  html    velline pages on inserts made by page-update shows the new page; the
+          file of velline pages --html opened in chromium: its grids are
+          the grids of velline pages for the same input, and a row holding
+          <script> shows as text
+Run from the top of the source tree."""
+import html.parser
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+MD = ["--dir", "examples/marketdata"]
+PAGES = "tools/tests/inputs/pages"
+FIRST = open(f"{PAGES}/to_1432.hex", "rb").read()
+SECOND = open(f"{PAGES}/1432_to_1433.hex", "rb").read()
+# An insert whose header runs past its 31 bytes: a decode error.
+MALFORMED = b"1D " + b"41 " * 40 + b"1E 32 32 1F 31 1C\n"
+
+
+def sanitized_rows(path):
+    """The rows of a page image as page-update sends them: sanitized, 64 wide, 14 rows."""
+    lines = subprocess.run([VELLINE, "sanitize", "--page", "P", path], capture_output=True,
+                           check=True).stdout.decode().split("\n")[:-1]
+    return [line.ljust(64) for line in lines] + [" " * 64] * (14 - len(lines))
+
+
+class Texts(html.parser.HTMLParser):
+    """The text of every <span class="text"> and <li> under #problems, and the scripts."""
+
+    def __init__(self):
+        super().__init__()
+        self.rows, self.problems, self.scripts = [], [], 0
+        self._in_row = self._in_problems = self._in_li = False
+        self._depth = 0
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if tag == "script":
+            self.scripts += 1
+        if self._in_row:
+            self._depth += 1
+        elif tag == "span" and attrs.get("class") == "text":
+            self._in_row, self._depth = True, 0
+            self.rows.append("")
+        if tag == "ul" and attrs.get("id") == "problems":
+            self._in_problems = True
+        if tag == "li" and self._in_problems:
+            self._in_li = True
+            self.problems.append("")
+
+    def handle_endtag(self, tag):
+        if self._in_row:
+            if self._depth == 0:
+                self._in_row = False
+            else:
+                self._depth -= 1
+        if tag == "li":
+            self._in_li = False
+        if tag == "ul":
+            self._in_problems = False
+
+    def handle_data(self, data):
+        if self._in_row:
+            self.rows[-1] += data
+        if self._in_li:
+            self.problems[-1] += data
+
+
+def chromium(url, *extra):
+    with tempfile.TemporaryDirectory() as profile:
+        args = ["chromium", "--headless", "--disable-gpu", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update",
+                "--disable-sync", f"--user-data-dir={profile}", *extra, url]
+        if os.geteuid() == 0:
+            args.insert(1, "--no-sandbox")
+        return subprocess.run(args, capture_output=True, timeout=120, check=True).stdout.decode()
+
+
+def dom(url):
+    parser = Texts()
+    parser.feed(chromium(url, "--dump-dom"))
+    return parser
+
+
+def start_watch():
+    watch = subprocess.Popen([VELLINE, "watch", "--hex", *MD, "--listen", "127.0.0.1:0", "-"],
+                             stdin=subprocess.PIPE, stderr=subprocess.PIPE)
+    line = watch.stderr.readline().decode()
+    url = re.search(r"http://127\.0\.0\.1:\d+/", line)
+    assert url, line
+    return watch, url.group(0)
+
+
+def feed(watch, data):
+    watch.stdin.write(data)
+    watch.stdin.flush()
+    time.sleep(0.5)  # a pause, as a live feed makes them
+
+
+def wait_for(fn, what):
+    for _ in range(50):
+        if fn():
+            return
+        time.sleep(0.2)
+    raise AssertionError(f"never saw {what}")
+
+
+def test_watch(screenshot):
+    watch, url = start_watch()
+    try:
+        feed(watch, FIRST)
+        wait_for(lambda: dom(url).rows == sanitized_rows("examples/pages/rates_1432.txt"),
+                 "the rows of rates_1432")
+        feed(watch, MALFORMED + SECOND)
+        wait_for(lambda: dom(url).rows == sanitized_rows("examples/pages/rates_1433.txt"),
+                 "the rows of rates_1433")
+        page = dom(url)
+        assert any("decode error in the header" in p for p in page.problems), page.problems
+        chromium(url, f"--screenshot={os.path.abspath(screenshot)}", "--window-size=760,640",
+                 "--hide-scrollbars")
+        assert os.path.getsize(screenshot) > 1000
+        assert watch.poll() is None, "watch ended"
+        # Nothing but its own page, script and event stream.
+        for path in ["index.html", "etc/passwd", "script.js/..", "../"]:
+            try:
+                urllib.request.urlopen(url + path)
+                raise AssertionError(f"{path} served")
+            except urllib.error.HTTPError as error:
+                assert error.code in (400, 404), (path, error.code)
+    finally:
+        watch.kill()
+        watch.wait()
+
+
+def events(url, count):
+    """The first `count` events of the stream, as (name, data)."""
+    stream = urllib.request.urlopen(url + "events", timeout=20)
+    found, name = [], None
+    while len(found) < count:
+        line = stream.readline().decode().rstrip("\n")
+        if line.startswith("event: "):
+            name = line[7:]
+        elif line.startswith("data: "):
+            found.append((name, json.loads(line[6:])))
+    stream.close()
+    return found
+
+
+def test_events():
+    watch, url = start_watch()
+    try:
+        assert events(url, 1) == [("reset", {})]
+        feed(watch, FIRST)
+        (reset, _), (name, record) = events(url, 2)
+        assert (reset, name, record["record"], record["updates"]) == \
+            ("reset", "record", "PAGE.SAMPLE", 1)
+        assert record["rows"] == sanitized_rows("examples/pages/rates_1432.txt")
+        stream = urllib.request.urlopen(url + "events", timeout=20)
+        feed(watch, MALFORMED + SECOND)
+        kinds, datas = [], []
+        while len(datas) < 4:  # reset, the record, then the problem and the new record
+            line = stream.readline().decode().rstrip("\n")
+            if line.startswith("event: "):
+                kinds.append(line[7:])
+            elif line.startswith("data: "):
+                datas.append(json.loads(line[6:]))
+        assert kinds == ["reset", "record", "problem", "record"], kinds
+        assert "decode error in the header" in datas[2]["text"], datas[2]
+        last = datas[3]
+        assert last["rows"] == sanitized_rows("examples/pages/rates_1433.txt")
+        assert last["changed"] and all(1 <= r <= 14 and 1 <= c <= 64 for r, c in last["changed"])
+    finally:
+        watch.kill()
+        watch.wait()
+
+
+def test_record_cap():
+    """Past 1000 records the first seen goes, with a dropped event and a problem."""
+    watch, url = start_watch()
+    try:
+        inserts = b"".join(b"1D " + f"R{n:04}".encode().hex(" ").encode() + b" 1E 32 32 1F 31 1C\n"
+                           for n in range(1001))
+        stream = urllib.request.urlopen(url + "events", timeout=30)
+        feed(watch, inserts)
+        name, dropped = None, None
+        while dropped is None:
+            line = stream.readline().decode().rstrip("\n")
+            if line.startswith("event: "):
+                name = line[7:]
+            elif line.startswith("data: ") and name == "dropped":
+                dropped = json.loads(line[6:])
+        assert dropped == {"record": "R0000"}, dropped
+        page = dom(url)
+        assert any("more than 1000 records: R0000" in p for p in page.problems), page.problems
+    finally:
+        watch.kill()
+        watch.wait()
+
+
+def test_html():
+    inputs = ["--hex", *MD, f"{PAGES}/to_1432.hex", f"{PAGES}/1432_to_1433.hex"]
+    with tempfile.TemporaryDirectory() as work:
+        # Replaying page-update OLD NEW onto OLD's image gives NEW's.
+        text = subprocess.run([VELLINE, "pages", *inputs], check=True,
+                              capture_output=True).stdout.decode()
+        grid = [line[5:-1] for line in text.split("\n") if re.match(r"^ {0,2}\d+ \|", line)]
+        assert grid == sanitized_rows("examples/pages/rates_1433.txt"), grid
+        for args in [inputs, [*MD, f"{PAGES}/escapes.bin"]]:
+            page = os.path.join(work, "pages.html")
+            subprocess.run([VELLINE, "pages", "--html", page, *args], check=True,
+                           capture_output=True)
+            text = subprocess.run([VELLINE, "pages", *args], check=True,
+                                  capture_output=True).stdout.decode()
+            grid = [line[5:-1] for line in text.split("\n") if re.match(r"^ {0,2}\d+ \|", line)]
+            shown = dom("file://" + page)
+            assert shown.rows == grid, (shown.rows, grid)
+            assert shown.scripts == 2, shown.scripts  # the steps and the script, nothing else
+    assert grid[0].startswith("<script>alert(1)</script>")
+
+
+VELLINE, MODE = sys.argv[1], sys.argv[2]
+if MODE == "watch":
+    test_watch(sys.argv[3])
+elif MODE == "events":
+    test_events()
+    test_record_cap()
+elif MODE == "html":
+    test_html()
+else:
+    sys.exit(f"unknown mode {MODE}")

@@ -1,0 +1,258 @@
+#include "vellineutils/c/c_records.h"
+
+#include <cstring>
+#include <tuple>
+
+#include "vellineutils/c/c_interface.h"
+#include "vellineutils/feed/insert_format.h"
+
+namespace vu {
+namespace {
+
+using namespace insert_format;
+
+// Where the decoder stops in a message that it rejects.
+struct SDecodeError {
+  std::uint32_t nSection = VU_SECTION_NONE;
+  std::size_t nOffset = 0;  // from the message's GS
+  std::string strReason;
+};
+
+const char* SeparatorName(unsigned char ch) {
+  switch (ch) {
+    case c_chFS: return "FS";
+    case c_chGS: return "GS";
+    case c_chRS: return "RS";
+    default: return "US";
+  }
+}
+
+// Follows only the separators and the counts of a message from its GS, so
+// it finds a fault in exactly the messages that the decoder rejects: a
+// section past its limit (the header's US bytes not counted; a value counted
+// from its last US or GS) or a separator where the section cannot hold it.
+SDecodeError FindDecodeError(const unsigned char* pData, std::size_t nLength) {
+  SDecodeError error;
+  std::uint32_t nSection = VU_SECTION_HEADER;
+  std::size_t nCount = 0;
+  auto fail = [&](std::size_t i, std::string strReason) {
+    error.nSection = nSection;
+    error.nOffset = i;
+    error.strReason = std::move(strReason);
+    return error;
+  };
+  for (std::size_t i = 1; i < nLength; ++i) {
+    const unsigned char ch = pData[i];
+    const bool bSeparator = ch >= c_chFS && ch <= c_chUS;
+    if (nSection == VU_SECTION_HEADER) {
+      if (nCount > c_nMaxHeader) return fail(i, "longer than 31 bytes (US not counted)");
+      if (ch == c_chFS || ch == c_chGS) {
+        return fail(i, std::string(SeparatorName(ch)) + " in the header");
+      }
+    } else if (nSection == VU_SECTION_IDENTIFIER) {
+      if (nCount > c_nMaxFieldId) return fail(i, "longer than 111 bytes");
+      if (bSeparator && ch != c_chUS) {
+        return fail(i, std::string(SeparatorName(ch)) + " in the identifier");
+      }
+    } else {
+      if (nCount > c_nMaxValue) return fail(i, "longer than 479 bytes");
+      if (ch == c_chFS) break;
+    }
+    if (ch == c_chRS) {
+      nSection = VU_SECTION_IDENTIFIER;
+      nCount = 0;
+    } else if (ch == c_chUS && nSection == VU_SECTION_IDENTIFIER) {
+      nSection = VU_SECTION_VALUE;
+      nCount = 0;
+    } else if (nSection == VU_SECTION_VALUE && (ch == c_chUS || ch == c_chGS)) {
+      nCount = 0;
+    } else if (ch != c_chUS) {
+      ++nCount;
+    }
+  }
+  return error;
+}
+
+// The header from the GS up to the first RS, FS or GS, its US bytes left out.
+std::string HeaderOf(const unsigned char* pData, std::size_t nLength) {
+  std::string strHeader;
+  for (std::size_t i = 1; i < nLength; ++i) {
+    const unsigned char ch = pData[i];
+    if (ch == c_chRS || ch == c_chFS || ch == c_chGS) break;
+    if (ch != c_chUS) strHeader += static_cast<char>(ch);
+  }
+  return strHeader;
+}
+
+// The text of one call stays within 32-bit offsets: a message may add up to
+// 99 bytes of text for each byte it holds.
+constexpr std::size_t c_nTextRoom = std::size_t{1} << 31;
+
+const unsigned char* Bytes(const std::string& strText) {
+  return reinterpret_cast<const unsigned char*>(strText.data());
+}
+
+const unsigned char* Find(const unsigned char* pData, std::size_t nFrom, std::size_t nLength,
+                          unsigned char ch) {
+  return static_cast<const unsigned char*>(std::memchr(pData + nFrom, ch, nLength - nFrom));
+}
+
+// Appends the text to the joined texts `strJoined`, after `chSeparator`
+// unless it is the first.
+void Join(std::string& strJoined, bool bFirst, unsigned char chSeparator, const char* pText,
+          std::size_t nLength) {
+  if (!bFirst) strJoined += static_cast<char>(chSeparator);
+  strJoined.append(pText, nLength);
+}
+
+}  // namespace
+
+std::pair<std::uint32_t, std::uint32_t> CDecodeRecorder::Append(const void* pText,
+                                                               std::size_t nLength) {
+  const std::uint32_t nStart = static_cast<std::uint32_t>(m_strText.size());
+  m_strText.append(static_cast<const char*>(pText), nLength);
+  return {nStart, static_cast<std::uint32_t>(m_strText.size())};
+}
+
+void CDecodeRecorder::AddField(const std::string& strId) {
+  const bool bFirst = m_vecFields.empty();
+  Join(m_strIds, bFirst, c_chUS, strId.data(), strId.size());
+  if (m_bValuesJoined) Join(m_strValues, bFirst, c_chRS, nullptr, 0);
+  const auto id = Append(strId.data(), strId.size());
+  const std::uint32_t nPieces = static_cast<std::uint32_t>(m_vecPieces.size());
+  m_vecFields.push_back({VU_FIELD_NO_VALUE, id.first, id.second, id.second, id.second, nPieces,
+                         nPieces});
+}
+
+void CDecodeRecorder::AddValue(const unsigned char* pData, std::size_t nLength) {
+  const auto value = Append(pData, nLength);
+  if (m_bValuesJoined && std::memchr(pData, c_chRS, nLength)) {
+    m_bValuesJoined = false;
+    m_strValues.clear();
+  }
+  if (m_bValuesJoined) m_strValues.append(reinterpret_cast<const char*>(pData), nLength);
+  vu_decoded_field& field = m_vecFields.back();
+  field.kind = VU_FIELD_VALUE;
+  field.value_start = value.first;
+  field.value_end = value.second;
+}
+
+void CDecodeRecorder::AddPiece(std::uint32_t nPosition, const unsigned char* pData,
+                               std::size_t nLength) {
+  const auto data = Append(pData, nLength);
+  m_vecPieces.push_back({nPosition, data.first, data.second});
+  vu_decoded_field& field = m_vecFields.back();
+  field.kind = VU_FIELD_PIECES;
+  field.end_piece = static_cast<std::uint32_t>(m_vecPieces.size());
+}
+
+void CDecodeRecorder::AddEmptyPartialUpdate() {
+  m_vecFields.back().kind = VU_FIELD_EMPTY_PARTIAL_UPDATE;
+}
+
+void CDecodeRecorder::Record(const unsigned char* pData, std::size_t nStart, std::size_t nGS,
+                             std::size_t nEnd, bool bComplete, const DecodeFn& fnDecode) {
+  vu_decoded_message message{};
+  message.offset = static_cast<std::uint32_t>(nStart);
+  message.length = static_cast<std::uint32_t>(nEnd - nStart);
+  const unsigned char* pMessage = pData + nGS;
+  const std::uint32_t nLength = static_cast<std::uint32_t>(nEnd - nGS);
+  const std::string strHeader = HeaderOf(pMessage, nLength);
+  Join(m_strHeaders, m_vecMessages.empty(), c_chUS, strHeader.data(), strHeader.size());
+  std::tie(message.header_start, message.header_end) = Append(strHeader.data(), strHeader.size());
+  message.first_field = static_cast<std::uint32_t>(m_vecFields.size());
+  const std::pair<bool, const char*> decoded = fnDecode(pMessage, nLength);
+  message.end_field = static_cast<std::uint32_t>(m_vecFields.size());
+  bool bOnlyValues = decoded.first && *decoded.second == '\0';
+  for (std::uint32_t i = message.first_field; bOnlyValues && i < message.end_field; ++i) {
+    bOnlyValues = m_vecFields[i].kind == VU_FIELD_VALUE;
+  }
+  if (!decoded.first) {
+    const SDecodeError error = FindDecodeError(pMessage, nLength);
+    message.error_section = error.nSection;
+    message.error_offset = static_cast<std::uint32_t>(nGS - nStart + error.nOffset);
+    std::tie(message.reason_start, message.reason_end) =
+        Append(error.strReason.data(), error.strReason.size());
+  }
+  std::tie(message.log_start, message.log_end) =
+      Append(decoded.second, std::strlen(decoded.second));
+  message.flags = (decoded.first ? std::uint32_t{VU_MESSAGE_DECODED} : 0u) |
+                  (bComplete ? std::uint32_t{VU_MESSAGE_COMPLETE} : 0u) |
+                  (bOnlyValues ? std::uint32_t{VU_MESSAGE_ONLY_VALUES} : 0u);
+  m_vecMessages.push_back(message);
+}
+
+bool NextMessage(const unsigned char* pData, std::size_t nLength, std::size_t nStart,
+                 bool bFinal, SMessagePlace& place, std::size_t* pConsumed) {
+  const unsigned char* pGS = Find(pData, nStart, nLength, c_chGS);
+  if (!pGS) {
+    if (bFinal) *pConsumed = nLength;
+    return false;
+  }
+  const std::size_t nGS = static_cast<std::size_t>(pGS - pData);
+  const unsigned char* pFS = Find(pData, nGS + 1, nLength, c_chFS);
+  if (!pFS && !bFinal) return false;
+  place.nStart = nStart;
+  place.nGS = nGS;
+  place.nEnd = pFS ? static_cast<std::size_t>(pFS - pData) + 1 : nLength;
+  place.bComplete = pFS != nullptr;
+  return true;
+}
+
+vu_decode_records CDecodeRecorder::DecodeStream(const unsigned char* pData, std::size_t nLength,
+                                                bool bFinal, std::size_t nMaxMessages,
+                                                const DecodeFn& fnDecode) {
+  m_vecMessages.clear();
+  m_vecFields.clear();
+  m_vecPieces.clear();
+  m_strText.clear();
+  m_strHeaders.clear();
+  m_strIds.clear();
+  m_strValues.clear();
+  m_bValuesJoined = true;
+  std::size_t nStart = 0;
+  for (std::size_t nMessages = 0;
+       nStart < nLength && (nMaxMessages == 0 || nMessages < nMaxMessages) &&
+       m_strText.size() < c_nTextRoom;
+       ++nMessages) {
+    SMessagePlace place;
+    if (!NextMessage(pData, nLength, nStart, bFinal, place, &nStart)) break;
+    Record(pData, place.nStart, place.nGS, place.nEnd, place.bComplete, fnDecode);
+    nStart = place.nEnd;
+  }
+  return {m_vecMessages.data(), m_vecMessages.size(), m_vecFields.data(), m_vecFields.size(),
+          m_vecPieces.data(), m_vecPieces.size(), Bytes(m_strText), m_strText.size(), nStart,
+          Bytes(m_strHeaders), m_strHeaders.size(), Bytes(m_strIds), m_strIds.size(),
+          Bytes(m_strValues), m_strValues.size(), m_bValuesJoined ? 1 : 0};
+}
+
+}  // namespace vu
+
+extern "C" {
+
+vu_status vu_check_inserts(vu_checker* pChecker, const vu_parser* pParser,
+                           const unsigned char* pData, size_t nLength, int bFinal,
+                           size_t* pChecked, size_t* pConsumed, vu_error* pError) {
+  return vu::Guard(pError, [&]() -> vu_status {
+    if (!vu::Require(pChecker && pParser && pChecked && pConsumed, pError,
+                     "checker, parser or result pointer is null") ||
+        !vu::RequireBytes(pData, nLength, pError)) {
+      return VU_ERROR_ARGUMENT;
+    }
+    *pChecked = 0;
+    *pConsumed = 0;
+    vu::SMessagePlace place;
+    while (vu::NextMessage(pData, nLength, *pConsumed, bFinal != 0, place, pConsumed)) {
+      int bDecoded = 0;
+      const vu_status nStatus = vu_check_insert(pChecker, pParser, pData + place.nGS,
+                                                place.nEnd - place.nGS, &bDecoded, pError);
+      if (nStatus != VU_OK) return nStatus;
+      ++*pChecked;
+      *pConsumed = place.nEnd;
+      if (!bDecoded || vu_check_problem_count(pChecker) != 0) break;
+    }
+    return vu::Succeed(pError);
+  });
+}
+
+}  // extern "C"
