@@ -24,6 +24,7 @@ class CFieldLookup {
     std::string strId;
     const Appendix_AItem* pItem = nullptr;  // null when not held
     std::size_t nHash = 0;
+    std::uint64_t nShortKey = 0;            // the bytes of a short identifier
     std::int32_t nLength = 0;               // the record's field length
     EAppendix_AType eType = eUndefinedType;  // the record's type
     bool bPage = false;                     // IsPageField of the record's FID
@@ -43,7 +44,9 @@ class CFieldLookup {
  private:
   static constexpr std::size_t c_nMostEntries = 4096;
 
-  std::size_t SlotOf(const std::string& strId, std::size_t nHash) const;
+  // Enters `strId`, looked up in the dictionary, and returns its entry.
+  const SEntry& Remember(const std::string& strId, std::size_t nHash, std::uint64_t nShortKey);
+  std::size_t SlotOf(const std::string& strId, std::size_t nHash, std::uint64_t nShortKey) const;
   void Grow();
 
   const CAppendixA& m_dictionary;

@@ -9,6 +9,7 @@
 #include "vellineutils/norv/singleton.h"
 #include "vellineutils/page/quiet_sanitizer.h"
 #include "vellineutils/page/sanitize_quarn_row.h"
+#include "vellineutils/validation/plain_values.h"
 #include "vellineutils/validation/validation.h"
 
 namespace {
@@ -59,30 +60,7 @@ void ReadHeader(const unsigned char* pData, std::uint32_t nLength, std::string& 
   }
 }
 
-// Hands a decode's events to a checker.
-class CCheckingDecoder : public CKestVellineDecoder {
- public:
-  explicit CCheckingDecoder(CInsertChecker& checker) : m_checker(checker) {}
-
-  bool Decode(const unsigned char* pData, std::uint32_t nLength, const CVellineParser& parser) {
-    return ParseInsert(pData, nLength, &parser);
-  }
-
- protected:
-  void OnFieldId(const std::string& strFieldId) override { m_checker.FieldId(strFieldId); }
-  void OnFieldValue(const unsigned char* pData, std::uint32_t nLength) override {
-    // The decoder hands an empty value over as the single byte 0.
-    m_checker.FieldValue(pData, nLength == 1 && pData[0] == 0 ? 0 : nLength);
-  }
-  void OnFieldPartialUpdate(const unsigned char* pData, std::uint32_t nPosition,
-                            std::uint32_t nLength) override {
-    m_checker.FieldPiece(nPosition, pData, nLength);
-  }
-  void OnFieldEmptyPartialUpdate() override { m_checker.FieldEmptyPartialUpdate(); }
-
- private:
-  CInsertChecker& m_checker;
-};
+class CCheckingDecoder;
 
 }  // namespace
 
@@ -112,34 +90,58 @@ struct SInsertCheckState {
     return problem;
   }
 
-  // Judges `value` as what `fnWhat()` ("the value", "the piece at position
-  // 3") names, starting at column `nColumn` (0 for a whole value): its type
-  // when `bJudgeType`, the field's length, and the sanitizer for a page
-  // field.
-  template <typename What>
-  void JudgeData(std::string_view value, std::size_t nColumn, bool bJudgeType, What fnWhat) {
-    const CFieldLookup::SEntry& field = *pField;
-    if (bJudgeType) JudgeType(value, fnWhat);
-    if (field.nLength > 0 && nColumn + value.size() > std::size_t(field.nLength)) {
-      Add(CCheckProblem::eTooLong,
-          fnWhat() + (nColumn ? " with " : " of ") + Counted(value.size(), "byte") +
-              (nColumn ? " runs past" : " is longer than") + " the field's length " +
-              std::to_string(field.nLength));
-    }
-    if (field.bPage) JudgeRow(value, fnWhat);
+  // A field begins: its identifier looked up.
+  void FieldId(const std::string& strFieldId) {
+    ++nFields;
+    pField = &lookup.Find(strFieldId);
+    pItem = pField->pItem;
+    bPartialJudged = false;
+    if (!pItem) Add(CCheckProblem::eNotInDictionary, "not in the dictionary");
   }
 
-  template <typename What>
-  void JudgeType(std::string_view value, What fnWhat) {
+  void FieldValue(std::string_view value) {
+    if (pItem) JudgeData(value, false, 0);
+  }
+
+  void FieldPiece(std::uint32_t nPosition, std::string_view value) {
+    if (!pItem) return;
+    JudgePartial();
+    JudgeData(value, true, nPosition);
+  }
+
+  // "the value", or for a piece "the piece at position 3".
+  static std::string What(bool bPiece, std::uint32_t nPosition) {
+    return bPiece ? "the piece at position " + std::to_string(nPosition)
+                  : std::string("the value");
+  }
+
+  // Judges `value`, the whole value or the piece at `nPosition`: a whole
+  // value's type, the field's length, and the sanitizer for a page field.
+  // The common valid value is told without a copy.
+  void JudgeData(std::string_view value, bool bPiece, std::uint32_t nPosition) {
+    const CFieldLookup::SEntry& field = *pField;
+    if (!bPiece && !IsPlainValue(value, field.eType)) JudgeType(value);
+    const std::size_t nColumn = bPiece && nPosition > 1 ? nPosition - 1 : 0;
+    if (field.nLength > 0 && nColumn + value.size() > std::size_t(field.nLength)) {
+      JudgeLength(value.size(), nColumn, bPiece, nPosition);
+    }
+    if (field.bPage) JudgeRow(value, bPiece, nPosition);
+  }
+
+  void JudgeLength(std::size_t nSize, std::size_t nColumn, bool bPiece, std::uint32_t nPosition) {
+    Add(CCheckProblem::eTooLong,
+        What(bPiece, nPosition) + (nColumn ? " with " : " of ") + Counted(nSize, "byte") +
+            (nColumn ? " runs past" : " is longer than") + " the field's length " +
+            std::to_string(pField->nLength));
+  }
+
+  void JudgeType(std::string_view value) {
     const EAppendix_AType eType = pField->eType;
-    const int nType = static_cast<int>(eType);
-    // IsValidValue accepts the empty value and any of a type without a check.
-    if (value.empty() || nType < eInteger || nType > eEnumerated) return;
     strScratch.assign(value.data(), value.size());
     int nCode = 0;
     if (IsValidValue(strScratch, eType, nCode, vecExplanation)) return;
     CCheckProblem& problem =
-        Add(CCheckProblem::eInvalidValue, fnWhat() + " [" +
+        Add(CCheckProblem::eInvalidValue, What(false, 0) + " [" +
                                               CInsertChecker::PrintableText(strScratch) +
                                               "] is invalid for " + TypeName(eType));
     problem.bHasCode = true;
@@ -150,14 +152,13 @@ struct SInsertCheckState {
     }
   }
 
-  template <typename What>
-  void JudgeRow(std::string_view value, What fnWhat) {
+  void JudgeRow(std::string_view value, bool bPiece, std::uint32_t nPosition) {
     strScratch.assign(value.data(), value.size());
     const bool bChanged = bSanitizerWarnings ? CSanitizeQuarnRow()(strScratch, strPage)
                                              : SanitizeQuarnRowQuietly(strScratch);
     if (!bChanged) return;
     const std::string strBefore(value);
-    Add(CCheckProblem::eSanitizer, "the sanitizer would change " + fnWhat()).strExplanation =
+    Add(CCheckProblem::eSanitizer, "the sanitizer would change " + What(bPiece, nPosition)).strExplanation =
         SanitizerChanges(strBefore, strScratch) + ": [" +
         CInsertChecker::PrintableText(strBefore) + "] becomes [" +
         CInsertChecker::PrintableText(strScratch) + "]";
@@ -190,6 +191,38 @@ struct SInsertCheckState {
   std::unique_ptr<CCheckingDecoder> pDecoder;  // made by the first CheckInsert
 };
 
+namespace {
+
+// Hands a decode's events to a checker.
+class CCheckingDecoder : public CKestVellineDecoder {
+ public:
+  explicit CCheckingDecoder(SInsertCheckState& state) : m_state(state) {}
+
+  bool Decode(const unsigned char* pData, std::uint32_t nLength, const CVellineParser& parser) {
+    return ParseInsert(pData, nLength, &parser);
+  }
+
+ protected:
+  void OnFieldId(const std::string& strFieldId) override { m_state.FieldId(strFieldId); }
+  void OnFieldValue(const unsigned char* pData, std::uint32_t nLength) override {
+    // The decoder hands an empty value over as the single byte 0.
+    m_state.FieldValue(
+        std::string_view(reinterpret_cast<const char*>(pData), nLength == 1 && pData[0] == 0 ? 0 : nLength));
+  }
+  void OnFieldPartialUpdate(const unsigned char* pData, std::uint32_t nPosition,
+                            std::uint32_t nLength) override {
+    m_state.FieldPiece(nPosition, std::string_view(reinterpret_cast<const char*>(pData), nLength));
+  }
+  void OnFieldEmptyPartialUpdate() override {
+    if (m_state.pItem) m_state.JudgePartial();
+  }
+
+ private:
+  SInsertCheckState& m_state;
+};
+
+}  // namespace
+
 const char* CheckKindName(CCheckProblem::EKind eKind) {
   switch (eKind) {
     case CCheckProblem::eNotInDictionary: return "not_in_dictionary";
@@ -221,30 +254,15 @@ void CInsertChecker::BeginInsert(const std::string& strHeader) {
   m_pState->Reset();
 }
 
-void CInsertChecker::FieldId(const std::string& strFieldId) {
-  SInsertCheckState& state = *m_pState;
-  ++state.nFields;
-  state.pField = &state.lookup.Find(strFieldId);
-  state.pItem = state.pField->pItem;
-  state.bPartialJudged = false;
-  if (!state.pItem) state.Add(CCheckProblem::eNotInDictionary, "not in the dictionary");
-}
+void CInsertChecker::FieldId(const std::string& strFieldId) { m_pState->FieldId(strFieldId); }
 
 void CInsertChecker::FieldValue(const unsigned char* pData, std::uint32_t nLength) {
-  SInsertCheckState& state = *m_pState;
-  if (!state.pItem) return;
-  state.JudgeData(std::string_view(reinterpret_cast<const char*>(pData), nLength), 0, true,
-                  [] { return std::string("the value"); });
+  m_pState->FieldValue(std::string_view(reinterpret_cast<const char*>(pData), nLength));
 }
 
 void CInsertChecker::FieldPiece(std::uint32_t nPosition, const unsigned char* pData,
                                 std::uint32_t nLength) {
-  SInsertCheckState& state = *m_pState;
-  if (!state.pItem) return;
-  state.JudgePartial();
-  state.JudgeData(std::string_view(reinterpret_cast<const char*>(pData), nLength),
-                  nPosition > 1 ? nPosition - 1 : 0, false,
-                  [nPosition] { return "the piece at position " + std::to_string(nPosition); });
+  m_pState->FieldPiece(nPosition, std::string_view(reinterpret_cast<const char*>(pData), nLength));
 }
 
 void CInsertChecker::FieldEmptyPartialUpdate() {
@@ -273,7 +291,7 @@ bool CInsertChecker::CheckInsert(const unsigned char* pData, std::uint32_t nLeng
   // The header only names the page in the sanitizer's warnings.
   if (state.bSanitizerWarnings) ReadHeader(pData, nLength, state.strPage);
   state.Reset();
-  if (!state.pDecoder) state.pDecoder.reset(new CCheckingDecoder(*this));
+  if (!state.pDecoder) state.pDecoder.reset(new CCheckingDecoder(state));
   if (state.pDecoder->Decode(pData, nLength, parser)) return true;
   state.ForgetFields();
   state.Add(CCheckProblem::eDecodeError, "decode error");

@@ -291,6 +291,26 @@ TEST_F(InsertCheckerTest, ManyIdentifiersKeepTheirAnswers) {
   }
 }
 
+// Identifiers alike in length or bytes, asked in turns: each gets the
+// record that the dictionary gives it, however often it is asked.
+TEST_F(InsertCheckerTest, IdentifiersAlikeKeepTheirOwnRecords) {
+  const char* const c_aszIds[] = {
+      "22",       "2",         "222",     "2222",     "22 ",        "-22",        "",
+      "BID",      "BI",        "BIDS",    "BIX",      "BID_SIZE",   "BID_SIZX",   "BID_SIZE_",
+      "ROW64_3",  "ROW64_6",   "ROW64_36", "ROW64_3 ", "TRADE_DATE", "TRADE_DATF", "30",
+      "03",       "QUOTE_TIME"};
+  const std::string strLong(300, 'A');  // too long for every field held
+  CInsertChecker checker;
+  for (int nRound = 0; nRound < 3; ++nRound) {
+    for (const char* szId : c_aszIds) {
+      checker.BeginInsert("P");
+      checker.AddFieldValue(szId, Bytes(strLong), Length(strLong));
+      ASSERT_FALSE(checker.GetProblems().empty()) << szId;
+      EXPECT_EQ(checker.GetProblems()[0].pItem, checker.FindField(szId)) << szId;
+    }
+  }
+}
+
 TEST_F(InsertCheckerTest, WithoutAListPartialUpdatesAreJudgedByTheirPieces) {
   CInsertChecker checker(*norv::NorvSingleton<CAppendixA>::Instance());
   Add(checker, Pieces("STATUS_TEXT", {{20, "AB"}}));

@@ -15,10 +15,14 @@ namespace {
 const std::size_t c_nDateLength = 11;
 const std::size_t c_nMonthLength = 3;
 
+// Every name has c_nMonthLength letters, compared one by one: a date check
+// looks a month up each time.
 template <typename Char>
 int LookupMonthT(const std::basic_string<Char> (&astrNames)[12], std::basic_string_view<Char> svMonth) {
+  if (svMonth.size() != c_nMonthLength) return -1;
   for (int i = 0; i < 12; ++i) {
-    if (std::basic_string_view<Char>(astrNames[i]) == svMonth) return i + 1;
+    const Char* pName = astrNames[i].data();
+    if (pName[0] == svMonth[0] && pName[1] == svMonth[1] && pName[2] == svMonth[2]) return i + 1;
   }
   return -1;
 }

@@ -7,14 +7,12 @@
 #include <string_view>
 
 #include "vellineutils/validation/number_text.h"
+#include "vellineutils/validation/plain_values.h"
 #include "vellineutils/validation/validation.h"
 #include "vellineutils/validation/validation_message.h"
 #include "vellineutils/validation/validators.h"
 
 namespace {
-
-const std::size_t c_nMaxIntegerLength = 12;
-const std::int64_t c_nMaxIntegerMagnitude = 34359738368;  // 2^35
 
 template <typename Char, typename Messages>
 bool IsValidIntegerT(const std::basic_string<Char>& strValue, int& nErrorCode,

@@ -7,14 +7,13 @@
 
 #include "vellineutils/norv/text.h"
 #include "vellineutils/validation/number_text.h"
+#include "vellineutils/validation/plain_values.h"
 #include "vellineutils/validation/validation.h"
 #include "vellineutils/validation/validation_message.h"
 #include "vellineutils/validation/validators.h"
 
 namespace {
 
-const std::size_t c_nMaxPriceLength = 11;
-const std::int64_t c_nMaxPriceMagnitude = 8589934592;  // 2^33
 const std::int32_t c_anDenominators[] = {2, 4, 8, 16, 32, 64, 128, 256};
 
 bool IsAllowedDenominator(std::int32_t nDenominator) {

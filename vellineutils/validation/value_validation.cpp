@@ -1,8 +1,10 @@
 // The entry point: a value checked by the type of its field, its messages
 // logged or explained.
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "vellineutils/validation/plain_values.h"
 #include "vellineutils/validation/validation.h"
 #include "vellineutils/validation/validation_message.h"
 #include "vellineutils/validation/validators.h"
@@ -42,7 +44,9 @@ template <typename String, typename Messages>
 bool IsValidValueT(const String& strValue, EAppendix_AType eType, int& nErrorCode,
                    Messages messages) {
   nErrorCode = c_nValidationOk;
-  if (strValue.empty()) return true;
+  if (IsPlainValue(std::basic_string_view<typename String::value_type>(strValue), eType)) {
+    return true;
+  }
   switch (static_cast<int>(eType)) {
     case eInteger: return ValidateInteger(strValue, nErrorCode, messages);
     case ePrice: return ValidatePrice(strValue, nErrorCode, messages);
