@@ -8,6 +8,7 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 
 [ -s "$page" ] || fail "no manual page at $page"
 version=$("$velline" --version) || fail "velline --version failed"
+version=${version%%$'\n'*}  # the first line, which help2man reads
 grep -q "^\.TH VELLINE \"1\" .*\"$version\"" "$page" || fail "the page is not that of $version"
 grep -qx '\.SH "EXIT STATUS"' "$page" || fail "no EXIT STATUS section"
 

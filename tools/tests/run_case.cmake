@@ -6,6 +6,9 @@
 #           unset otherwise
 #   stdin   optional: the bytes given on standard input
 #   stdout, stderr, status   what the tool must print and its exit status
+#   stdout.regex  in place of stdout, for output that depends on the build:
+#           one regular expression a line, which the line of standard output
+#           in its place must match whole
 # EMULATOR, when set, runs the tool (a cross-compiled build).
 # With -DUPDATE=ON the three expected files are written from the run instead.
 file(STRINGS ${CASE_DIR}/args _args)
@@ -27,9 +30,14 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env ${_env} ${EMULATOR} ${VELLINE} $
                 ERROR_VARIABLE _stderr
                 RESULT_VARIABLE _status)
 
+set(_streams stdout stderr)
+if(EXISTS ${CASE_DIR}/stdout.regex)
+  set(_streams stderr)
+endif()
 if(UPDATE)
-  file(WRITE ${CASE_DIR}/stdout "${_stdout}")
-  file(WRITE ${CASE_DIR}/stderr "${_stderr}")
+  foreach(_stream ${_streams})
+    file(WRITE ${CASE_DIR}/${_stream} "${_${_stream}}")
+  endforeach()
   file(WRITE ${CASE_DIR}/status "${_status}\n")
   return()
 endif()
@@ -44,7 +52,27 @@ if(VELLINE MATCHES "\\.exe$" AND _at GREATER -1)
 endif()
 
 set(_failed "")
-foreach(_stream stdout stderr)
+if(EXISTS ${CASE_DIR}/stdout.regex)
+  file(STRINGS ${CASE_DIR}/stdout.regex _patterns)
+  string(REGEX REPLACE "\n$" "" _lines "${_stdout}")
+  string(REPLACE ";" "\\;" _lines "${_lines}")
+  string(REPLACE "\n" ";" _lines "${_lines}")
+  list(LENGTH _patterns _expected_count)
+  list(LENGTH _lines _count)
+  set(_matched OFF)
+  if(_expected_count EQUAL _count)
+    set(_matched ON)
+    foreach(_pattern _line IN ZIP_LISTS _patterns _lines)
+      if(NOT _line MATCHES "^${_pattern}$")
+        set(_matched OFF)
+      endif()
+    endforeach()
+  endif()
+  if(NOT _matched OR NOT _stdout MATCHES "\n$")
+    string(APPEND _failed "stdout does not match stdout.regex.\n--- actual\n${_stdout}--- end\n")
+  endif()
+endif()
+foreach(_stream ${_streams})
   file(READ ${CASE_DIR}/${_stream} _expected)
   if(_windows_dir)
     string(REPLACE "${_windows_dir}/" "${_windows_dir}\\" _expected "${_expected}")

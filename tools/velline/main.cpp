@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
+#include <vellineutils/vellineutils_c.h>
 
 #include "commands/commands.h"
 #include "cli/manual_help.h"
@@ -215,12 +216,36 @@ const char c_szExitStatusText[] =
     "  2   a usage or input error (an input that cannot be read, a line that encode cannot read "
     "or encode), or output that could not be written";
 
+// The compiler that built the tool, as its own macros name it.
+std::string CompilerText() {
+#if defined(__clang__)
+  std::string strText = "clang " __clang_version__;
+#elif defined(__GNUC__)
+  std::string strText = "GCC " __VERSION__;
+#elif defined(_MSC_VER)
+  std::string strText = "MSVC " + std::to_string(_MSC_VER);
+#else
+  std::string strText = "unknown";
+#endif
+  strText.erase(strText.find_last_not_of(' ') + 1);
+  return strText;
+}
+
+// What --version prints: the tool's version first (help2man reads that
+// line), then the version of the library loaded, which may be another build
+// than the one the tool was built with, the compiler and the build type.
+std::string VersionText() {
+  const std::string strBuildType = VELLINE_BUILD_TYPE;
+  return "velline " VELLINE_VERSION "\nlibrary " + std::string(vu_version()) + "\ncompiler " +
+         CompilerText() + "\nbuild type " + (strBuildType.empty() ? "none" : strBuildType);
+}
+
 int Run(int argc, char** argv) {
   CToolContext context;
   CLI::App app("Decode, check, encode, look up, validate and sanitize Velline page-feed data.\n"
                "Library log lines go to standard error.",
                "velline");
-  app.set_version_flag("--version", "velline " VELLINE_VERSION);
+  app.set_version_flag("--version", VersionText());
   app.set_help_all_flag("--help-all", "Print the help of every subcommand and exit");
   app.footer(std::string(c_szGlobalOptionsText) + "\n\n" + c_szExitStatusText);
   app.add_flag_callback("--help-man", [&app] {

@@ -19,7 +19,15 @@ namespace {
 struct CCheckOptions {
   CInputOptions m_input;
   CMessageSelection m_selection;
-  bool m_bCount = false;  // --count
+  bool m_bCount = false;                // --count
+  bool m_bFilesWithProblems = false;    // -l
+  bool m_bFilesWithoutProblems = false; // -L
+
+  // Only names of files are printed, in place of the problems.
+  bool ListsFiles() const { return m_bFilesWithProblems || m_bFilesWithoutProblems; }
+  bool Lists(const CMessageCounts& counts) const {
+    return counts.m_nProblems ? m_bFilesWithProblems : m_bFilesWithoutProblems;
+  }
 };
 
 // A problem of the kinds that the library's checker finds, or of the
@@ -237,7 +245,7 @@ int RunCheck(CToolContext& context, const CCheckOptions& options) {
   // The dictionary is read before the list, as by every command, whatever
   // order a compiler evaluates arguments in.
   const CAppendixA& dictionary = context.Dictionary();
-  const bool bLines = !context.m_bQuiet && !options.m_bCount;
+  const bool bLines = !context.m_bQuiet && !options.m_bCount && !options.ListsFiles();
   const CAppendixP& partialList = context.PartialList();
   CMessageCounts total;
   const ReportMaker fnMakeReport = [&]() -> CountedReport {
@@ -261,6 +269,7 @@ int RunCheck(CToolContext& context, const CCheckOptions& options) {
         if (options.m_bCount && !context.m_bQuiet) {
           StandardOutput() << strSource << ": " << CountsText(counts) << '\n';
         }
+        if (options.Lists(counts) && !context.m_bQuiet) StandardOutput() << strSource << '\n';
       });
   if (bLines && !options.m_input.m_bJson) {
     StandardOutput() << CountsText(total) << '\n';
@@ -284,6 +293,14 @@ CommandRunner AddCheckCommand(CLI::App& app, CToolContext& context) {
                      "Print only the number of messages and problems of each file, an empty one "
                      "included")
       ->excludes("--json");
+  CLI::Option* pWith = pCommand->add_flag(
+      "-l,--files-with-problems", pOptions->m_bFilesWithProblems,
+      "Print only the name of each file with a problem, one a line");
+  CLI::Option* pWithout = pCommand->add_flag(
+      "-L,--files-without-problems", pOptions->m_bFilesWithoutProblems,
+      "Print only the name of each file without a problem, one a line, an empty one included");
+  for (CLI::Option* pList : {pWith, pWithout}) pList->excludes("--json")->excludes("--count");
+  pWith->excludes(pWithout);
   AddDirectoryOption(*pCommand, context);
   AddVerboseOption(*pCommand, context);
   AddQuietOption(*pCommand, context);
