@@ -24,8 +24,10 @@ struct CInputOptions {
   CControlBytes m_controlBytes;           // --one-byte-csi, --control-bytes
 };
 
-// Adds the sources and the options above to a subcommand.
-void AddInputOptions(CLI::App& command, CInputOptions& options);
+// Adds the sources and the options above to a subcommand, --json with the
+// help text `szJsonHelp`; a null `szJsonHelp` leaves --json out.
+void AddInputOptions(CLI::App& command, CInputOptions& options,
+                     const char* szJsonHelp = "Print one JSON object per message");
 
 // The longest message held, from its GS to its FS: a longer one is reported
 // and skipped up to its FS, so that memory stays bounded on any input.
