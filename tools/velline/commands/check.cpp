@@ -1,5 +1,6 @@
 // velline check: every problem that would keep an insert from being
 // accepted, one line per problem.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,42 +31,55 @@ std::string FieldLabel(const CDecodedField& field) {
   return field.m_pItem->strName + " (FID " + std::to_string(field.m_pItem->nFid) + ")";
 }
 
-// Finds the problems of one decoded message.
+using ProblemHandler = std::function<void(const CProblem&)>;
+
+// Finds the problems of one decoded message, each handed on as it is found
+// (valid during the call only), so that none are collected.
 class CInsertChecker {
  public:
   CInsertChecker(const CToolContext& context, const CAppendixA& dictionary,
                  const CAppendixP& partialList)
       : m_context(context), m_dictionary(dictionary), m_partialList(partialList) {}
 
-  const std::vector<CProblem>& Check(const CInsertMessage& message, EDecodeResult eResult,
-                                     const CNamingDecoder& decoder) {
-    m_vecProblems.clear();
+  // Returns the number of problems.
+  std::size_t Check(const CInsertMessage& message, EDecodeResult eResult, CNamingDecoder& decoder,
+                    const ProblemHandler& fnProblem) {
+    m_pfnProblem = &fnProblem;
+    m_nProblems = 0;
     m_strPage = HeaderText(message.m_bytes);
-    for (const CDecodedField& field : decoder.Fields()) CheckField(field);
+    decoder.ForEachField([this](const CDecodedField& field) { CheckField(field); });
     if (eResult == eNotRead) AddUnreadable(message);
     if (eResult == eDecodeError) AddDecodeError(message, decoder);
-    return m_vecProblems;
+    return m_nProblems;
   }
 
  private:
-  CFinding& Add(const CDecodedField* pField, std::string strLabel) {
-    CProblem& problem = m_vecProblems.emplace_back();
-    problem.m_pField = pField;
-    problem.m_strLabel = std::move(strLabel);
-    return problem.m_finding;
+  CFinding& Begin(const CDecodedField* pField, std::string strLabel) {
+    m_problem.m_pField = pField;
+    m_problem.m_strLabel = std::move(strLabel);
+    m_problem.m_finding = CFinding();
+    return m_problem.m_finding;
+  }
+  void Hand() {
+    ++m_nProblems;
+    (*m_pfnProblem)(m_problem);
   }
 
-  // Moves what JudgeFieldValue found into problems of the field.
+  // Hands on what JudgeFieldValue found as problems of the field.
   void TakeFindings(const CDecodedField& field) {
-    for (CFinding& finding : m_vecFindings) Add(&field, FieldLabel(field)) = std::move(finding);
+    for (CFinding& finding : m_vecFindings) {
+      Begin(&field, FieldLabel(field)) = std::move(finding);
+      Hand();
+    }
     m_vecFindings.clear();
   }
 
   void CheckField(const CDecodedField& field) {
     if (!field.m_pItem) {
-      CFinding& finding = Add(&field, FieldLabel(field));
+      CFinding& finding = Begin(&field, FieldLabel(field));
       finding.m_szKind = "not_in_dictionary";
       finding.m_strText = "not in the dictionary";
+      Hand();
       return;
     }
     const Appendix_AItem& item = *field.m_pItem;
@@ -77,10 +91,11 @@ class CInsertChecker {
     }
     if (field.m_eKind == CDecodedField::eNoValue) return;
     if (!m_partialList.IsPartial(item.strName)) {
-      CFinding& finding = Add(&field, FieldLabel(field));
+      CFinding& finding = Begin(&field, FieldLabel(field));
       finding.m_szKind = "not_partial";
       finding.m_strText = "a partial update, but " + Printable(item.strName) +
                           " is not in appendix_p";
+      Hand();
     }
     for (const CDecodedField::CPiece& piece : field.m_vecPieces) {
       JudgeFieldPiece(m_context, m_dictionary, item, piece.m_nPosition, piece.m_strData, m_strPage,
@@ -90,7 +105,7 @@ class CInsertChecker {
   }
 
   void AddUnreadable(const CInsertMessage& message) {
-    CFinding& finding = Add(nullptr, "input");
+    CFinding& finding = Begin(nullptr, "input");
     finding.m_szKind = "unreadable";
     finding.m_strText = "not decoded: its hexadecimal text is bad";
     for (const CHexFault& fault : message.m_vecFaults) {
@@ -98,28 +113,29 @@ class CInsertChecker {
       finding.m_strExplanation += fault.m_strWhat + " at line " + std::to_string(fault.m_nLine) +
                                   ", column " + std::to_string(fault.m_nColumn);
     }
+    Hand();
   }
 
   void AddDecodeError(const CInsertMessage& message, const CNamingDecoder& decoder) {
     const CDecodeError* pError = decoder.Error();
-    const CFieldList fields = decoder.Fields();
     const CDecodedField* pField = nullptr;
     std::string strLabel = "header";
-    if (pError && pError->m_eSection == CDecodeError::eValue && !fields.empty()) {
-      pField = fields.end() - 1;
+    if (pError && pError->m_eSection == CDecodeError::eValue && decoder.LastField()) {
+      pField = decoder.LastField();
       strLabel = FieldLabel(*pField);
     } else if (pError && pError->m_eSection == CDecodeError::eIdentifier) {
       strLabel = "field " + std::to_string(pError->m_nField);
     }
-    CFinding& finding = Add(pField, strLabel);
+    CFinding& finding = Begin(pField, strLabel);
     finding.m_szKind = "decode_error";
-    if (!pError) {
+    if (pError) {
+      finding.m_strText = std::string("decode error in the ") + SectionName(pError->m_eSection) +
+                          " at byte " + std::to_string(message.m_nBytesOffset + pError->m_nOffset);
+      finding.m_strExplanation = pError->m_strReason;
+    } else {
       finding.m_strText = "decode error";
-      return;
     }
-    finding.m_strText = std::string("decode error in the ") + SectionName(pError->m_eSection) +
-                        " at byte " + std::to_string(message.m_nBytesOffset + pError->m_nOffset);
-    finding.m_strExplanation = pError->m_strReason;
+    Hand();
   }
 
   const CToolContext& m_context;
@@ -127,7 +143,9 @@ class CInsertChecker {
   const CAppendixP& m_partialList;
   std::string m_strPage;
   std::vector<CFinding> m_vecFindings;
-  std::vector<CProblem> m_vecProblems;
+  const ProblemHandler* m_pfnProblem = nullptr;
+  CProblem m_problem;  // the problem being handed on
+  std::size_t m_nProblems = 0;
 };
 
 // FILE:MESSAGE:OFFSET: LABEL: TEXT[, code N][: EXPLANATION]
@@ -140,42 +158,46 @@ void WriteProblemLine(COutput& output, const CInsertMessage& message, const CPro
   output << '\n';
 }
 
-void WriteCheckJson(COutput& output, const CInsertMessage& message,
-                    const CNamingDecoder& decoder, const std::vector<CProblem>& vecProblems) {
-  CJsonWriter json(output);
+// The object of a message up to its problems, which WriteProblemJson adds.
+void BeginCheckJson(CJsonWriter& json, const CInsertMessage& message,
+                    const CNamingDecoder& decoder) {
   json.BeginObject();
   WriteMessageMembers(json, message, decoder);
   json.Key("problems");
   json.BeginArray();
-  for (const CProblem& problem : vecProblems) {
-    const CFinding& finding = problem.m_finding;
-    json.BeginObject();
-    if (problem.m_pField) {
-      WriteFieldKeys(json, *problem.m_pField);
-    } else {
-      for (const char* szKey : {"id", "fid", "name"}) {
-        json.Key(szKey);
-        json.Null();
-      }
-    }
-    json.Key("kind");
-    json.String(finding.m_szKind);
-    json.Key("code");
-    if (finding.m_bHasCode) {
-      json.Number(finding.m_nCode);
-    } else {
+}
+
+void WriteProblemJson(CJsonWriter& json, const CProblem& problem) {
+  const CFinding& finding = problem.m_finding;
+  json.BeginObject();
+  if (problem.m_pField) {
+    WriteFieldKeys(json, *problem.m_pField);
+  } else {
+    for (const char* szKey : {"id", "fid", "name"}) {
+      json.Key(szKey);
       json.Null();
     }
-    json.Key("text");
-    json.String(finding.m_strText);
-    json.Key("explanation");
-    if (finding.m_strExplanation.empty()) {
-      json.Null();
-    } else {
-      json.String(finding.m_strExplanation);
-    }
-    json.EndObject();
   }
+  json.Key("kind");
+  json.String(finding.m_szKind);
+  json.Key("code");
+  if (finding.m_bHasCode) {
+    json.Number(finding.m_nCode);
+  } else {
+    json.Null();
+  }
+  json.Key("text");
+  json.String(finding.m_strText);
+  json.Key("explanation");
+  if (finding.m_strExplanation.empty()) {
+    json.Null();
+  } else {
+    json.String(finding.m_strExplanation);
+  }
+  json.EndObject();
+}
+
+void EndCheckJson(CJsonWriter& json) {
   json.EndArray();
   json.EndObject();
   json.EndLine();
@@ -203,22 +225,30 @@ int RunCheck(CToolContext& context, const CCheckOptions& options) {
   DecodeEachMessage(
       context, options.m_input, &context.Dictionary(), false,
       [&](const CInsertMessage& message, EDecodeResult eResult, CNamingDecoder& decoder) {
-        const std::vector<CProblem>& vecProblems = checker.Check(message, eResult, decoder);
+        const bool bJson = bLines && options.m_input.m_bJson;
+        CJsonWriter json(output);
+        if (bJson) BeginCheckJson(json, message, decoder);
+        const std::size_t nProblems =
+            checker.Check(message, eResult, decoder, [&](const CProblem& problem) {
+              if (bJson) {
+                WriteProblemJson(json, problem);
+              } else if (bLines) {
+                WriteProblemLine(output, message, problem);
+              }
+            });
         ++total.m_nMessages;
-        total.m_nProblems += vecProblems.size();
+        total.m_nProblems += nProblems;
         if (options.m_bCount) {
           CCounts& counts = mapPerFile[message.m_strSource];
           ++counts.m_nMessages;
-          counts.m_nProblems += vecProblems.size();
+          counts.m_nProblems += nProblems;
         }
         if (!bLines) return;
-        if (options.m_input.m_bJson) {
-          WriteCheckJson(output, message, decoder, vecProblems);
-        } else if (vecProblems.empty() && context.m_bVerbose) {
+        if (bJson) {
+          EndCheckJson(json);
+        } else if (nProblems == 0 && context.m_bVerbose) {
           output << message.m_strSource << ':' << message.m_nNumber << ':' << message.m_nOffset
                  << ": ok\n";
-        } else {
-          for (const CProblem& problem : vecProblems) WriteProblemLine(output, message, problem);
         }
         output.EndMessage();
       });

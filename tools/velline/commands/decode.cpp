@@ -26,13 +26,14 @@ const char* ResultText(EDecodeResult eResult) {
   return "";
 }
 
-// The protocol log for a terminal: one line per field line of the log (each
-// begins with CR LF), every byte made printable.
-void WriteLog(COutput& output, const std::string& strLog) {
+// A part of the protocol log for a terminal: one line per field line of
+// the log (each begins with CR LF), every byte made printable.
+void WriteLog(COutput& output, std::string_view strLog) {
   for (std::size_t nFrom = 0; nFrom < strLog.size();) {
     if (strLog.compare(nFrom, 2, "\r\n") == 0) nFrom += 2;
     const std::size_t nBreak = std::min(strLog.find("\r\n", nFrom), strLog.size());
-    output << Printable(strLog.substr(nFrom, nBreak - nFrom)) << '\n';
+    WritePrintable(output, strLog.substr(nFrom, nBreak - nFrom));
+    output << '\n';
     nFrom = nBreak;
   }
 }
@@ -72,14 +73,14 @@ void ReportText(const CDecodeOptions& options, const CInsertMessage& message,
   WriteWhere(output, message);
   output << ": " << ResultText(eResult);
   if (eResult != eNotRead) {
-    const std::size_t nFields = decoder.Fields().size();
+    const std::size_t nFields = decoder.FieldCount();
     output << ", " << nFields << (nFields == 1 ? " field" : " fields");
   }
   output << '\n';
   if (options.m_bLog) {
-    WriteLog(output, decoder.GetProtocolLogs());
+    decoder.ForEachLogPart([&](std::string_view part) { WriteLog(output, part); });
   } else {
-    for (const CDecodedField& field : decoder.Fields()) WriteFieldLine(output, field);
+    decoder.ForEachField([&](const CDecodedField& field) { WriteFieldLine(output, field); });
   }
   output.EndMessage();
 }
@@ -127,11 +128,13 @@ void ReportJson(const CDecodeOptions& options, const CInsertMessage& message, ED
   WriteMessageMembers(json, message, decoder);
   json.Key("fields");
   json.BeginArray();
-  for (const CDecodedField& field : decoder.Fields()) WriteFieldJson(json, field);
+  decoder.ForEachField([&](const CDecodedField& field) { WriteFieldJson(json, field); });
   json.EndArray();
   json.Key("log");
   if (options.m_bLog) {
-    json.String(decoder.GetProtocolLogs());
+    json.BeginString();
+    decoder.ForEachLogPart([&](std::string_view part) { json.StringPart(part); });
+    json.EndString();
   } else {
     json.Null();
   }
