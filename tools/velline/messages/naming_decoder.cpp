@@ -136,11 +136,7 @@ bool CNamingDecoder::Decode(std::string_view message, const CVellineParser& pars
   return bDecoded;
 }
 
-void CNamingDecoder::ForEachField(const std::function<void(const CDecodedField&)>& fnField) {
-  if (m_bHolding) {
-    for (std::size_t i = 0; i < m_nFields; ++i) fnField(m_vecFields[i]);
-    return;
-  }
+void CNamingDecoder::DecodeAgain(const std::function<void(const CDecodedField&)>& fnField) {
   // The same events as the first time, the protocol log still off.
   struct CRestore {
     const std::function<void(const CDecodedField&)>*& m_pfn;

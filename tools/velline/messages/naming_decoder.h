@@ -84,7 +84,14 @@ class CNamingDecoder : public CKestVellineDecoder {
   // a field is valid during its call only. The fields of a message too
   // large to hold are found by decoding it again, each handed on as its
   // events end, so that memory stays bounded whatever a message holds.
-  void ForEachField(const std::function<void(const CDecodedField&)>& fnField);
+  template <typename FnField>
+  void ForEachField(FnField&& fnField) {
+    if (!m_bHolding) {
+      DecodeAgain(fnField);
+      return;
+    }
+    for (std::size_t i = 0; i < m_nFields; ++i) fnField(m_vecFields[i]);
+  }
   // Calls `fnText` with the protocol log of the last decode, in parts that
   // each hold whole field lines: the library's log, or for a message too
   // large to hold the same text made field by field. No call while the
@@ -110,6 +117,9 @@ class CNamingDecoder : public CKestVellineDecoder {
   // The room for the field that begins: the next held one, or the one
   // reused field once the message's fields take too many bytes.
   CDecodedField& NextField();
+  // Decodes the last message again, calling `fnField` with each field as
+  // its events end.
+  void DecodeAgain(const std::function<void(const CDecodedField&)>& fnField);
 
   const CAppendixA* m_pDictionary;
   const bool m_bProtocolLog;
