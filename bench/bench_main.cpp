@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
   }
   velline_bench::RegisterDictionaryBenchmarks();
   velline_bench::RegisterDecodeBenchmarks();
+  velline_bench::RegisterCheckBenchmarks();
   velline_bench::RegisterImageBenchmarks();
   velline_bench::RegisterEncodeBenchmarks();
   velline_bench::RegisterSequenceBenchmarks();

@@ -7,6 +7,7 @@ namespace velline_bench {
 
 void RegisterDictionaryBenchmarks();
 void RegisterDecodeBenchmarks();
+void RegisterCheckBenchmarks();
 void RegisterImageBenchmarks();
 void RegisterEncodeBenchmarks();
 void RegisterSequenceBenchmarks();

@@ -1,6 +1,6 @@
 // Eight threads at once on everything that the library lets run concurrently:
 // dictionary and list lookups, one parser shared by decoders, validators, the
-// sanitizer and logging. Built with ThreadSanitizer, any race fails the
+// sanitizer, insert checkers and logging. Built with ThreadSanitizer, any race fails the
 // process; in every build the counts catch a rule that breaks across threads.
 // The log sink of these tests is as plain as a client's may be: a vector that
 // every line is pushed onto, without a lock.
@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "vellineutils/check/insert_checker.h"
 #include "vellineutils/config/market_data_configuration_file.h"
 #include "vellineutils/dictionary/appendix_a.h"
 #include "vellineutils/testing/recording_decoder.h"
@@ -211,6 +212,48 @@ TEST(Concurrency, EachSanitizerNoticeIsLoggedOncePerProcess) {
   }
   EXPECT_EQ(nLowerCase, 1);
   EXPECT_EQ(nIllegal, 1);
+}
+
+// Checkers on every thread, on one dictionary and list, while the throttle
+// of the logging validators is spent: each explains every rejection, and
+// finds what one checker alone finds.
+TEST(Concurrency, CheckersOnEightThreadsFindWhatOneFinds) {
+  velline_testing::TempDir dir;
+  dir.Write("appendix_a", "BID \"BID\" 22 NULL PRICE 17\nROW64_1 \"ROW\" 215 NULL ALPHANUMERIC 64\n");
+  dir.Write("appendix_p", "ROW64_1\n");
+  CMarketDataConfigurationFile::Setup(dir.Path());
+  const CAppendixA& dictionary = *norv::NorvSingleton<CAppendixA>::Instance();
+  const CAppendixP& list = *norv::NorvSingleton<CAppendixP>::Instance();
+  const std::string c_astrValues[] = {"101 1/4", "x", "101 5/4", "1234567890123456789"};
+  const CKestVellineEncoder::PartialUpdatePiece piece = {
+      61, reinterpret_cast<const unsigned char*>("lower"), 5};
+  const auto fnCheck = [&](CInsertChecker& checker, const std::string& strValue) {
+    checker.BeginInsert("PAGE");
+    checker.AddFieldValue("BID", reinterpret_cast<const unsigned char*>(strValue.data()),
+                          static_cast<std::uint32_t>(strValue.size()));
+    checker.AddFieldPartialUpdate("ROW64_1", &piece, 1);
+    std::vector<std::string> vecSeen;
+    for (const CCheckProblem& problem : checker.GetProblems()) {
+      vecSeen.push_back(problem.strText + "|" + problem.strExplanation);
+    }
+    return vecSeen;
+  };
+  CInsertChecker alone(dictionary, list);
+  std::vector<std::vector<std::string>> vecExpected;
+  for (const std::string& strValue : c_astrValues) vecExpected.push_back(fnCheck(alone, strValue));
+  std::atomic<int> nWrong{0};
+  LogRecorder recorder;
+  RunTogether([&](int nThread) {
+    CInsertChecker checker(dictionary, list);
+    for (int i = 0; i < 200; ++i) {
+      const int nValue = (i + nThread) % 4;
+      if (fnCheck(checker, c_astrValues[nValue]) != vecExpected[nValue]) nWrong.fetch_add(1);
+      int nCode = 0;
+      IsValidValue(std::string("not a price"), ePrice, nCode);
+    }
+  });
+  EXPECT_EQ(nWrong.load(), 0);
+  EXPECT_EQ(vecExpected[1].size(), 3u) << "an invalid value and two problems of the piece";
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ TEST(ValidInsert, IsCheckedWithoutAllocating) {
       "ROW64_4\x1f\x1b[10`1.0843\x1c";
   const std::string strField = "TRADE_DATE";
   const std::string strDate = "05 MAR 2024";
-  const CKestVellineEncoder::PartialUpdatePiece piece = {10, Bytes("1.0843"), 6};
+  const std::string strPiece = "1.0843";
+  const CKestVellineEncoder::PartialUpdatePiece piece = {10, Bytes(strPiece), 6};
   CInsertChecker checker;
   const auto fnCheck = [&] {
     const bool bDecoded = checker.CheckInsert(Bytes(strMessage),

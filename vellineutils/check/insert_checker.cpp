@@ -1,9 +1,9 @@
 #include "vellineutils/check/insert_checker.h"
 
-#include <charconv>
 #include <memory>
 #include <string_view>
 
+#include "vellineutils/check/field_lookup.h"
 #include "vellineutils/feed/insert_format.h"
 #include "vellineutils/feed/kest_velline_decoder.h"
 #include "vellineutils/norv/singleton.h"
@@ -24,13 +24,6 @@ const char* TypeName(EAppendix_AType eType) {
 
 std::string Counted(std::size_t nCount, const char* szNoun) {
   return std::to_string(nCount) + " " + szNoun + (nCount == 1 ? "" : "s");
-}
-
-bool ParseDecimalFid(const std::string& strKey, std::int32_t& nFid) {
-  if (strKey.empty() || strKey[0] == '+') return false;
-  const char* pEnd = strKey.data() + strKey.size();
-  const std::from_chars_result result = std::from_chars(strKey.data(), pEnd, nFid);
-  return result.ec == std::errc() && result.ptr == pEnd;
 }
 
 // What the sanitizer changed, in words: "lower-case letters become upper
@@ -94,13 +87,13 @@ class CCheckingDecoder : public CKestVellineDecoder {
 }  // namespace
 
 struct SInsertCheckState {
-  SInsertCheckState(const CAppendixA& dictionary, const CAppendixP& partialList)
-      : dictionary(dictionary), partialList(partialList) {}
+  SInsertCheckState(const CAppendixA& dictionary, const CAppendixP* pPartialList)
+      : dictionary(dictionary), pPartialList(pPartialList), lookup(dictionary) {}
 
   // No field: what is added next belongs to none (or counts from 1).
   void ForgetFields() {
     nFields = 0;
-    strId.clear();
+    pField = nullptr;
     pItem = nullptr;
   }
 
@@ -112,7 +105,7 @@ struct SInsertCheckState {
   CCheckProblem& Add(CCheckProblem::EKind eKind, std::string strText) {
     CCheckProblem& problem = vecProblems.emplace_back();
     problem.nField = nFields;
-    problem.strId = strId;
+    if (pField) problem.strId = pField->strId;
     problem.pItem = pItem;
     problem.eKind = eKind;
     problem.strText = std::move(strText);
@@ -125,26 +118,30 @@ struct SInsertCheckState {
   // field.
   template <typename What>
   void JudgeData(std::string_view value, std::size_t nColumn, bool bJudgeType, What fnWhat) {
-    const Appendix_AItem& item = *pItem;
+    const CFieldLookup::SEntry& field = *pField;
     if (bJudgeType) JudgeType(value, fnWhat);
-    if (item.nFieldLength > 0 && nColumn + value.size() > std::size_t(item.nFieldLength)) {
+    if (field.nLength > 0 && nColumn + value.size() > std::size_t(field.nLength)) {
       Add(CCheckProblem::eTooLong,
           fnWhat() + (nColumn ? " with " : " of ") + Counted(value.size(), "byte") +
               (nColumn ? " runs past" : " is longer than") + " the field's length " +
-              std::to_string(item.nFieldLength));
+              std::to_string(field.nLength));
     }
-    if (dictionary.IsPageField(item.nFid)) JudgeRow(value, fnWhat);
+    if (field.bPage) JudgeRow(value, fnWhat);
   }
 
   template <typename What>
   void JudgeType(std::string_view value, What fnWhat) {
+    const EAppendix_AType eType = pField->eType;
+    const int nType = static_cast<int>(eType);
+    // IsValidValue accepts the empty value and any of a type without a check.
+    if (value.empty() || nType < eInteger || nType > eEnumerated) return;
     strScratch.assign(value.data(), value.size());
     int nCode = 0;
-    if (IsValidValue(strScratch, pItem->eFieldType, nCode, vecExplanation)) return;
+    if (IsValidValue(strScratch, eType, nCode, vecExplanation)) return;
     CCheckProblem& problem =
         Add(CCheckProblem::eInvalidValue, fnWhat() + " [" +
                                               CInsertChecker::PrintableText(strScratch) +
-                                              "] is invalid for " + TypeName(pItem->eFieldType));
+                                              "] is invalid for " + TypeName(eType));
     problem.bHasCode = true;
     problem.nCode = nCode;
     for (const std::string& strLine : vecExplanation) {
@@ -168,23 +165,24 @@ struct SInsertCheckState {
 
   // Once per partial update: whether the list names the field.
   void JudgePartial() {
-    if (bPartialJudged) return;
+    if (bPartialJudged || !pPartialList) return;
     bPartialJudged = true;
-    if (partialList.IsPartial(pItem->strName)) return;
+    if (pPartialList->IsPartial(pItem->strName)) return;
     Add(CCheckProblem::eNotPartial, "a partial update, but " +
                                         CInsertChecker::PrintableText(pItem->strName) +
                                         " is not in appendix_p");
   }
 
   const CAppendixA& dictionary;
-  const CAppendixP& partialList;
+  const CAppendixP* pPartialList;  // null: no list is asked
   bool bSanitizerWarnings = false;
   std::string strPage;
   std::vector<CCheckProblem> vecProblems;
   // The field being judged.
   std::uint32_t nFields = 0;
-  std::string strId;
-  const Appendix_AItem* pItem = nullptr;
+  CFieldLookup lookup;
+  const CFieldLookup::SEntry* pField = nullptr;  // valid until the next lookup
+  const Appendix_AItem* pItem = nullptr;         // pField's, or null
   bool bPartialJudged = false;
   // Scratch, capacity kept.
   std::vector<std::string> vecExplanation;
@@ -209,7 +207,10 @@ CInsertChecker::CInsertChecker()
                      *norv::NorvSingleton<CAppendixP>::Instance()) {}
 
 CInsertChecker::CInsertChecker(const CAppendixA& dictionary, const CAppendixP& partialList)
-    : m_pState(new SInsertCheckState(dictionary, partialList)) {}
+    : m_pState(new SInsertCheckState(dictionary, &partialList)) {}
+
+CInsertChecker::CInsertChecker(const CAppendixA& dictionary)
+    : m_pState(new SInsertCheckState(dictionary, nullptr)) {}
 
 CInsertChecker::~CInsertChecker() = default;
 
@@ -223,8 +224,8 @@ void CInsertChecker::BeginInsert(const std::string& strHeader) {
 void CInsertChecker::FieldId(const std::string& strFieldId) {
   SInsertCheckState& state = *m_pState;
   ++state.nFields;
-  state.strId = strFieldId;
-  state.pItem = FindField(strFieldId);
+  state.pField = &state.lookup.Find(strFieldId);
+  state.pItem = state.pField->pItem;
   state.bPartialJudged = false;
   if (!state.pItem) state.Add(CCheckProblem::eNotInDictionary, "not in the dictionary");
 }
@@ -269,7 +270,8 @@ void CInsertChecker::AddFieldPartialUpdate(const std::string& strFieldId,
 bool CInsertChecker::CheckInsert(const unsigned char* pData, std::uint32_t nLength,
                                  const CVellineParser& parser) {
   SInsertCheckState& state = *m_pState;
-  ReadHeader(pData, nLength, state.strPage);
+  // The header only names the page in the sanitizer's warnings.
+  if (state.bSanitizerWarnings) ReadHeader(pData, nLength, state.strPage);
   state.Reset();
   if (!state.pDecoder) state.pDecoder.reset(new CCheckingDecoder(*this));
   if (state.pDecoder->Decode(pData, nLength, parser)) return true;
@@ -283,10 +285,8 @@ const std::vector<CCheckProblem>& CInsertChecker::GetProblems() const {
 }
 
 const Appendix_AItem* CInsertChecker::FindField(const std::string& strFieldId) const {
-  const CAppendixA& dictionary = m_pState->dictionary;
-  if (const Appendix_AItem* pItem = dictionary.GetItem(strFieldId)) return pItem;
-  std::int32_t nFid = 0;
-  return ParseDecimalFid(strFieldId, nFid) ? dictionary.GetItem(nFid) : nullptr;
+  bool bByFid = false;
+  return CFieldLookup::LookUp(m_pState->dictionary, strFieldId, bByFid);
 }
 
 std::string CInsertChecker::PrintableText(const std::string& strBytes) {

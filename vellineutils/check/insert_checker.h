@@ -35,6 +35,10 @@
 // SetSanitizerWarnings asks for them. A valid insert is judged without
 // allocating once the checker has judged one like it.
 //
+// A checker remembers the records of the identifiers it has looked up (up
+// to 4096): fields added to the dictionary after it first met their
+// identifier are not seen by it; make checkers once the dictionary is read.
+//
 // Threads: one checker is used by one thread at a time; any number of
 // checkers may check at once, on one dictionary and partial-update list,
 // as long as nothing re-reads the list meanwhile.
@@ -68,7 +72,9 @@ struct CCheckProblem {
 
   std::uint32_t nField = 0;               // the field's place in the insert, from 1; 0 for none
   std::string strId;                      // the field's identifier as given; empty for none
-  const Appendix_AItem* pItem = nullptr;  // the field's record (FID, name), null when not held
+  // The field's record (FID, name), null when not held; valid while the
+  // dictionary is.
+  const Appendix_AItem* pItem = nullptr;
   EKind eKind = eNotInDictionary;
   bool bHasCode = false;  // invalid_value only
   int nCode = 0;          // IsValidValue's error code when bHasCode
@@ -89,6 +95,9 @@ class VELLINEUTILS_API CInsertChecker {
   // Judges against `dictionary` and `partialList`, which must outlive the
   // checker.
   CInsertChecker(const CAppendixA& dictionary, const CAppendixP& partialList);
+  // Judges against `dictionary` alone, for values and pieces: no list is
+  // asked, so a partial update has no not_partial problem.
+  explicit CInsertChecker(const CAppendixA& dictionary);
   ~CInsertChecker();
   CInsertChecker(const CInsertChecker&) = delete;
   CInsertChecker& operator=(const CInsertChecker&) = delete;
@@ -108,7 +117,8 @@ class VELLINEUTILS_API CInsertChecker {
   // and judges its identifier; the others judge what the field holds: a
   // full value, one piece of a partial update (the first piece, or an empty
   // partial update, also asks the partial-update list). Values and pieces
-  // are judged as given. Each call appends the problems it finds; a field
+  // are judged as given: a decoder's single byte 0 for an empty value is
+  // passed on as length 0. Each call appends the problems it finds; a field
   // not held is judged no further.
   void FieldId(const std::string& strFieldId);
   void FieldValue(const unsigned char* pData, std::uint32_t nLength);

@@ -274,6 +274,34 @@ TEST_F(InsertCheckerTest, ExplainsEveryRejectionAndLogsNone) {
   EXPECT_THAT(recorder.Lines(), IsEmpty());
 }
 
+// The remembered identifiers grow, and start afresh past 4096, without
+// changing an answer.
+TEST_F(InsertCheckerTest, ManyIdentifiersKeepTheirAnswers) {
+  CInsertChecker checker;
+  for (int nRound = 0; nRound < 2; ++nRound) {
+    for (int i = 0; i < 5000; ++i) {
+      checker.BeginInsert("P");
+      checker.AddFieldValue("NO_FIELD_" + std::to_string(i), Bytes("x"), 1);
+      checker.AddFieldValue(i % 2 ? "BID" : "22", Bytes("x"), 1);
+      ASSERT_EQ(checker.GetProblems().size(), 2u) << i;
+      EXPECT_EQ(checker.GetProblems()[0].eKind, CCheckProblem::eNotInDictionary);
+      ASSERT_NE(checker.GetProblems()[1].pItem, nullptr);
+      EXPECT_EQ(checker.GetProblems()[1].pItem->nFid, 22);
+    }
+  }
+}
+
+TEST_F(InsertCheckerTest, WithoutAListPartialUpdatesAreJudgedByTheirPieces) {
+  CInsertChecker checker(*norv::NorvSingleton<CAppendixA>::Instance());
+  Add(checker, Pieces("STATUS_TEXT", {{20, "AB"}}));
+  Add(checker, Pieces("BID", {}));
+  EXPECT_EQ(SeenProblems(checker),
+            (std::vector<Seen>{{1, "STATUS_TEXT", 42, "too_long", -1,
+                                "the piece at position 20 with 2 bytes runs past the field's "
+                                "length 20",
+                                ""}}));
+}
+
 TEST(CheckKindName, NamesEveryKindAsTheJsonDoes) {
   EXPECT_THAT((std::vector<std::string>{
                   CheckKindName(CCheckProblem::eNotInDictionary),

@@ -61,22 +61,7 @@ EAppendix_AType ParseTypeName(const std::string& strName) {
 }
 
 std::string Printable(const std::string& strBytes) {
-  static const char c_achHex[] = "0123456789ABCDEF";
-  std::string strOut;
-  strOut.reserve(strBytes.size());
-  for (const char ch : strBytes) {
-    const unsigned char uch = static_cast<unsigned char>(ch);
-    if (uch == '\\') {
-      strOut += "\\\\";
-    } else if (uch >= 0x20 && uch <= 0x7E) {
-      strOut += ch;
-    } else {
-      strOut += "\\x";
-      strOut += c_achHex[uch >> 4];
-      strOut += c_achHex[uch & 0x0F];
-    }
-  }
-  return strOut;
+  return CInsertChecker::PrintableText(strBytes);
 }
 
 void WritePrintable(COutput& output, std::string_view bytes) {

@@ -34,10 +34,8 @@ std::string PathIn(const std::string& strDirectory, const std::string& strFileNa
 void CToolContext::RouteLibraryLog() const {
   const bool bVerbose = m_bVerbose;
   norv::SetLogSink([bVerbose](norv::ELogLevel eLevel, const std::string& strLine) {
-    if (CLogCapture::Take(eLevel, strLine)) return;
     if (eLevel != norv::ELogLevel::eDebug || bVerbose) PrintLogLine(eLevel, strLine);
   });
-  m_bRouted = true;
 }
 
 const std::string& CToolContext::MarketDataDirectory() {
@@ -121,27 +119,4 @@ const CAppendixP& CToolContext::PartialList() {
 void CToolContext::ReportInputError(const std::string& strText) {
   std::fprintf(stderr, "velline: %s\n", strText.c_str());
   m_bInputError = true;
-}
-
-namespace {
-
-CLogCapture* g_pCapture = nullptr;
-
-}  // namespace
-
-CLogCapture::CLogCapture(const CToolContext& context) {
-  if (!context.m_bRouted) context.RouteLibraryLog();
-  g_pCapture = this;
-}
-
-CLogCapture::~CLogCapture() { g_pCapture = nullptr; }
-
-bool CLogCapture::Take(norv::ELogLevel eLevel, const std::string& strLine) {
-  if (!g_pCapture) return false;
-  if (eLevel == norv::ELogLevel::eWarning) {
-    g_pCapture->m_bWarned = true;
-  } else {
-    g_pCapture->m_vecLines.push_back(strLine);
-  }
-  return true;
 }

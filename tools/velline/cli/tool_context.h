@@ -6,7 +6,6 @@
 
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include <vellineutils/vellineutils.h>
 
@@ -32,8 +31,7 @@ class CToolContext {
   bool m_bQuiet = false;       // --quiet: nothing on standard output
 
   // Routes the library's log lines to standard error, "LEVEL: text", debug
-  // lines only when verbose, or to the CLogCapture that exists. Called once
-  // the options are known.
+  // lines only when verbose. Called once the options are known.
   void RouteLibraryLog() const;
 
   // The field dictionary of the market data directory, read on first use.
@@ -63,40 +61,10 @@ class CToolContext {
   // line it cannot read, found by judging the lines one by one.
   std::string UnreadableDictionaryText(const std::exception& error);
 
-  friend class CLogCapture;
-  mutable bool m_bRouted = false;
   std::string m_strResolvedDirectory;
   const CAppendixA* m_pDictionary = nullptr;
   const CAppendixP* m_pPartialList = nullptr;
   bool m_bInputError = false;
-};
-
-// While one exists, the library's error and debug lines are collected in it
-// and its warnings are dropped (only counted), instead of reaching standard
-// error: for the explanation of a verdict. The sink that RouteLibraryLog()
-// installs hands the lines on, so that a capture costs no change of sink.
-// One at a time (the tool runs on one thread).
-class CLogCapture {
- public:
-  explicit CLogCapture(const CToolContext& context);
-  ~CLogCapture();
-  CLogCapture(const CLogCapture&) = delete;
-  CLogCapture& operator=(const CLogCapture&) = delete;
-
-  std::vector<std::string>& Lines() { return m_vecLines; }
-  // True when a warning came since the capture began or was reset.
-  bool Warned() const { return m_bWarned; }
-  void Reset() {
-    m_vecLines.clear();
-    m_bWarned = false;
-  }
-
-  // The line, when a capture exists: taken, and true.
-  static bool Take(norv::ELogLevel eLevel, const std::string& strLine);
-
- private:
-  std::vector<std::string> m_vecLines;
-  bool m_bWarned = false;
 };
 
 #endif  // VELLINE_TOOLS_CLI_TOOL_CONTEXT_H_

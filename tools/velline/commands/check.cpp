@@ -1,5 +1,6 @@
 // velline check: every problem that would keep an insert from being
 // accepted, one line per problem.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,13 +12,22 @@
 #include "messages/json_writer.h"
 #include "messages/naming_decoder.h"
 #include "io/output.h"
-#include "messages/value_verdict.h"
 
 namespace {
 
 struct CCheckOptions {
   CInputOptions m_input;
   bool m_bCount = false;  // --count
+};
+
+// A problem of the kinds that the library's checker finds, or of the
+// input (unreadable, decode_error).
+struct CFinding {
+  const char* m_szKind = "";
+  bool m_bHasCode = false;
+  int m_nCode = 0;
+  std::string m_strText;
+  std::string m_strExplanation;  // empty for none
 };
 
 struct CProblem {
@@ -33,20 +43,27 @@ std::string FieldLabel(const CDecodedField& field) {
 
 using ProblemHandler = std::function<void(const CProblem&)>;
 
-// Finds the problems of one decoded message, each handed on as it is found
-// (valid during the call only), so that none are collected.
-class CInsertChecker {
+// Finds the problems of one decoded message: those of its fields through
+// the library's checker, given each field as the decoder delivered it, then
+// those of the input. Each is handed on as it is found (valid during the
+// call only), so that none are collected.
+class CMessageChecker {
  public:
-  CInsertChecker(const CToolContext& context, const CAppendixA& dictionary,
-                 const CAppendixP& partialList)
-      : m_context(context), m_dictionary(dictionary), m_partialList(partialList) {}
+  CMessageChecker(const CToolContext& context, const CAppendixA& dictionary,
+                  const CAppendixP& partialList)
+      : m_bVerbose(context.m_bVerbose), m_checker(dictionary, partialList) {
+    // Verbose, the sanitizer's warnings are shown as sanitizing would log them.
+    m_checker.SetSanitizerWarnings(m_bVerbose);
+  }
 
   // Returns the number of problems.
   std::size_t Check(const CInsertMessage& message, EDecodeResult eResult, CNamingDecoder& decoder,
                     const ProblemHandler& fnProblem) {
     m_pfnProblem = &fnProblem;
     m_nProblems = 0;
-    m_strPage = HeaderText(message.m_bytes);
+    // The header only names the page in the sanitizer's warnings.
+    m_strHeader = m_bVerbose ? HeaderText(message.m_bytes) : std::string();
+    m_checker.BeginInsert(m_strHeader);
     decoder.ForEachField([this](const CDecodedField& field) { CheckField(field); });
     if (eResult == eNotRead) AddUnreadable(message);
     if (eResult == eDecodeError) AddDecodeError(message, decoder);
@@ -65,43 +82,41 @@ class CInsertChecker {
     (*m_pfnProblem)(m_problem);
   }
 
-  // Hands on what JudgeFieldValue found as problems of the field.
-  void TakeFindings(const CDecodedField& field) {
-    for (CFinding& finding : m_vecFindings) {
-      Begin(&field, FieldLabel(field)) = std::move(finding);
+  // The field's events, as the decoder delivered them, to the checker;
+  // then its problems handed on and forgotten, so that the checker holds
+  // those of one field at most.
+  void CheckField(const CDecodedField& field) {
+    HandOn(field);
+    if (m_checker.GetProblems().empty()) return;
+    for (const CCheckProblem& problem : m_checker.GetProblems()) {
+      CFinding& finding = Begin(&field, FieldLabel(field));
+      finding.m_szKind = CheckKindName(problem.eKind);
+      finding.m_bHasCode = problem.bHasCode;
+      finding.m_nCode = problem.nCode;
+      finding.m_strText = problem.strText;
+      finding.m_strExplanation = problem.strExplanation;
       Hand();
     }
-    m_vecFindings.clear();
+    m_checker.BeginInsert(m_strHeader);
   }
 
-  void CheckField(const CDecodedField& field) {
-    if (!field.m_pItem) {
-      CFinding& finding = Begin(&field, FieldLabel(field));
-      finding.m_szKind = "not_in_dictionary";
-      finding.m_strText = "not in the dictionary";
-      Hand();
-      return;
+  void HandOn(const CDecodedField& field) {
+    m_checker.FieldId(field.m_strId);
+    switch (field.m_eKind) {
+      case CDecodedField::eValue:
+        m_checker.FieldValue(reinterpret_cast<const unsigned char*>(field.m_strValue.data()),
+                             static_cast<std::uint32_t>(field.m_strValue.size()));
+        break;
+      case CDecodedField::ePartialUpdate:
+        for (const CDecodedField::CPiece& piece : field.m_vecPieces) {
+          m_checker.FieldPiece(piece.m_nPosition,
+                               reinterpret_cast<const unsigned char*>(piece.m_strData.data()),
+                               static_cast<std::uint32_t>(piece.m_strData.size()));
+        }
+        break;
+      case CDecodedField::eEmptyPartialUpdate: m_checker.FieldEmptyPartialUpdate(); break;
+      case CDecodedField::eNoValue: break;  // the decode ended first
     }
-    const Appendix_AItem& item = *field.m_pItem;
-    if (field.m_eKind == CDecodedField::eValue) {
-      JudgeFieldValue(m_context, m_dictionary, item, field.m_strValue, 0, true, "the value",
-                      m_strPage, m_vecFindings);
-      TakeFindings(field);
-      return;
-    }
-    if (field.m_eKind == CDecodedField::eNoValue) return;
-    if (!m_partialList.IsPartial(item.strName)) {
-      CFinding& finding = Begin(&field, FieldLabel(field));
-      finding.m_szKind = "not_partial";
-      finding.m_strText = "a partial update, but " + Printable(item.strName) +
-                          " is not in appendix_p";
-      Hand();
-    }
-    for (const CDecodedField::CPiece& piece : field.m_vecPieces) {
-      JudgeFieldPiece(m_context, m_dictionary, item, piece.m_nPosition, piece.m_strData, m_strPage,
-                      m_vecFindings);
-    }
-    TakeFindings(field);
   }
 
   void AddUnreadable(const CInsertMessage& message) {
@@ -138,11 +153,9 @@ class CInsertChecker {
     Hand();
   }
 
-  const CToolContext& m_context;
-  const CAppendixA& m_dictionary;
-  const CAppendixP& m_partialList;
-  std::string m_strPage;
-  std::vector<CFinding> m_vecFindings;
+  bool m_bVerbose;
+  CInsertChecker m_checker;
+  std::string m_strHeader;
   const ProblemHandler* m_pfnProblem = nullptr;
   CProblem m_problem;  // the problem being handed on
   std::size_t m_nProblems = 0;
@@ -213,11 +226,10 @@ std::string CountsText(const CCounts& counts) {
 }
 
 int RunCheck(CToolContext& context, const CCheckOptions& options) {
-  ExplainEveryRejection();
   // The dictionary is read before the list, as by every command, whatever
   // order a compiler evaluates arguments in.
   const CAppendixA& dictionary = context.Dictionary();
-  CInsertChecker checker(context, dictionary, context.PartialList());
+  CMessageChecker checker(context, dictionary, context.PartialList());
   COutput& output = StandardOutput();
   const bool bLines = !context.m_bQuiet && !options.m_bCount;
   CCounts total;

@@ -9,13 +9,12 @@
 
 #include "commands/commands.h"
 #include "cli/control_bytes.h"
+#include "cli/field_key.h"
 #include "messages/json_insert_encoder.h"
-#include "messages/insert_judgement.h"
 #include "messages/json_insert_reader.h"
 #include "messages/insert_writer.h"
 #include "io/output.h"
 #include "io/source_files.h"
-#include "messages/value_verdict.h"
 
 namespace {
 
@@ -52,25 +51,44 @@ class CLineEncoder {
       m_context.ReportInputError(strWhere + ": cannot be encoded: " + strRefusal);
       return;
     }
-    if (!m_args.m_bNoCheck) {
-      for (const std::string& strProblem : JudgeInsert(m_context, m_insert)) {
-        std::fprintf(stderr, "velline: %s: %s\n", strWhere.c_str(), strProblem.c_str());
-        m_bAnyProblem = true;
-      }
-    }
+    if (!m_args.m_bNoCheck) ReportProblems(strWhere);
     WriteInsert(m_encoder, m_args.m_bHex);
+  }
+
+  // "velline: WHERE: field 2 (BID): TEXT[, code N][: EXPLANATION]" for each
+  // problem that the checker found.
+  void ReportProblems(const std::string& strWhere) {
+    CheckInsert(m_insert, Checker());
+    for (const CCheckProblem& problem : m_pChecker->GetProblems()) {
+      std::string strText = FieldPlace(problem.nField, problem.strId) + ": " + problem.strText;
+      if (problem.bHasCode) strText += ", code " + std::to_string(problem.nCode);
+      if (!problem.strExplanation.empty()) strText += ": " + Printable(problem.strExplanation);
+      std::fprintf(stderr, "velline: %s: %s\n", strWhere.c_str(), strText.c_str());
+      m_bAnyProblem = true;
+    }
+  }
+
+  // Made on first use: the files are read only once a message is judged.
+  CInsertChecker& Checker() {
+    if (m_pChecker) return *m_pChecker;
+    // The dictionary is read before the list, as by every command.
+    const CAppendixA& dictionary = m_context.Dictionary();
+    m_pChecker = std::make_unique<CInsertChecker>(dictionary, m_context.PartialList());
+    // Verbose, the sanitizer's warnings are shown as sanitizing would log them.
+    m_pChecker->SetSanitizerWarnings(m_context.m_bVerbose);
+    return *m_pChecker;
   }
 
   CToolContext& m_context;
   const CEncodeArgs& m_args;
   CKestVellineEncoder m_encoder;
+  std::unique_ptr<CInsertChecker> m_pChecker;  // null until a message is judged
   CInsertJson m_insert;
   bool m_bAnyProblem = false;
 };
 
 int RunEncode(CToolContext& context, const CEncodeArgs& args) {
   if (!args.m_bHex) StandardOutput().UseBinary();
-  if (!args.m_bNoCheck) ExplainEveryRejection();
   CLineEncoder encoder(context, args);
   ForEachSourceLine(context, args.m_vecSources,
                     [&encoder](const std::string& strSource, std::size_t nLine,

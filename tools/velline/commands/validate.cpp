@@ -1,4 +1,5 @@
 // velline validate: the verdict on one value, as check would give it.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -6,7 +7,6 @@
 #include "commands/commands.h"
 #include "cli/field_key.h"
 #include "io/output.h"
-#include "messages/value_verdict.h"
 
 namespace {
 
@@ -15,20 +15,22 @@ struct CValidateArgs {
   std::string m_strType;
 };
 
-// The value against a type alone: IsValidValue's verdict.
+// The value against a type alone: IsValidValue's verdict, with every line
+// of its explanation.
 int ValidateByType(CToolContext& context, const std::string& strTypeName,
                    const std::string& strValue) {
   const EAppendix_AType eType = ParseTypeName(strTypeName);
-  const CValueVerdict verdict = JudgeValue(context, strValue, eType);
+  int nCode = 0;
+  std::vector<std::string> vecExplanation;
+  const bool bValid = IsValidValue(strValue, eType, nCode, vecExplanation);
   COutput& output = StandardOutput();
-  if (context.m_bQuiet) return verdict.m_bValid ? c_nExitOk : c_nExitFound;
+  if (context.m_bQuiet) return bValid ? c_nExitOk : c_nExitFound;
   output << TypeName(eType) << " value [" << Printable(strValue)
-         << "]: " << (verdict.m_bValid ? "valid" : "invalid") << ", code " << verdict.m_nCode
-         << '\n';
-  for (const std::string& strLine : verdict.m_vecExplanation) {
+         << "]: " << (bValid ? "valid" : "invalid") << ", code " << nCode << '\n';
+  for (const std::string& strLine : vecExplanation) {
     output << "  " << Printable(strLine) << '\n';
   }
-  return verdict.m_bValid ? c_nExitOk : c_nExitFound;
+  return bValid ? c_nExitOk : c_nExitFound;
 }
 
 // The value as a field's: its type, its length and, for a page field, the
@@ -38,24 +40,28 @@ int ValidateForField(CToolContext& context, const std::string& strField,
   const CAppendixA& dictionary = context.Dictionary();
   const Appendix_AItem* pItem = FindField(dictionary, strField);
   if (!pItem) throw CToolError(Printable(strField) + ": not in the dictionary");
-  std::vector<CFinding> vecFindings;
-  JudgeFieldValue(context, dictionary, *pItem, strValue, 0, true, "the value", "unnamed",
-                  vecFindings);
-  if (context.m_bQuiet) return vecFindings.empty() ? c_nExitOk : c_nExitFound;
+  CInsertChecker checker(dictionary);  // a full value: the list is not asked
+  // Verbose, the sanitizer's warnings are shown as sanitizing would log them.
+  checker.SetSanitizerWarnings(context.m_bVerbose);
+  checker.BeginInsert("unnamed");
+  checker.AddFieldValue(strField, reinterpret_cast<const unsigned char*>(strValue.data()),
+                        static_cast<std::uint32_t>(strValue.size()));
+  const std::vector<CCheckProblem>& vecProblems = checker.GetProblems();
+  if (context.m_bQuiet) return vecProblems.empty() ? c_nExitOk : c_nExitFound;
   int nCode = 0;
-  for (const CFinding& finding : vecFindings) {
-    if (finding.m_bHasCode) nCode = finding.m_nCode;
+  for (const CCheckProblem& problem : vecProblems) {
+    if (problem.bHasCode) nCode = problem.nCode;
   }
   COutput& output = StandardOutput();
   output << pItem->strName << " (FID " << pItem->nFid << ", " << TypeName(pItem->eFieldType)
-         << ") value [" << Printable(strValue) << "]: " << (vecFindings.empty() ? "valid" : "invalid")
+         << ") value [" << Printable(strValue) << "]: " << (vecProblems.empty() ? "valid" : "invalid")
          << ", code " << nCode << '\n';
-  for (const CFinding& finding : vecFindings) {
-    output << "  " << finding.m_strText;
-    if (!finding.m_strExplanation.empty()) output << ": " << Printable(finding.m_strExplanation);
+  for (const CCheckProblem& problem : vecProblems) {
+    output << "  " << problem.strText;
+    if (!problem.strExplanation.empty()) output << ": " << Printable(problem.strExplanation);
     output << '\n';
   }
-  return vecFindings.empty() ? c_nExitOk : c_nExitFound;
+  return vecProblems.empty() ? c_nExitOk : c_nExitFound;
 }
 
 int RunValidate(CToolContext& context, const CValidateArgs& args) {
@@ -63,7 +69,6 @@ int RunValidate(CToolContext& context, const CValidateArgs& args) {
   if (args.m_vecArgs.size() != (bByType ? 1u : 2u)) {
     throw CToolError("validate takes FIELD VALUE, or --type TYPE VALUE");
   }
-  ExplainEveryRejection();
   if (bByType) return ValidateByType(context, args.m_strType, args.m_vecArgs[0]);
   return ValidateForField(context, args.m_vecArgs[0], args.m_vecArgs[1]);
 }

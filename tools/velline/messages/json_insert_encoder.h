@@ -12,4 +12,8 @@
 // the header or the field, or the empty string when the message is complete.
 std::string EncodeInsert(const CInsertJson& insert, CKestVellineEncoder& encoder);
 
+// Gives `insert` to `checker` as the encoder is given it: the header begins
+// the checker's insert, then each field.
+void CheckInsert(const CInsertJson& insert, CInsertChecker& checker);
+
 #endif  // VELLINE_TOOLS_MESSAGES_JSON_INSERT_ENCODER_H_

@@ -1,0 +1,54 @@
+// Internal: the records of field identifiers, looked up as the checker
+// names them (a name, else an FID in decimal) and remembered, since a feed
+// uses few identifiers, each in many messages. Up to 4096 identifiers are
+// remembered; the next one starts the memory afresh. A lookup of an
+// identifier remembered allocates nothing.
+//
+// What is remembered is the dictionary's answer when first asked: fields
+// added to the dictionary later are seen by lookups made afterwards.
+#ifndef VELLINEUTILS_CHECK_FIELD_LOOKUP_H_
+#define VELLINEUTILS_CHECK_FIELD_LOOKUP_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vellineutils/dictionary/appendix_a.h"
+
+class CFieldLookup {
+ public:
+  // An identifier and what judging its field needs of the record, kept
+  // beside it so that judging a valid value reads no record.
+  struct SEntry {
+    std::string strId;
+    const Appendix_AItem* pItem = nullptr;  // null when not held
+    std::size_t nHash = 0;
+    std::int32_t nLength = 0;               // the record's field length
+    EAppendix_AType eType = eUndefinedType;  // the record's type
+    bool bPage = false;                     // IsPageField of the record's FID
+    bool bUsed = false;
+  };
+
+  explicit CFieldLookup(const CAppendixA& dictionary) : m_dictionary(dictionary) {}
+
+  // The entry of `strId`; valid until the next call.
+  const SEntry& Find(const std::string& strId);
+
+  // The record of `strId` in `dictionary`, unremembered; `bByFid` tells
+  // whether it was found by its FID (and so is the FID's own record).
+  static const Appendix_AItem* LookUp(const CAppendixA& dictionary, const std::string& strId,
+                                      bool& bByFid);
+
+ private:
+  static constexpr std::size_t c_nMostEntries = 4096;
+
+  std::size_t SlotOf(const std::string& strId, std::size_t nHash) const;
+  void Grow();
+
+  const CAppendixA& m_dictionary;
+  std::vector<SEntry> m_vecSlots;  // open addressing, at most half used
+  std::size_t m_nUsed = 0;
+};
+
+#endif  // VELLINEUTILS_CHECK_FIELD_LOOKUP_H_
