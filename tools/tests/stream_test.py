@@ -151,14 +151,15 @@ def test_bounded_row(velline, hex_text):
 
 
 def test_wide_message(velline, args):
-    """One message of 16 MB, 4 million fields (PERMISSION = 7): its fields
-    are judged and written as they are decoded, not all held."""
+    """One message of 16 MB, 4 million fields, every other one not in the
+    dictionary: its fields are judged and written as they are decoded, not
+    all held."""
     with tempfile.TemporaryDirectory() as work:
         path = os.path.join(work, "message")
         with open(path, "wb") as message:
-            message.write(GS + b"WIDE" + RS + b"1" + US + b"7" +
-                          (RS + b"1" + US + b"7") * (4000000 - 1) + FS)
-        peak = peak_memory_of(velline, args + ["-"] + DIR, path)
+            message.write(GS + b"WIDE" + (RS + b"1" + US + b"7" + RS + b"Z" + US + b"7") * 2000000 +
+                          FS)
+        peak = peak_memory_of(velline, args + ["-"] + DIR, path, 1 if args[0] == "check" else 0)
         if peak >= 100:
             fail("%s: peak memory %.0f MB" % (" ".join(args), peak))
 
