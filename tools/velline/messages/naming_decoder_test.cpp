@@ -157,8 +157,8 @@ std::string RandomFields(std::mt19937& random) {
   return strMessage + c_strFS;
 }
 
-// The log made field by field for a message too large to hold is the
-// library's own log of that message.
+// The fields and the log made field by field for a message too large to
+// hold are those held of a small one, the log the library's own.
 TEST(NamingDecoderTest, LogOfUnheldFieldsIsTheLibrarysLog) {
   std::mt19937 random(20251226);
   CNamingDecoder held(nullptr, true);
@@ -173,7 +173,15 @@ TEST(NamingDecoderTest, LogOfUnheldFieldsIsTheLibrarysLog) {
     held.ForEachLogPart([&](std::string_view part) { strHeld += part; });
     unheld.ForEachLogPart([&](std::string_view part) { strUnheld += part; });
     ASSERT_EQ(strUnheld, strHeld) << "message " << i;
-    ASSERT_EQ(FieldsOf(unheld).size(), held.FieldCount());
+    const std::vector<CDecodedField> vecHeld = FieldsOf(held);
+    const std::vector<CDecodedField> vecUnheld = FieldsOf(unheld);
+    ASSERT_EQ(vecUnheld.size(), vecHeld.size());
+    for (std::size_t n = 0; n < vecHeld.size(); ++n) {
+      ASSERT_EQ(vecUnheld[n].m_strId, vecHeld[n].m_strId);
+      ASSERT_EQ(vecUnheld[n].m_eKind, vecHeld[n].m_eKind);
+      ASSERT_EQ(vecUnheld[n].m_strValue, vecHeld[n].m_strValue);
+      ASSERT_EQ(vecUnheld[n].m_vecPieces.size(), vecHeld[n].m_vecPieces.size());
+    }
   }
 }
 
