@@ -4,8 +4,9 @@
 encode_test.py VELLINE round_trip SAMPLE...
     Every message of each sample whose decode reached the value of each of
     its fields (at least one) comes back with the same header and fields
-    from decode --json | encode | decode --json, whatever error came after;
-    any other message is refused (exit status 2).
+    from decode --json | encode --allow-incomplete | decode --json, whatever
+    error came after; any other message is refused (exit status 2). Without
+    --allow-incomplete, a message that did not decode whole is refused too.
 encode_test.py VELLINE page_update DIR OLD NEW
     The insert that page-update writes, decoded and applied to the page
     image OLD, gives NEW as the sanitizer makes it; only the rows that
@@ -35,7 +36,7 @@ def run(velline, args, stdin=b"", statuses=(0,)):
 
 
 def decode_json(velline, hex_text):
-    out = run(velline, ["decode", "--json", "--hex"] + MARKET_DATA + ["-"], hex_text, (0, 2))
+    out = run(velline, ["decode", "--json", "--hex"] + MARKET_DATA + ["-"], hex_text, (0, 1, 2))
     return [json.loads(line) for line in out.decode().splitlines()]
 
 
@@ -49,15 +50,19 @@ def round_trip(velline, samples):
             first = decode_json(velline, file.read())
         good = [shape(m) for m in first if m["fields"] and all(
             f["value"] or f["pieces"] or f["empty_partial_update"] for f in m["fields"])]
+        whole = [shape(m) for m in first if m["complete"] and m["error"] is None and
+                 shape(m) in good]
         lines = "".join(json.dumps(m) + "\n" for m in first).encode()
-        refused = len(first) - len(good)
-        encoded = run(velline, ["encode", "--hex"] + MARKET_DATA, lines,
-                      (0, 1) if refused == 0 else (2,))
-        again = [shape(m) for m in decode_json(velline, encoded)]
-        if again != good:
-            sys.exit("%s: the round trip changed the fields:\n%s\n%s" % (
-                sample, json.dumps(good), json.dumps(again)))
-        print("%s: %d messages back as they were, %d refused" % (sample, len(good), refused))
+        for allow, expected in ((["--allow-incomplete"], good), ([], whole)):
+            refused = len(first) - len(expected)
+            encoded = run(velline, ["encode", "--hex"] + allow + MARKET_DATA, lines,
+                          (0, 1) if refused == 0 else (2,))
+            again = [shape(m) for m in decode_json(velline, encoded)]
+            if again != expected:
+                sys.exit("%s %s: the round trip changed the fields:\n%s\n%s" % (
+                    sample, allow, json.dumps(expected), json.dumps(again)))
+            print("%s %s: %d messages back as they were, %d refused" % (
+                sample, allow, len(expected), refused))
 
 
 def page_rows(velline, path):

@@ -1,5 +1,6 @@
 // velline: decode, check, encode, look up, validate and sanitize Velline page-feed
 // data from the shell, with the VellineUtils library.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -12,21 +13,36 @@
 
 #include "commands/commands.h"
 #include "cli/manual_help.h"
+#include "cli/shell_completion.h"
 #include "io/output.h"
 #include "cli/tool_context.h"
 
+CLI::Option* FindOption(CLI::App& command, const std::string& strName) {
+  for (CLI::Option* pOption : command.get_options()) {
+    if (pOption->check_name(strName)) return pOption;
+  }
+  return nullptr;
+}
+
 void AddDirectoryOption(CLI::App& command, CToolContext& context) {
+  if (FindOption(command, "--dir")) return;
   command.add_option("--dir", context.m_strDirectory,
                      "The market data directory, which holds appendix_a and appendix_p "
                      "(default: the environment variable VELLINE_MARKET_DATA)");
 }
 
 void AddVerboseOption(CLI::App& command, CToolContext& context) {
+  if (FindOption(command, "--verbose")) return;
   command.add_flag("-v,--verbose", context.m_bVerbose,
                    "Show the library's debug lines on standard error too");
 }
 
+void AddAfterDashesOption(CLI::App& command, std::vector<std::string>& vecArgs) {
+  command.add_option(c_szAfterDashesOption, vecArgs)->group("");
+}
+
 void AddQuietOption(CLI::App& command, CToolContext& context) {
+  if (FindOption(command, "--quiet")) return;
   command.add_flag("-q,--quiet", context.m_bQuiet,
                    "Print nothing on standard output: only the exit status tells");
 }
@@ -67,9 +83,41 @@ CLI::App* FindCommand(const CommandList& commands, const std::string& strName) {
   return nullptr;
 }
 
+// The number of single-byte edits that turn one word into the other.
+std::size_t EditDistance(const std::string& strA, const std::string& strB) {
+  std::vector<std::size_t> vecRow(strB.size() + 1);
+  for (std::size_t j = 0; j <= strB.size(); ++j) vecRow[j] = j;
+  for (std::size_t i = 1; i <= strA.size(); ++i) {
+    std::size_t nDiagonal = vecRow[0];
+    vecRow[0] = i;
+    for (std::size_t j = 1; j <= strB.size(); ++j) {
+      const std::size_t nAbove = vecRow[j];
+      vecRow[j] = std::min({vecRow[j] + 1, vecRow[j - 1] + 1,
+                            nDiagonal + (strA[i - 1] == strB[j - 1] ? 0 : 1)});
+      nDiagonal = nAbove;
+    }
+  }
+  return vecRow[strB.size()];
+}
+
+// " (did you mean 'check'?)" for the subcommand nearest to a mistyped one,
+// when one is within two edits; empty otherwise.
+std::string Suggestion(const CommandList& commands, const std::string& strName) {
+  std::string strNearest;
+  std::size_t nNearest = 3;
+  for (const auto& command : commands) {
+    const std::size_t nDistance = EditDistance(strName, command.first->get_name());
+    if (nDistance < nNearest) {
+      nNearest = nDistance;
+      strNearest = command.first->get_name();
+    }
+  }
+  return strNearest.empty() ? std::string() : " (did you mean '" + strNearest + "'?)";
+}
+
 bool IsTopLevelFlag(const std::string& strArg) {
   return strArg == "-h" || strArg == "--help" || strArg == "--help-all" ||
-         strArg == "--help-man" || strArg == "--version";
+         strArg == "--help-man" || strArg == "--version" || strArg.rfind("--completion", 0) == 0;
 }
 
 // The arguments with the global options that precede the subcommand moved
@@ -100,18 +148,36 @@ std::vector<std::string> MoveGlobalOptions(const CommandList& commands,
   if (i == vecArgs.size()) {
     throw CToolError("a subcommand is required (see velline --help)");
   }
+  if (vecArgs[i] == "help") {
+    // `velline help [SUBCOMMAND]`: the help of the tool or of the subcommand.
+    if (i + 1 == vecArgs.size()) return {"--help"};
+    if (!FindCommand(commands, vecArgs[i + 1])) {
+      throw CToolError("unknown subcommand '" + vecArgs[i + 1] + "'" +
+                       Suggestion(commands, vecArgs[i + 1]) + " (see velline --help)");
+    }
+    return {vecArgs[i + 1], "--help"};
+  }
   CLI::App* pCommand = FindCommand(commands, vecArgs[i]);
   if (!pCommand) {
-    throw CToolError("unknown subcommand '" + vecArgs[i] + "' (see velline --help)");
+    throw CToolError("unknown subcommand '" + vecArgs[i] + "'" +
+                     Suggestion(commands, vecArgs[i]) + " (see velline --help)");
   }
   for (const std::string& strName : vecNames) {
-    if (!pCommand->get_option_no_throw(strName)) {
+    if (!FindOption(*pCommand, strName)) {
       throw CToolError(pCommand->get_name() + " takes no " + strName + " option");
     }
   }
   std::vector<std::string> vecResult(1, vecArgs[i]);
   vecResult.insert(vecResult.end(), vecMoved.begin(), vecMoved.end());
-  vecResult.insert(vecResult.end(), vecArgs.begin() + i + 1, vecArgs.end());
+  const auto itDashes = std::find(vecArgs.begin() + i + 1, vecArgs.end(), "--");
+  vecResult.insert(vecResult.end(), vecArgs.begin() + i + 1, itDashes);
+  if (itDashes != vecArgs.end() && FindOption(*pCommand, c_szAfterDashesOption)) {
+    for (auto it = itDashes + 1; it != vecArgs.end(); ++it) {
+      vecResult.push_back(std::string(c_szAfterDashesOption) + "=" + *it);
+    }
+  } else {
+    vecResult.insert(vecResult.end(), itDashes, vecArgs.end());
+  }
   return vecResult;
 }
 
@@ -128,17 +194,33 @@ void ReportParseError(const CommandList& commands, const CLI::ParseError& error)
                strHelp.c_str());
 }
 
+// --dir, -v and -q for every subcommand, meaning the same in each, and the
+// last of a repeated option that takes one value wins, as in other tools.
+void AddCommonOptions(CLI::App& command, CToolContext& context) {
+  AddDirectoryOption(command, context);
+  AddVerboseOption(command, context);
+  AddQuietOption(command, context);
+  for (CLI::Option* pOption : command.get_options()) {
+    if (!pOption->get_positional() && pOption->get_items_expected_max() <= 1) {
+      pOption->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    }
+  }
+}
+
 const char c_szGlobalOptionsText[] =
-    "The options --dir, --hex, --one-byte-csi, --control-bytes, -q and -v may stand before the "
-    "subcommand as well as after it, for the subcommands that take them.";
+    "The options --dir, -q and -v are taken by every subcommand, and --hex, --one-byte-csi and "
+    "--control-bytes by those that read messages; each may stand before the subcommand as well "
+    "as after it. Of a repeated option that takes one value, the last wins. velline help "
+    "SUBCOMMAND prints the help of a subcommand.";
 const char c_szExitStatusText[] =
     "Exit status:\n"
     "  0   nothing found\n"
     "  1   something found: a field not held, an invalid value, a problem in an insert (found by "
-    "check, or by encode in what it wrote), a finding of lint, a row that sanitize --check would "
-    "change\n"
-    "  2   a usage or input error (such as a message that does not decode, or a line that encode "
-    "cannot read or encode), or output that could not be written";
+    "check, a malformed message included, or by encode in what it wrote), a finding of lint, a "
+    "row that sanitize --check would change; for decode, a malformed message (one that does not "
+    "decode, is cut short or too long, or whose hexadecimal text is bad)\n"
+    "  2   a usage or input error (an input that cannot be read, a line that encode cannot read "
+    "or encode), or output that could not be written";
 
 int Run(int argc, char** argv) {
   CToolContext context;
@@ -152,11 +234,19 @@ int Run(int argc, char** argv) {
        StandardOutput() << ManualHelp(app, c_szGlobalOptionsText, c_szExitStatusText);
        throw CLI::Success();
      })->group("");  // hidden: for help2man, which makes velline.1
+  app.add_option_function<std::string>(
+         "--completion",
+         [&app](const std::string& strShell) {
+           StandardOutput() << CompletionScript(app, strShell);
+           throw CLI::Success();
+         })
+      ->check(CLI::IsMember({"bash", "zsh"}))
+      ->group("");  // hidden: makes the completion scripts at build time
   app.require_subcommand(1);
   const CommandList vecCommands = [&] {
     CommandList vecAdded;
     for (const auto fnAdd : {AddFieldCommand, AddFieldsCommand, AddValidateCommand,
-                             AddDecodeCommand, AddCheckCommand, AddSanitizeCommand,
+                             AddDecodeCommand, AddCheckCommand, AddStatsCommand, AddSanitizeCommand,
                              AddPartialCommand, AddLintCommand, AddEncodeCommand,
                              AddPageUpdateCommand, AddPagesCommand, AddRecordsCommand,
 #if defined(VELLINE_LIVE_VIEW)
@@ -164,10 +254,13 @@ int Run(int argc, char** argv) {
 #endif
                            }) {
       CommandRunner fnRun = fnAdd(app, context);
-      vecAdded.emplace_back(app.get_subcommands({}).back(), std::move(fnRun));
+      CLI::App* pCommand = app.get_subcommands({}).back();
+      AddCommonOptions(*pCommand, context);
+      vecAdded.emplace_back(pCommand, std::move(fnRun));
     }
     return vecAdded;
   }();
+  SetColour(WantsColour("auto"));  // until --color says otherwise
   try {
     std::vector<std::string> vecArgs =
         MoveGlobalOptions(vecCommands, std::vector<std::string>(argv + 1, argv + argc));
@@ -191,6 +284,7 @@ int Run(int argc, char** argv) {
       return nStatus;
     }
     context.RouteLibraryLog();
+    if (context.m_bQuiet) StandardOutput().Discard();
     int nStatus = c_nExitOk;
     for (const auto& command : vecCommands) {
       if (command.first->parsed()) nStatus = command.second();

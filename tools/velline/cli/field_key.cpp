@@ -1,5 +1,7 @@
 #include "cli/field_key.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <charconv>
 
@@ -62,6 +64,40 @@ EAppendix_AType ParseTypeName(const std::string& strName) {
 
 std::string Printable(const std::string& strBytes) {
   return CInsertChecker::PrintableText(strBytes);
+}
+
+std::string PrintableText(const std::string& strText) {
+  std::string strOut;
+  strOut.reserve(strText.size());
+  for (std::size_t nFrom = 0; nFrom < strText.size();) {
+    const std::size_t nBackslash = std::min(strText.find('\\', nFrom), strText.size());
+    strOut += Printable(strText.substr(nFrom, nBackslash - nFrom));
+    if (nBackslash < strText.size()) strOut += '\\';
+    nFrom = nBackslash + 1;
+  }
+  return strOut;
+}
+
+namespace {
+
+std::string CutNote(std::size_t nLength) {
+  return "... (" + std::to_string(nLength) + " bytes)";
+}
+
+}  // namespace
+
+void WritePrintableCut(COutput& output, std::string_view bytes) {
+  if (bytes.size() <= c_nLongestShown) {
+    WritePrintable(output, bytes);
+    return;
+  }
+  WritePrintable(output, bytes.substr(0, c_nLongestShown));
+  output << CutNote(bytes.size());
+}
+
+std::string PrintableTextCut(const std::string& strText) {
+  if (strText.size() <= c_nLongestShown) return PrintableText(strText);
+  return PrintableText(strText.substr(0, c_nLongestShown)) + CutNote(strText.size());
 }
 
 void WritePrintable(COutput& output, std::string_view bytes) {

@@ -34,6 +34,20 @@ std::string Printable(const std::string& strBytes);
 // escaping, which is the common case, without building a string.
 void WritePrintable(COutput& output, std::string_view bytes);
 
+// Text that is readable already, such as an explanation that names bytes as
+// \xNN: only the bytes outside 0x20-0x7E are written as \xNN, a backslash
+// is left as it is, so that a text shows one escaping wherever it appears.
+std::string PrintableText(const std::string& strText);
+
+// The most bytes of one value or text that an output line shows: a longer
+// one is cut, and "... (N bytes)" follows, so that no line grows with the
+// input.
+constexpr std::size_t c_nLongestShown = 1024;
+// Writes Printable(bytes), cut as above.
+void WritePrintableCut(COutput& output, std::string_view bytes);
+// PrintableText(strText), cut as above.
+std::string PrintableTextCut(const std::string& strText);
+
 // Orders names as a reader expects: a run of digits counts by its number, so
 // that ROW64_2 comes before ROW64_10; other bytes by their value. Names that
 // differ only in leading zeros are ordered by their bytes, so the order is

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,8 @@
 #include <system_error>
 
 #include "io/config_lines.h"
+#include "io/input_stream.h"
+#include "io/output.h"
 
 namespace {
 
@@ -22,7 +25,7 @@ const char* LevelName(norv::ELogLevel eLevel) {
 }
 
 void PrintLogLine(norv::ELogLevel eLevel, const std::string& strLine) {
-  std::fprintf(stderr, "%s: %s\n", LevelName(eLevel), strLine.c_str());
+  WriteErrorLine(std::string(LevelName(eLevel)) + ": " + strLine);
 }
 
 std::string PathIn(const std::string& strDirectory, const std::string& strFileName) {
@@ -79,7 +82,14 @@ void CToolContext::RequireFile(const std::string& strFileName, const char* szWha
   std::FILE* pFile = std::filesystem::is_directory(status) ? nullptr
                                                            : std::fopen(strPath.c_str(), "rb");
   if (!pFile && errno == ENOMEM) throw std::bad_alloc();
-  if (!pFile) throw CToolError(strPath + ": cannot open " + szWhat);
+  if (!pFile) {
+    const int nError = errno;
+    throw CToolError(strPath + ": cannot open " + szWhat + ": " +
+                     (std::filesystem::is_directory(status)
+                          ? std::string("is a directory")
+                          : std::filesystem::exists(status) ? std::strerror(nError)
+                                                            : std::string("does not exist")));
+  }
   std::fclose(pFile);
 }
 
@@ -117,6 +127,12 @@ const CAppendixP& CToolContext::PartialList() {
 }
 
 void CToolContext::ReportInputError(const std::string& strText) {
-  std::fprintf(stderr, "velline: %s\n", strText.c_str());
+  WriteErrorLine("velline: " + strText);
   m_bInputError = true;
 }
+
+void CToolContext::ReportMessageFault(const std::string& strText) {
+  WriteErrorLine("velline: " + strText);
+  m_bMessageFault = true;
+}
+

@@ -4,6 +4,7 @@
 #ifndef VELLINE_TOOLS_CLI_TOOL_CONTEXT_H_
 #define VELLINE_TOOLS_CLI_TOOL_CONTEXT_H_
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 
@@ -51,6 +52,12 @@ class CToolContext {
   // input had an error, so that the exit status becomes c_nExitError.
   void ReportInputError(const std::string& strText);
   bool HadInputError() const { return m_bInputError; }
+  // Prints "velline: <strText>" on standard error for a message that is not
+  // what the format says (it does not decode, it is cut short), and
+  // remembers it: bad data, as apart from a bad call or input that cannot
+  // be read.
+  void ReportMessageFault(const std::string& strText);
+  bool HadMessageFault() const { return m_bMessageFault; }
 
  private:
   // The directory to use, set up once in the library.
@@ -64,7 +71,9 @@ class CToolContext {
   std::string m_strResolvedDirectory;
   const CAppendixA* m_pDictionary = nullptr;
   const CAppendixP* m_pPartialList = nullptr;
-  bool m_bInputError = false;
+  // Set by the threads that read parts of one input.
+  std::atomic<bool> m_bInputError{false};
+  std::atomic<bool> m_bMessageFault{false};
 };
 
 #endif  // VELLINE_TOOLS_CLI_TOOL_CONTEXT_H_

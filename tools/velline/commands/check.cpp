@@ -10,6 +10,8 @@
 #include "commands/commands.h"
 #include "cli/field_key.h"
 #include "messages/json_writer.h"
+#include "messages/message_selection.h"
+#include "messages/parallel_reading.h"
 #include "messages/naming_decoder.h"
 #include "io/output.h"
 
@@ -17,6 +19,7 @@ namespace {
 
 struct CCheckOptions {
   CInputOptions m_input;
+  CMessageSelection m_selection;
   bool m_bCount = false;  // --count
 };
 
@@ -67,6 +70,7 @@ class CMessageChecker {
     decoder.ForEachField([this](const CDecodedField& field) { CheckField(field); });
     if (eResult == eNotRead) AddUnreadable(message);
     if (eResult == eDecodeError) AddDecodeError(message, decoder);
+    AddInputProblems(message, eResult);
     return m_nProblems;
   }
 
@@ -122,13 +126,29 @@ class CMessageChecker {
   void AddUnreadable(const CInsertMessage& message) {
     CFinding& finding = Begin(nullptr, "input");
     finding.m_szKind = "unreadable";
-    finding.m_strText = "not decoded: its hexadecimal text is bad";
-    for (const CHexFault& fault : message.m_vecFaults) {
-      finding.m_strExplanation += finding.m_strExplanation.empty() ? "" : "; ";
-      finding.m_strExplanation += fault.m_strWhat + " at line " + std::to_string(fault.m_nLine) +
-                                  ", column " + std::to_string(fault.m_nColumn);
-    }
+    finding.m_strText = "not decoded: " + UnreadableReason(message);
+    finding.m_strExplanation = UnreadableDetail(message);
     Hand();
+  }
+
+  // What the reading of the input found in a message it could read: a cut
+  // short message, a message start inside a message that decoded (the
+  // decoder takes it for data).
+  void AddInputProblems(const CInsertMessage& message, EDecodeResult eResult) {
+    if (message.m_nInnerGS != 0 && eResult == eDecoded) {
+      CFinding& finding = Begin(nullptr, "input");
+      finding.m_szKind = "message_start";
+      finding.m_strText = "a message start (GS) at byte " + std::to_string(message.m_nInnerGS) +
+                          " where a field was expected: the message before it may have lost "
+                          "its FS";
+      Hand();
+    }
+    if (message.IsReadable() && !message.m_bEndsWithFS) {
+      CFinding& finding = Begin(nullptr, "input");
+      finding.m_szKind = "truncated";
+      finding.m_strText = "truncated: the input ends before the message's FS";
+      Hand();
+    }
   }
 
   void AddDecodeError(const CInsertMessage& message, const CNamingDecoder& decoder) {
@@ -164,10 +184,11 @@ class CMessageChecker {
 // FILE:MESSAGE:OFFSET: LABEL: TEXT[, code N][: EXPLANATION]
 void WriteProblemLine(COutput& output, const CInsertMessage& message, const CProblem& problem) {
   const CFinding& finding = problem.m_finding;
-  output << message.m_strSource << ':' << message.m_nNumber << ':' << message.m_nOffset << ": "
-         << problem.m_strLabel << ": " << finding.m_strText;
+  output << ColourCode(EColour::ePlace) << message.m_strSource << ':' << message.m_nNumber << ':'
+         << message.m_nOffset << ColourCode(EColour::eEnd) << ": " << problem.m_strLabel << ": "
+         << ColourCode(EColour::eProblem) << finding.m_strText << ColourCode(EColour::eEnd);
   if (finding.m_bHasCode) output << ", code " << finding.m_nCode;
-  if (!finding.m_strExplanation.empty()) output << ": " << Printable(finding.m_strExplanation);
+  if (!finding.m_strExplanation.empty()) output << ": " << PrintableTextCut(finding.m_strExplanation);
   output << '\n';
 }
 
@@ -216,58 +237,69 @@ void EndCheckJson(CJsonWriter& json) {
   json.EndLine();
 }
 
-struct CCounts {
-  std::size_t m_nMessages = 0;
-  std::size_t m_nProblems = 0;
-};
-
-std::string CountsText(const CCounts& counts) {
+std::string CountsText(const CMessageCounts& counts) {
   return Counted(counts.m_nMessages, "message") + ", " + Counted(counts.m_nProblems, "problem");
+}
+
+// Checks one message and, when `bLines`, writes its lines as its problems
+// are found: its JSON record, or its problems ("ok" when there is none and
+// -v asks for it). Returns the number of problems.
+std::size_t CheckMessage(const CToolContext& context, const CCheckOptions& options, bool bLines,
+                         CMessageChecker& checker, const CInsertMessage& message,
+                         EDecodeResult eResult, CNamingDecoder& decoder) {
+  COutput& output = StandardOutput();
+  const bool bJson = bLines && options.m_input.m_bJson;
+  CJsonWriter json(output);
+  if (bJson) BeginCheckJson(json, message, decoder);
+  const std::size_t nProblems =
+      checker.Check(message, eResult, decoder, [&](const CProblem& problem) {
+        if (bJson) {
+          WriteProblemJson(json, problem);
+        } else if (bLines) {
+          WriteProblemLine(output, message, problem);
+        }
+      });
+  if (!bLines) return nProblems;
+  if (bJson) {
+    EndCheckJson(json);
+  } else if (nProblems == 0 && context.m_bVerbose) {
+    output << message.m_strSource << ':' << message.m_nNumber << ':' << message.m_nOffset
+           << ": ok\n";
+  }
+  output.EndMessage();
+  return nProblems;
 }
 
 int RunCheck(CToolContext& context, const CCheckOptions& options) {
   // The dictionary is read before the list, as by every command, whatever
   // order a compiler evaluates arguments in.
   const CAppendixA& dictionary = context.Dictionary();
-  CMessageChecker checker(context, dictionary, context.PartialList());
-  COutput& output = StandardOutput();
   const bool bLines = !context.m_bQuiet && !options.m_bCount;
-  CCounts total;
-  std::map<std::string, CCounts> mapPerFile;
-  DecodeEachMessage(
-      context, options.m_input, &context.Dictionary(), false,
-      [&](const CInsertMessage& message, EDecodeResult eResult, CNamingDecoder& decoder) {
-        const bool bJson = bLines && options.m_input.m_bJson;
-        CJsonWriter json(output);
-        if (bJson) BeginCheckJson(json, message, decoder);
-        const std::size_t nProblems =
-            checker.Check(message, eResult, decoder, [&](const CProblem& problem) {
-              if (bJson) {
-                WriteProblemJson(json, problem);
-              } else if (bLines) {
-                WriteProblemLine(output, message, problem);
-              }
-            });
-        ++total.m_nMessages;
-        total.m_nProblems += nProblems;
-        if (options.m_bCount) {
-          CCounts& counts = mapPerFile[message.m_strSource];
-          ++counts.m_nMessages;
-          counts.m_nProblems += nProblems;
+  const CAppendixP& partialList = context.PartialList();
+  CMessageCounts total;
+  const ReportMaker fnMakeReport = [&]() -> CountedReport {
+    auto pChecker = std::make_shared<CMessageChecker>(context, dictionary, partialList);
+    auto pSelection = std::make_shared<CMessageSelection>(options.m_selection);
+    return [&, pChecker, pSelection](const CInsertMessage& message, EDecodeResult eResult,
+                                     CNamingDecoder& decoder, CMessageCounts& counts) {
+      if (!pSelection->Selects(message, eResult, decoder)) return;
+      ++counts.m_nMessages;
+      counts.m_nProblems +=
+          CheckMessage(context, options, bLines, *pChecker, message, eResult, decoder);
+      if (pSelection->IsDone()) throw CStopReading();
+    };
+  };
+  DecodeEachMessageOnThreads(
+      context, options.m_input, &dictionary, false,
+      ChooseJobs(options.m_input.m_nJobs, options.m_input, options.m_selection.IsInOrderOnly()),
+      fnMakeReport, [&](const std::string& strSource, const CMessageCounts& counts) {
+        total.Add(counts);
+        if (options.m_bCount && !context.m_bQuiet) {
+          StandardOutput() << strSource << ": " << CountsText(counts) << '\n';
         }
-        if (!bLines) return;
-        if (bJson) {
-          EndCheckJson(json);
-        } else if (nProblems == 0 && context.m_bVerbose) {
-          output << message.m_strSource << ':' << message.m_nNumber << ':' << message.m_nOffset
-                 << ": ok\n";
-        }
-        output.EndMessage();
       });
-  if (options.m_bCount && !context.m_bQuiet) {
-    for (const auto& file : mapPerFile) output << file.first << ": " << CountsText(file.second) << '\n';
-  } else if (bLines && !options.m_input.m_bJson) {
-    output << CountsText(total) << '\n';
+  if (bLines && !options.m_input.m_bJson) {
+    StandardOutput() << CountsText(total) << '\n';
   }
   return total.m_nProblems ? c_nExitFound : c_nExitOk;
 }
@@ -283,8 +315,11 @@ CommandRunner AddCheckCommand(CLI::App& app, CToolContext& context) {
       "change, decode errors (exit status 0 none, 1 some, 2 usage or input error)");
   auto pOptions = std::make_shared<CCheckOptions>();
   AddInputOptions(*pCommand, pOptions->m_input);
+  pOptions->m_selection.AddOptions(*pCommand, false);
   pCommand->add_flag("-c,--count", pOptions->m_bCount,
-                     "Print only the number of messages and problems of each file");
+                     "Print only the number of messages and problems of each file, an empty one "
+                     "included")
+      ->excludes(FindOption(*pCommand, "--json"));
   AddDirectoryOption(*pCommand, context);
   AddVerboseOption(*pCommand, context);
   AddQuietOption(*pCommand, context);

@@ -16,11 +16,22 @@ typedef std::function<int()> CommandRunner;
 
 // Options shared by several subcommands: --dir DIR, -v/--verbose and
 // -q/--quiet, stored in the context.
+// The option of `command` that `strName` names, or null. CLI11's own
+// lookup allocates where no exception may pass (running out of memory there
+// would end the process); this one lets std::bad_alloc through.
+CLI::Option* FindOption(CLI::App& command, const std::string& strName);
 void AddDirectoryOption(CLI::App& command, CToolContext& context);
 void AddVerboseOption(CLI::App& command, CToolContext& context);
 void AddQuietOption(CLI::App& command, CToolContext& context);
 // --record GLOB, repeatable, into `vecPatterns` (see record_selection.h).
 void AddRecordOption(CLI::App& command, std::vector<std::string>& vecPatterns);
+
+// The hidden option that takes the arguments after "--" for a subcommand
+// whose positional arguments may begin with '-': the tool's command line
+// passes each of them to it (CLI11 reads "--" as the end of the whole
+// command line's options, and refuses what follows within a subcommand).
+constexpr const char* c_szAfterDashesOption = "--after-dashes";
+void AddAfterDashesOption(CLI::App& command, std::vector<std::string>& vecArgs);
 
 CommandRunner AddFieldCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddFieldsCommand(CLI::App& app, CToolContext& context);
@@ -32,6 +43,7 @@ CommandRunner AddSanitizeCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddLintCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddEncodeCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddPageUpdateCommand(CLI::App& app, CToolContext& context);
+CommandRunner AddStatsCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddPagesCommand(CLI::App& app, CToolContext& context);
 CommandRunner AddRecordsCommand(CLI::App& app, CToolContext& context);
 // Built where cpp-httplib is found (VELLINE_LIVE_VIEW).

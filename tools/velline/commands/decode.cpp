@@ -3,10 +3,13 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "commands/commands.h"
 #include "cli/field_key.h"
 #include "messages/json_writer.h"
+#include "messages/message_selection.h"
+#include "messages/parallel_reading.h"
 #include "messages/naming_decoder.h"
 #include "io/output.h"
 
@@ -14,8 +17,25 @@ namespace {
 
 struct CDecodeOptions {
   CInputOptions m_input;
-  bool m_bLog = false;  // --log
+  CMessageSelection m_selection;
+  std::vector<std::string> m_vecShown;  // --fields: the fields shown, in this order
+  bool m_bLog = false;                  // --log
 };
+
+// Calls `fnField` for each field that --fields shows, in its order (each
+// key for every field it names), or for every field without it.
+template <typename Function>
+void ForEachShownField(const CDecodeOptions& options, CNamingDecoder& decoder, Function fnField) {
+  if (options.m_vecShown.empty()) {
+    decoder.ForEachField(fnField);
+    return;
+  }
+  for (const std::string& strKey : options.m_vecShown) {
+    decoder.ForEachField([&](const CDecodedField& field) {
+      if (FieldIs(field, strKey)) fnField(field);
+    });
+  }
+}
 
 const char* ResultText(EDecodeResult eResult) {
   switch (eResult) {
@@ -70,8 +90,11 @@ void WriteFieldLine(COutput& output, const CDecodedField& field) {
 void ReportText(const CDecodeOptions& options, const CInsertMessage& message,
                 EDecodeResult eResult, CNamingDecoder& decoder) {
   COutput& output = StandardOutput();
+  output << ColourCode(EColour::ePlace);
   WriteWhere(output, message);
-  output << ": " << ResultText(eResult);
+  output << ColourCode(EColour::eEnd) << ": "
+         << ColourCode(eResult == eDecoded ? EColour::eEnd : EColour::eProblem)
+         << ResultText(eResult) << ColourCode(EColour::eEnd);
   if (eResult != eNotRead) {
     const std::size_t nFields = decoder.FieldCount();
     output << ", " << nFields << (nFields == 1 ? " field" : " fields");
@@ -80,7 +103,8 @@ void ReportText(const CDecodeOptions& options, const CInsertMessage& message,
   if (options.m_bLog) {
     decoder.ForEachLogPart([&](std::string_view part) { WriteLog(output, part); });
   } else {
-    decoder.ForEachField([&](const CDecodedField& field) { WriteFieldLine(output, field); });
+    ForEachShownField(options, decoder,
+                      [&output](const CDecodedField& field) { WriteFieldLine(output, field); });
   }
   output.EndMessage();
 }
@@ -128,7 +152,8 @@ void ReportJson(const CDecodeOptions& options, const CInsertMessage& message, ED
   WriteMessageMembers(json, message, decoder);
   json.Key("fields");
   json.BeginArray();
-  decoder.ForEachField([&](const CDecodedField& field) { WriteFieldJson(json, field); });
+  ForEachShownField(options, decoder,
+                    [&json](const CDecodedField& field) { WriteFieldJson(json, field); });
   json.EndArray();
   json.Key("log");
   if (options.m_bLog) {
@@ -143,6 +168,15 @@ void ReportJson(const CDecodeOptions& options, const CInsertMessage& message, ED
   output.EndMessage();
 }
 
+// A GS inside a message is data to the library's decoder, which decode
+// follows; the note tells that a message boundary may have been lost.
+void NoteInnerGS(const CInsertMessage& message) {
+  WriteErrorLine("velline: " + Where(message) + ": note: a message start (GS) at byte " +
+                 std::to_string(message.m_nInnerGS) +
+                 " inside the message, read as data as the library reads it: the message "
+                 "before it may have lost its FS");
+}
+
 // The dictionary names fields; without a market data directory the
 // identifiers stand for themselves.
 const CAppendixA* OptionalDictionary(CToolContext& context) {
@@ -152,12 +186,21 @@ const CAppendixA* OptionalDictionary(CToolContext& context) {
 
 int RunDecode(CToolContext& context, const CDecodeOptions& options) {
   const auto fnReport = options.m_input.m_bJson ? ReportJson : ReportText;
-  DecodeEachMessage(context, options.m_input, OptionalDictionary(context), options.m_bLog,
-                    [&](const CInsertMessage& message, EDecodeResult eResult,
-                        CNamingDecoder& decoder) {
-                      if (!context.m_bQuiet) fnReport(options, message, eResult, decoder);
-                    });
-  return c_nExitOk;
+  const ReportMaker fnMakeReport = [&]() -> CountedReport {
+    auto pSelection = std::make_shared<CMessageSelection>(options.m_selection);
+    return [&, pSelection](const CInsertMessage& message, EDecodeResult eResult,
+                           CNamingDecoder& decoder, CMessageCounts&) {
+      if (message.m_nInnerGS != 0 && eResult == eDecoded) NoteInnerGS(message);
+      if (!pSelection->Selects(message, eResult, decoder)) return;
+      if (!context.m_bQuiet) fnReport(options, message, eResult, decoder);
+      if (pSelection->IsDone()) throw CStopReading();
+    };
+  };
+  DecodeEachMessageOnThreads(
+      context, options.m_input, OptionalDictionary(context), options.m_bLog,
+      ChooseJobs(options.m_input.m_nJobs, options.m_input, options.m_selection.IsInOrderOnly()),
+      fnMakeReport, [](const std::string&, const CMessageCounts&) {});
+  return context.HadMessageFault() ? c_nExitFound : c_nExitOk;
 }
 
 }  // namespace
@@ -169,6 +212,13 @@ CommandRunner AddDecodeCommand(CLI::App& app, CToolContext& context) {
       "market data directory is given");
   auto pOptions = std::make_shared<CDecodeOptions>();
   AddInputOptions(*pCommand, pOptions->m_input);
+  pOptions->m_selection.AddOptions(*pCommand, true);
+  pCommand->add_option("--fields", pOptions->m_vecShown,
+                       "Show only these fields of each message, in this order, by name, FID or "
+                       "identifier (text and JSON)")
+      ->delimiter(',')
+      ->type_name("NAME,...")
+      ->allow_extra_args(false);
   pCommand->add_flag("--log", pOptions->m_bLog,
                      "Show the library's protocol log of each message instead of the fields "
                      "(with --json: add it as \"log\")");

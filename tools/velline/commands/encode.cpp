@@ -1,6 +1,6 @@
-// velline encode: insert messages built from JSON lines in the shape that
-// `velline decode --json` writes, one message per line, as bytes or
-// hexadecimal text.
+// velline encode: insert messages built from JSON values in the shape that
+// `velline decode --json` writes, one message per value (a line each, or
+// spread over lines), as bytes or hexadecimal text.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -12,6 +12,7 @@
 #include "cli/field_key.h"
 #include "messages/json_insert_encoder.h"
 #include "messages/json_insert_reader.h"
+#include "messages/json_value_stream.h"
 #include "messages/insert_writer.h"
 #include "io/output.h"
 #include "io/source_files.h"
@@ -22,6 +23,7 @@ struct CEncodeArgs {
   std::vector<std::string> m_vecSources;  // files; "-" or none: standard input
   bool m_bHex = false;
   bool m_bNoCheck = false;
+  bool m_bAllowIncomplete = false;
   CControlBytes m_controlBytes;
 };
 
@@ -30,18 +32,17 @@ class CLineEncoder {
   CLineEncoder(CToolContext& context, const CEncodeArgs& args)
       : m_context(context), m_args(args), m_encoder(args.m_controlBytes.MakeParser()) {}
 
-  // Encodes line `nLine` of `strSource` into one message; a blank line is
-  // skipped.
-  void Line(const std::string& strSource, std::size_t nLine, std::string_view line) {
-    if (line.find_first_not_of(" \t\r") == std::string_view::npos) return;
-    EncodeLine(strSource + ":" + std::to_string(nLine), line);
+  // Encodes the value that begins on line `nLine` of `strSource` into one
+  // message.
+  void Value(const std::string& strSource, std::size_t nLine, std::string_view value) {
+    EncodeLine(strSource + ":" + std::to_string(nLine), value);
   }
 
   bool AnyProblem() const { return m_bAnyProblem; }
 
  private:
   void EncodeLine(const std::string& strWhere, std::string_view line) {
-    const std::string strBad = ReadInsertJson(line, m_insert);
+    const std::string strBad = ReadInsertJson(line, m_insert, m_args.m_bAllowIncomplete);
     if (!strBad.empty()) {
       m_context.ReportInputError(strWhere + ": " + strBad);
       return;
@@ -90,11 +91,20 @@ class CLineEncoder {
 int RunEncode(CToolContext& context, const CEncodeArgs& args) {
   if (!args.m_bHex) StandardOutput().UseBinary();
   CLineEncoder encoder(context, args);
+  std::string strSource;
+  CJsonValueStream values([&](std::string_view value, std::size_t nLine) {
+    encoder.Value(strSource, nLine, value);
+  });
   ForEachSourceLine(context, args.m_vecSources,
-                    [&encoder](const std::string& strSource, std::size_t nLine,
-                               std::string_view line, bool) {
-                      encoder.Line(strSource, nLine, line);
+                    [&](const std::string& strName, std::size_t nLine, std::string_view line,
+                        bool) {
+                      if (strName != strSource || nLine == 1) {
+                        values.Finish();
+                        strSource = strName;
+                      }
+                      values.Line(line, nLine);
                     });
+  values.Finish();
   return encoder.AnyProblem() ? c_nExitFound : c_nExitOk;
 }
 
@@ -103,14 +113,17 @@ int RunEncode(CToolContext& context, const CEncodeArgs& args) {
 CommandRunner AddEncodeCommand(CLI::App& app, CToolContext& context) {
   CLI::App* pCommand = app.add_subcommand(
       "encode",
-      "Write insert messages from JSON lines in the shape that decode --json writes, one "
-      "message per line; each field is judged as check judges it (exit status 1 for a "
+      "Write insert messages from JSON in the shape that decode --json writes, one message "
+      "per value (one a line, or spread over lines as jq . prints them); each field is judged as check judges it (exit status 1 for a "
       "problem, the message still written; 2 for a line that cannot be encoded, not written)");
   auto pArgs = std::make_shared<CEncodeArgs>();
   pCommand->add_option("inputs", pArgs->m_vecSources,
                        "Files of JSON lines, read in turn; - or none for standard input");
   pCommand->add_flag("--hex", pArgs->m_bHex,
                      "Write each message as one line of hexadecimal text instead of its bytes");
+  pCommand->add_flag("--allow-incomplete", pArgs->m_bAllowIncomplete,
+                     "Encode a message that decode found cut short or broken (\"complete\" false "
+                     "or an \"error\"), with the fields it read");
   pCommand->add_flag("--no-check", pArgs->m_bNoCheck,
                      "Do not judge the fields (no market data directory is needed)");
   AddControlByteOptions(*pCommand, pArgs->m_controlBytes);

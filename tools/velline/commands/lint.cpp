@@ -7,6 +7,7 @@
 
 #include "commands/commands.h"
 #include "io/config_lines.h"
+#include "io/input_stream.h"
 #include "cli/field_key.h"
 #include "io/output.h"
 
@@ -53,7 +54,11 @@ class CLinter {
           break;
       }
     });
-    if (!bRead) m_context.ReportInputError(strPath + ": cannot open the field dictionary");
+    if (!bRead) {
+      m_context.ReportInputError(strPath + ": cannot open the field dictionary: " +
+                                 CannotOpenReason(strPath));
+    }
+    m_bDictionaryRead = bRead;
   }
 
   // A name or FID defined before keeps its first definition in its index.
@@ -99,12 +104,13 @@ class CLinter {
         Report(strPath, line.m_nLine,
                strName + " already listed on line " + std::to_string(listed.first->second) +
                    ": the line adds nothing");
-      } else if (!m_mapNames.count(line.m_strName)) {
+      } else if (m_bDictionaryRead && !m_mapNames.count(line.m_strName)) {
         Report(strPath, line.m_nLine, strName + " is not a field of the dictionary");
       }
     });
     if (!bRead) {
-      m_context.ReportInputError(strPath + ": cannot open the partial-update field list");
+      m_context.ReportInputError(strPath + ": cannot open the partial-update field list: " +
+                                 CannotOpenReason(strPath));
     } else if (!bAnyName && m_nPageFields != 0) {
       // Often a file caught while it was rewritten in place: see the README.
       ReportFile(strPath, "lists no field, while the dictionary holds " +
@@ -115,6 +121,9 @@ class CLinter {
 
   CToolContext& m_context;
   std::size_t m_nProblems = 0;
+  // False when appendix_a could not be opened: appendix_p's names are then
+  // not judged against it.
+  bool m_bDictionaryRead = false;
   std::size_t m_nPageFields = 0;  // page fields (ROWww_r) of the dictionary, by name
   std::map<std::string, std::size_t> m_mapNames;  // name: line of its first definition
   // FID: line and name of its first definition.

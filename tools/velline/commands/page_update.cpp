@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/commands.h"
+#include "io/input_stream.h"
 #include "cli/control_bytes.h"
 #include "cli/field_key.h"
 #include "messages/insert_writer.h"
@@ -33,7 +34,7 @@ struct CPageUpdateArgs {
 // more than 14 lines.
 std::vector<std::string> ReadPage(const std::string& strFile, const std::string& strPage) {
   std::ifstream file(strFile, std::ios::binary);
-  if (!file) throw CToolError(strFile + ": cannot be read");
+  if (!file) throw CToolError(strFile + ": " + CInputStream(strFile).Error());
   std::vector<std::string> vecRows;
   std::string strLine;
   while (std::getline(file, strLine)) {

@@ -23,7 +23,9 @@ int RunRecords(CToolContext& context, const CRecordsOptions& options) {
                     [&](const CInsertMessage& message, EDecodeResult eResult, CNamingDecoder&) {
                       if (eResult == eDecoded) replay.Apply(message, parser);
                     });
-  if (context.m_bQuiet) return c_nExitOk;
+  // A malformed message is bad data, as for decode.
+  const int nStatus = context.HadMessageFault() ? c_nExitFound : c_nExitOk;
+  if (context.m_bQuiet) return nStatus;
   for (const CReplayedRecord& record : replay.Records()) {
     if (options.m_input.m_bJson) {
       WriteRecordJson(StandardOutput(), record);
@@ -31,7 +33,7 @@ int RunRecords(CToolContext& context, const CRecordsOptions& options) {
       WriteRecordText(StandardOutput(), record);
     }
   }
-  return c_nExitOk;
+  return nStatus;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ namespace {
 
 struct CValidateArgs {
   std::vector<std::string> m_vecArgs;  // FIELD VALUE, or VALUE with --type
+  std::vector<std::string> m_vecAfterDashes;  // the arguments after --, which follow them
   std::string m_strType;
 };
 
@@ -28,7 +29,7 @@ int ValidateByType(CToolContext& context, const std::string& strTypeName,
   output << TypeName(eType) << " value [" << Printable(strValue)
          << "]: " << (bValid ? "valid" : "invalid") << ", code " << nCode << '\n';
   for (const std::string& strLine : vecExplanation) {
-    output << "  " << Printable(strLine) << '\n';
+    output << "  " << PrintableText(strLine) << '\n';
   }
   return bValid ? c_nExitOk : c_nExitFound;
 }
@@ -58,13 +59,15 @@ int ValidateForField(CToolContext& context, const std::string& strField,
          << ", code " << nCode << '\n';
   for (const CCheckProblem& problem : vecProblems) {
     output << "  " << problem.strText;
-    if (!problem.strExplanation.empty()) output << ": " << Printable(problem.strExplanation);
+    if (!problem.strExplanation.empty()) output << ": " << PrintableText(problem.strExplanation);
     output << '\n';
   }
   return vecProblems.empty() ? c_nExitOk : c_nExitFound;
 }
 
-int RunValidate(CToolContext& context, const CValidateArgs& args) {
+int RunValidate(CToolContext& context, CValidateArgs& args) {
+  args.m_vecArgs.insert(args.m_vecArgs.end(), args.m_vecAfterDashes.begin(),
+                        args.m_vecAfterDashes.end());
   const bool bByType = !args.m_strType.empty();
   if (args.m_vecArgs.size() != (bByType ? 1u : 2u)) {
     throw CToolError("validate takes FIELD VALUE, or --type TYPE VALUE");
@@ -84,8 +87,8 @@ CommandRunner AddValidateCommand(CLI::App& app, CToolContext& context) {
   auto pArgs = std::make_shared<CValidateArgs>();
   pCommand->add_option("args", pArgs->m_vecArgs,
                        "FIELD VALUE, or VALUE with --type; put -- before a value that begins "
-                       "with -")
-      ->required();
+                       "with -");
+  AddAfterDashesOption(*pCommand, pArgs->m_vecAfterDashes);
   pCommand->add_option("--type", pArgs->m_strType,
                        "Judge by this type alone: ALPHANUMERIC, INTEGER, PRICE, DATE, TIME, "
                        "TIME_SECONDS or ENUMERATED");

@@ -19,12 +19,79 @@ int HexValue(char ch) {
 
 }  // namespace
 
-void CHexDecoder::AppendByte(std::string& strBytes, int nValue) {
+std::string HexFaultText(const CHexFault& fault) {
+  std::string strText = fault.m_strWhat + " at line " + std::to_string(fault.m_nLine) +
+                        ", column " + std::to_string(fault.m_nColumn);
+  if (fault.m_nCount > 1) {
+    strText += " and " + std::to_string(fault.m_nCount - 1) + " more bad characters";
+  }
+  return strText;
+}
+
+void CHexDecoder::AppendByte(std::string& strBytes, std::vector<CHexFault>& vecFaults,
+                             int nValue) {
+  if (m_bFaultOpen) CloseFault(vecFaults);
   if (m_lineStarts.empty() || m_lineStarts.back().second != m_nPendingLine) {
     m_lineStarts.emplace_back(m_nProduced, m_nPendingLine);
   }
   strBytes += static_cast<char>(nValue);
   ++m_nProduced;
+}
+
+void CHexDecoder::CloseFault(std::vector<CHexFault>& vecFaults) {
+  vecFaults.push_back(std::move(m_openFault));
+  m_bFaultOpen = false;
+}
+
+void CHexDecoder::AddBadCharacter(char ch) {
+  if (m_bFaultOpen) {
+    ++m_openFault.m_nCount;
+    return;
+  }
+  m_openFault = {m_nProduced, m_nLine, m_nColumn,
+                 "bad hex digit '" + Printable(std::string(1, ch)) + "'"};
+  m_bFaultOpen = true;
+}
+
+void CHexDecoder::TakeDigit(char ch, int nValue, std::string& strBytes,
+                            std::vector<CHexFault>& vecFaults) {
+  if (nValue < 0) AddBadCharacter(ch);
+  if (m_bHeldOne) {
+    // The pending digit, a '1' held after it, and now this character.
+    m_bHeldOne = false;
+    m_bPendingAcrossLine = false;
+    if (ch == 'D' || ch == 'd') {
+      if (m_bFaultOpen) CloseFault(vecFaults);
+      vecFaults.push_back({m_nProduced, m_nPendingLine, m_nPendingColumn,
+                           "odd number of hex digits on the line: its last digit has no "
+                           "partner"});
+      vecFaults.back().m_bEndsMessage = true;
+      m_bPending = false;
+      m_nPendingLine = m_nHeldLine;
+      AppendByte(strBytes, vecFaults, 0x1D);
+      return;
+    }
+    if (m_nPendingValue >= 0) AppendByte(strBytes, vecFaults, m_nPendingValue * 16 + 1);
+    m_nPendingValue = nValue;
+    m_nPendingLine = m_nLine;
+    m_nPendingColumn = m_nColumn;
+    return;
+  }
+  if (!m_bPending) {
+    m_bPending = true;
+    m_nPendingValue = nValue;
+    m_nPendingLine = m_nLine;
+    m_nPendingColumn = m_nColumn;
+    return;
+  }
+  if (m_bPendingAcrossLine && ch == '1') {
+    m_bHeldOne = true;
+    m_nHeldLine = m_nLine;
+    return;
+  }
+  m_bPending = false;
+  m_bPendingAcrossLine = false;
+  if (m_nPendingValue >= 0 && nValue >= 0) AppendByte(strBytes, vecFaults, m_nPendingValue * 16 + nValue);
 }
 
 void CHexDecoder::Feed(std::string_view text, std::string& strBytes,
@@ -38,7 +105,7 @@ void CHexDecoder::Feed(std::string_view text, std::string& strBytes,
       if (nLow >= 0) {
         m_nPendingLine = m_nLine;
         m_nColumn += 2;
-        AppendByte(strBytes, nHigh * 16 + nLow);
+        AppendByte(strBytes, vecFaults, nHigh * 16 + nLow);
         ++i;
         continue;
       }
@@ -48,6 +115,8 @@ void CHexDecoder::Feed(std::string_view text, std::string& strBytes,
       ++m_nLine;
       m_nColumn = 0;
       m_bInComment = false;
+      if (m_bPending) m_bPendingAcrossLine = true;
+      if (m_bFaultOpen) CloseFault(vecFaults);
       continue;
     }
     if (m_bInComment || IsSpace(ch)) continue;
@@ -55,24 +124,19 @@ void CHexDecoder::Feed(std::string_view text, std::string& strBytes,
       m_bInComment = true;
       continue;
     }
-    const int nValue = HexValue(ch);
-    if (nValue < 0) {
-      vecFaults.push_back({m_nProduced, m_nLine, m_nColumn,
-                           "bad hex digit '" + Printable(std::string(1, ch)) + "'"});
-    }
-    if (!m_bPending) {
-      m_bPending = true;
-      m_nPendingValue = nValue;
-      m_nPendingLine = m_nLine;
-      m_nPendingColumn = m_nColumn;
-      continue;
-    }
-    m_bPending = false;
-    if (m_nPendingValue >= 0 && nValue >= 0) AppendByte(strBytes, m_nPendingValue * 16 + nValue);
+    TakeDigit(ch, HexValue(ch), strBytes, vecFaults);
   }
 }
 
-void CHexDecoder::Finish(std::vector<CHexFault>& vecFaults) {
+void CHexDecoder::Finish(std::string& strBytes, std::vector<CHexFault>& vecFaults) {
+  if (m_bFaultOpen) CloseFault(vecFaults);
+  if (m_bHeldOne) {
+    // The held '1' pairs with the pending digit; nothing is left over.
+    m_bHeldOne = false;
+    m_bPending = false;
+    if (m_nPendingValue >= 0) AppendByte(strBytes, vecFaults, m_nPendingValue * 16 + 1);
+    return;
+  }
   if (!m_bPending) return;
   m_bPending = false;
   vecFaults.push_back({m_nProduced, m_nPendingLine, m_nPendingColumn,
@@ -95,5 +159,5 @@ void CHexDecoder::ForgetBefore(std::size_t nByte) {
 void DecodeHex(const std::string& strText, CSourceBytes& source) {
   CHexDecoder decoder;
   decoder.Feed(strText, source.m_strBytes, source.m_vecFaults);
-  decoder.Finish(source.m_vecFaults);
+  decoder.Finish(source.m_strBytes, source.m_vecFaults);
 }

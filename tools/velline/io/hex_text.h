@@ -1,6 +1,9 @@
 // Hexadecimal text as the tool reads it: white space is ignored, '#' starts
 // a comment that runs to the end of its line, and the two digits of a byte
-// may stand apart, even on different lines.
+// may stand apart, even on different lines, except before a message start:
+// a line that ends within a byte, followed by a line whose first digits are
+// a GS (1D), has an odd number of digits and a fault of its own, and the
+// reading goes on in step at the GS.
 #ifndef VELLINE_TOOLS_IO_HEX_TEXT_H_
 #define VELLINE_TOOLS_IO_HEX_TEXT_H_
 
@@ -17,7 +20,17 @@ struct CHexFault {
   std::size_t m_nLine;       // counted from 1
   std::size_t m_nColumn;     // counted from 1
   std::string m_strWhat;
+  // The bad characters it stands for: a run of them on one line, with no
+  // byte decoded between, is one fault.
+  std::size_t m_nCount = 1;
+  // The text ended within a byte before the GS that follows: the message
+  // that holds the fault ends at it.
+  bool m_bEndsMessage = false;
 };
+
+// "bad hex digit 'Q' at line 3, column 13", with "and N more bad
+// characters" for a run.
+std::string HexFaultText(const CHexFault& fault);
 
 // The characters that the hexadecimal text ignores: space, tab, line feed,
 // vertical tab, form feed and carriage return.
@@ -26,15 +39,17 @@ bool IsSpace(char ch);
 // Decodes a text that arrives in pieces. A faulty character is recorded and
 // takes the place of a digit, so that its byte is lost but the bytes after
 // it keep their pairing; a last digit without its partner is recorded by
-// Finish().
+// Finish(), one before a GS on a later line when the GS is read. A run of
+// faulty characters is recorded once, so memory stays bounded on any
+// text.
 class CHexDecoder {
  public:
   // Decodes the next piece of the text and appends its bytes to `strBytes`;
   // faults go to `vecFaults`, their byte index counted over all the bytes
   // that this decoder produced.
   void Feed(std::string_view text, std::string& strBytes, std::vector<CHexFault>& vecFaults);
-  // Ends the text.
-  void Finish(std::vector<CHexFault>& vecFaults);
+  // Ends the text, appending a byte that was still being read.
+  void Finish(std::string& strBytes, std::vector<CHexFault>& vecFaults);
 
   // The line on which the byte with index `nByte` began (its first digit),
   // for a byte produced and not yet forgotten; 0 when unknown.
@@ -44,7 +59,14 @@ class CHexDecoder {
   void ForgetBefore(std::size_t nByte);
 
  private:
-  void AppendByte(std::string& strBytes, int nValue);
+  void AppendByte(std::string& strBytes, std::vector<CHexFault>& vecFaults, int nValue);
+  // Handles one digit or faulty character (value -1) that does not pair
+  // with the next one in the same piece.
+  void TakeDigit(char ch, int nValue, std::string& strBytes, std::vector<CHexFault>& vecFaults);
+  // A faulty character opens a fault, or joins the open one; a decoded
+  // byte, a line end or the end of the text closes it.
+  void AddBadCharacter(char ch);
+  void CloseFault(std::vector<CHexFault>& vecFaults);
 
   std::size_t m_nLine = 1;
   std::size_t m_nColumn = 0;
@@ -55,6 +77,13 @@ class CHexDecoder {
   int m_nPendingValue = 0;
   std::size_t m_nPendingLine = 0;
   std::size_t m_nPendingColumn = 0;
+  // The pending digit is from an earlier line, and the first digit after
+  // it, a '1' that may begin a GS, is held until the next one is read.
+  bool m_bPendingAcrossLine = false;
+  bool m_bHeldOne = false;
+  std::size_t m_nHeldLine = 0;
+  bool m_bFaultOpen = false;
+  CHexFault m_openFault;
   // (first byte index, line) for every line on which a byte began.
   std::deque<std::pair<std::size_t, std::size_t>> m_lineStarts;
 };

@@ -14,8 +14,11 @@
 #if defined(_WIN32)
 #include <io.h>
 #else
+#include <poll.h>
 #include <unistd.h>
 #endif
+
+#include "io/output.h"
 
 namespace {
 
@@ -36,7 +39,49 @@ long long ReadSome(int nDescriptor, char* pBuffer, std::size_t nMax) {
 #endif
 }
 
+bool SeekTo(int nDescriptor, unsigned long long nOffset) {
+#if defined(_WIN32)
+  return _lseeki64(nDescriptor, static_cast<long long>(nOffset), SEEK_SET) >= 0;
+#else
+  return lseek(nDescriptor, static_cast<off_t>(nOffset), SEEK_SET) >= 0;
+#endif
+}
+
+// True when a read of the descriptor would not wait. Where that cannot be
+// told (Windows), false: the caller then acts as if it would wait.
+bool HasInputReady(int nDescriptor) {
+#if defined(_WIN32)
+  (void)nDescriptor;
+  return false;
+#else
+  pollfd ready = {nDescriptor, POLLIN, 0};
+  return poll(&ready, 1, 0) > 0;
+#endif
+}
+
 }  // namespace
+
+CInputStream::CInputStream(const std::string& strName, unsigned long long nOffset,
+                           unsigned long long nLength)
+    : CInputStream(strName) {
+  m_nLeft = nLength;
+  if (IsOpen() && !SeekTo(m_nDescriptor, nOffset)) {
+    m_strError = std::string("cannot be read: ") + std::strerror(errno);
+    m_nLeft = 0;
+  }
+}
+
+bool CInputStream::IsRegularFile() const {
+  if (m_nDescriptor < 0) return false;
+  struct stat status;
+  return fstat(m_nDescriptor, &status) == 0 && (status.st_mode & S_IFMT) == S_IFREG;
+}
+
+unsigned long long CInputStream::Size() const {
+  struct stat status;
+  if (m_nDescriptor < 0 || fstat(m_nDescriptor, &status) != 0) return 0;
+  return static_cast<unsigned long long>(status.st_size);
+}
 
 CInputStream::CInputStream(const std::string& strName)
     : m_strName(strName == "-" ? "<stdin>" : strName) {
@@ -45,6 +90,7 @@ CInputStream::CInputStream(const std::string& strName)
     _setmode(0, _O_BINARY);
 #endif
     m_nDescriptor = 0;
+    m_bMayWait = !IsRegularFile();
     return;
   }
   std::error_code error;
@@ -54,10 +100,14 @@ CInputStream::CInputStream(const std::string& strName)
   }
   m_nDescriptor = OpenForReading(strName);
   if (m_nDescriptor < 0) {
-    m_strError = std::filesystem::exists(strName, error) ? "cannot be read" : "does not exist";
+    const int nError = errno;
+    m_strError = std::filesystem::exists(strName, error)
+                     ? std::string("cannot be read: ") + std::strerror(nError)
+                     : "does not exist";
     return;
   }
   m_bOwned = true;
+  m_bMayWait = !IsRegularFile();
 }
 
 CInputStream::~CInputStream() {
@@ -71,10 +121,16 @@ CInputStream::~CInputStream() {
 
 std::size_t CInputStream::Read(char* pBuffer, std::size_t nMax) {
   if (m_nDescriptor < 0) return 0;
+  if (m_nLeft < nMax) nMax = static_cast<std::size_t>(m_nLeft);
+  if (nMax == 0) return 0;
+  // Output waits in its buffer while more input is there to be read; before
+  // a read that would wait (a live feed), what is done is written out.
+  if (m_bMayWait && !HasInputReady(m_nDescriptor)) StandardOutput().Flush();
   for (;;) {
     const long long nRead = ReadSome(m_nDescriptor, pBuffer, nMax);
     if (nRead >= 0) {
       m_nBytesRead += static_cast<unsigned long long>(nRead);
+      m_nLeft -= static_cast<unsigned long long>(nRead);
       return static_cast<std::size_t>(nRead);
     }
     if (errno == EINTR) continue;
@@ -93,6 +149,15 @@ void AddToLine(std::string& strKept, std::size_t& nLength, const char* pData, st
 }
 
 }  // namespace
+
+std::string CannotOpenReason(const std::string& strPath) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(strPath, error);
+  if (!std::filesystem::exists(status)) return "does not exist";
+  if (std::filesystem::is_directory(status)) return "is a directory";
+  if (!std::filesystem::is_regular_file(status)) return "is not a regular file";
+  return CInputStream(strPath).Error();
+}
 
 bool ForEachLine(CInputStream& stream, std::size_t nKeep,
                  const std::function<void(std::string_view line, std::size_t nLength,

@@ -106,7 +106,15 @@ void COutput::WriteLarge(std::string_view bytes) {
   }
 }
 
+COutput::COutput(std::string& strMemory)
+    : m_nDescriptor(-1), m_bInteractive(false), m_bTerminal(false), m_pMemory(&strMemory) {}
+
 void COutput::WriteOut(const char* pData, std::size_t nLength) {
+  if (m_bDiscard) return;
+  if (m_pMemory) {
+    m_pMemory->append(pData, nLength);
+    return;
+  }
   while (nLength > 0) {
     const long long nWritten = WriteSome(m_nDescriptor, pData, nLength);
     if (nWritten < 0) {
@@ -120,9 +128,61 @@ void COutput::WriteOut(const char* pData, std::size_t nLength) {
   }
 }
 
+namespace {
+
+bool g_bColour = false;
+
+}  // namespace
+
+void SetColour(bool bOn) { g_bColour = bOn; }
+
+const char* ColourCode(EColour eColour) {
+  if (!g_bColour) return "";
+  switch (eColour) {
+    case EColour::ePlace: return "\x1b[1m";
+    case EColour::eProblem: return "\x1b[31m";
+    case EColour::eEnd: return "\x1b[0m";
+  }
+  return "";
+}
+
+bool WantsColour(const std::string& strWhen) {
+  if (strWhen == "always") return true;
+  if (strWhen == "never") return false;
+  const char* szNoColour = std::getenv("NO_COLOR");
+  return (!szNoColour || !*szNoColour) && IsTerminalDescriptor(1);
+}
+
+namespace {
+
+thread_local COutput* t_pRedirected = nullptr;
+thread_local std::string* t_pErrorMemory = nullptr;
+
+}  // namespace
+
 COutput& StandardOutput() {
+  if (t_pRedirected) return *t_pRedirected;
   static COutput output(1);
   return output;
+}
+
+CThreadOutput::CThreadOutput(std::string& strOutput, std::string& strErrors)
+    : m_output(strOutput) {
+  t_pRedirected = &m_output;
+  t_pErrorMemory = &strErrors;
+}
+
+CThreadOutput::~CThreadOutput() {
+  t_pRedirected = nullptr;
+  t_pErrorMemory = nullptr;
+}
+
+void WriteErrorLine(const std::string& strLine) {
+  if (t_pErrorMemory) {
+    t_pErrorMemory->append(strLine).push_back('\n');
+    return;
+  }
+  std::fprintf(stderr, "%s\n", strLine.c_str());
 }
 
 void FinishOutput() {

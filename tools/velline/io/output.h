@@ -2,8 +2,9 @@
 // bytes that every subcommand writes through.
 //
 // Contract:
-// - Nothing reaches the descriptor before Flush(), EndMessage() on an
-//   interactive output, or a full buffer. Writes are not reordered.
+// - Nothing reaches the descriptor before Flush(), EndMessage() on a
+//   terminal, a read of input that would wait, or a full buffer. Writes are
+//   not reordered.
 // - A write that fails ends the process at once: on a closed pipe (EPIPE)
 //   quietly, by the SIGPIPE signal (status 141 in a shell; where there is
 //   no such signal, exit status 141); on any other error (no space, I/O
@@ -26,6 +27,9 @@ class COutput {
  public:
   // Writes to the open descriptor `nDescriptor`, which it does not close.
   explicit COutput(int nDescriptor);
+  // Appends to `strMemory` instead, which must outlive it; never
+  // interactive.
+  explicit COutput(std::string& strMemory);
   // Does not flush: call Flush() before the end of a successful run.
   ~COutput() = default;
   COutput(const COutput&) = delete;
@@ -82,14 +86,19 @@ class COutput {
   void UseBinary();
 
   // The end of one unit of output, such as a message's lines: flushed when
-  // the output is a pipe or a terminal, so that a reader sees each unit as
-  // soon as it is complete; left in the buffer for a file.
+  // the output is a terminal, so that a reader sees each unit as soon as it
+  // is complete; left in the buffer for a file or a pipe (a read that would
+  // wait flushes it, see CInputStream::Read).
   void EndMessage() {
-    if (m_bInteractive) Flush();
+    if (m_bTerminal) Flush();
   }
 
   // Writes out everything buffered.
   void Flush();
+
+  // Nothing reaches the descriptor from now on (-q): what is written is
+  // dropped.
+  void Discard() { m_bDiscard = true; }
 
   // True when the descriptor is a pipe or a terminal.
   bool IsInteractive() const { return m_bInteractive; }
@@ -104,12 +113,45 @@ class COutput {
   int m_nDescriptor;
   bool m_bInteractive;
   bool m_bTerminal;
+  bool m_bDiscard = false;
+  std::string* m_pMemory = nullptr;
   std::size_t m_nUsed = 0;
   char m_achBuffer[64 * 1024];
 };
 
-// The tool's standard output, created on first use.
+// The tool's standard output, created on first use; on a thread that a
+// CThreadOutput redirects, that one's output.
 COutput& StandardOutput();
+
+// While one exists, the thread that made it writes its standard output
+// (StandardOutput()) and its error lines (WriteErrorLine) into the two
+// strings instead, flushed at its end: for a part of the input read on a
+// thread of its own, whose output is written later in input order.
+class CThreadOutput {
+ public:
+  CThreadOutput(std::string& strOutput, std::string& strErrors);
+  ~CThreadOutput();
+  CThreadOutput(const CThreadOutput&) = delete;
+  CThreadOutput& operator=(const CThreadOutput&) = delete;
+  void Flush() { m_output.Flush(); }
+
+ private:
+  COutput m_output;
+};
+
+// Colour in text output, as compilers and grep give it: the place of a line
+// bold, a problem or a failed decode red. Off unless SetColour() turned it
+// on; the escape sequences are empty then.
+enum class EColour { ePlace, eProblem, eEnd };
+void SetColour(bool bOn);
+const char* ColourCode(EColour eColour);
+// Whether --color=WHEN (auto, always or never) gives colour: auto only on a
+// terminal, and never while the environment variable NO_COLOR is set.
+bool WantsColour(const std::string& strWhen);
+
+// Writes `strLine` and a line feed on standard error, or into the error
+// string of the thread's CThreadOutput.
+void WriteErrorLine(const std::string& strLine);
 
 // Flushes StandardOutput() and the C library's standard output (which
 // std::cout writes through), failing as above when a write of either failed.

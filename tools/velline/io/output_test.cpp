@@ -11,6 +11,7 @@
 #if !defined(_WIN32)
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -126,12 +127,17 @@ TEST_F(ClosedPipeTest, EndsBySigpipeEvenWhenTheSignalWasIgnored) {
       ::testing::KilledBySignal(SIGPIPE), "^$");
 }
 
-TEST(OutputPipeTest, EndMessageHandsEachUnitToTheReader) {
+// On a pipe a unit waits for more (a read of input that would wait flushes
+// it, as the stream tests show end to end); Flush() hands it on.
+TEST(OutputPipeTest, EndMessageKeepsEachUnitUntilFlushed) {
   int anPipe[2];
   ASSERT_EQ(pipe(anPipe), 0);
   COutput output(anPipe[1]);
   output << "first\n";
   output.EndMessage();
+  pollfd ready = {anPipe[0], POLLIN, 0};
+  EXPECT_EQ(poll(&ready, 1, 0), 0);
+  output.Flush();
   char achRead[16] = {};
   ASSERT_EQ(read(anPipe[0], achRead, sizeof achRead), 6);
   EXPECT_STREQ(achRead, "first\n");

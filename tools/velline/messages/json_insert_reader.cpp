@@ -116,7 +116,21 @@ std::string FieldPlace(std::size_t nField, const std::string& strId) {
   return strPlace;
 }
 
-std::string ReadInsertJson(std::string_view line, CInsertJson& insert) {
+// Refuses a message that decode did not read whole.
+void RequireWhole(const Json& object) {
+  const Json* pComplete = Member(object, "complete");
+  if (pComplete && pComplete->is_boolean() && !pComplete->get<bool>()) {
+    throw CBadJson{"the message is not complete (\"complete\": false): its FS never came; "
+                   "encode it with --allow-incomplete"};
+  }
+  const Json* pError = Member(object, "error");
+  if (pError && !pError->is_null()) {
+    throw CBadJson{"the message did not decode (\"error\" is not null): its fields are those "
+                   "read before the error; encode it with --allow-incomplete"};
+  }
+}
+
+std::string ReadInsertJson(std::string_view line, CInsertJson& insert, bool bAllowIncomplete) {
   insert.m_strHeader.clear();
   insert.m_vecFields.clear();
   Json object;
@@ -127,6 +141,7 @@ std::string ReadInsertJson(std::string_view line, CInsertJson& insert) {
   }
   try {
     if (!object.is_object()) throw CBadJson{"not a JSON object"};
+    if (!bAllowIncomplete) RequireWhole(object);
     const Json* pHeader = Member(object, "header");
     if (!pHeader || !pHeader->is_string()) throw CBadJson{"no header that is a string"};
     insert.m_strHeader = pHeader->get<std::string>();

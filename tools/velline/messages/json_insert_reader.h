@@ -1,4 +1,4 @@
-// Reading an insert from one line of JSON in the shape that `velline decode
+// Reading an insert from a JSON value in the shape that `velline decode
 // --json` writes: "header", and "fields", each with "id" and one of "value",
 // "pieces" and "empty_partial_update". The bytes of a value or a piece come
 // from its "hex" when that is present, else from its "text"; other keys are
@@ -18,9 +18,13 @@ struct CInsertJson {
   std::vector<CDecodedField> m_vecFields;
 };
 
-// Reads `line` into `insert`. Returns what is wrong with the line, naming
-// the field ("field 2 (BID): ..."), or the empty string when it was read.
-std::string ReadInsertJson(std::string_view line, CInsertJson& insert);
+// Reads the JSON value `text` into `insert`. Returns what is wrong with it,
+// naming the field ("field 2 (BID): ..."), or the empty string when it was
+// read. A message that decode found broken ("complete" false, or an
+// "error" that is not null) is refused unless `bAllowIncomplete`: its
+// fields are only those read before the break, so an encoded message would
+// pass for a whole one.
+std::string ReadInsertJson(std::string_view text, CInsertJson& insert, bool bAllowIncomplete);
 
 // "field 2 (BID)": a field by its place in the insert, from 1, and its
 // identifier made printable.

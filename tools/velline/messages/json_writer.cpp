@@ -187,15 +187,15 @@ void WriteMessageMembers(CJsonWriter& json, const CInsertMessage& message,
   json.Bool(message.m_bEndsWithFS);
   json.Key("error");
   if (!message.IsReadable()) {
-    const CHexFault& fault = message.m_vecFaults.front();
     json.BeginObject();
     json.Key("section");
     json.String("input");
     json.Key("offset");
-    json.Number(static_cast<std::int64_t>(fault.m_nByteIndex));
+    json.Number(static_cast<std::int64_t>(message.m_bTooLong ? message.m_nBytesOffset
+                                                             : message.m_vecFaults.front().m_nByteIndex));
     json.Key("reason");
-    json.String(fault.m_strWhat + " at line " + std::to_string(fault.m_nLine) + ", column " +
-                std::to_string(fault.m_nColumn));
+    json.String(message.m_bTooLong ? UnreadableReason(message) + ": " + UnreadableDetail(message)
+                                   : UnreadableDetail(message));
     json.EndObject();
   } else if (const CDecodeError* pError = decoder.Error()) {
     json.BeginObject();

@@ -56,31 +56,44 @@ class CMessageReader {
  public:
   CMessageReader(CToolContext& context, const CInputOptions& options, CInputStream& stream,
                  CProgress& progress, std::size_t& nTotalMessages,
-                 const std::function<void(const CInsertMessage&)>& fnHandle)
+                 const std::function<void(const CInsertMessage&)>& fnHandle,
+                 std::size_t nStart = 0, std::size_t nFirstNumber = 1)
       : m_context(context), m_options(options), m_stream(stream), m_progress(progress),
-        m_nTotalMessages(nTotalMessages), m_fnHandle(fnHandle) {
+        m_nTotalMessages(nTotalMessages), m_fnHandle(fnHandle), m_nBufferStart(nStart),
+        m_nStart(nStart), m_nScan(nStart), m_nMessages(nFirstNumber - 1) {
     m_message.m_strSource = stream.Name();
   }
 
   void Run() {
-    std::string strChunk(64 * 1024, '\0');
-    for (std::size_t nRead; (nRead = m_stream.Read(&strChunk[0], strChunk.size())) > 0;) {
-      if (m_options.m_bHex) {
-        m_hex.Feed(std::string_view(strChunk.data(), nRead), m_strBuffer, m_vecFaults);
-      } else {
-        m_strBuffer.append(strChunk.data(), nRead);
-      }
-      Cut();
-    }
+    while (ReadMore()) Cut();
     if (!m_stream.Error().empty()) {
       Report(m_stream.Name() + ": " + m_stream.Error());
     }
-    if (m_options.m_bHex) m_hex.Finish(m_vecFaults);
+    if (m_options.m_bHex) m_hex.Finish(m_strBuffer, m_vecFaults);
     End();
   }
 
  private:
   std::size_t BufferEnd() const { return m_nBufferStart + m_strBuffer.size(); }
+
+  // Appends the next read to the buffer; false at the end of the input.
+  bool ReadMore() {
+    if (m_strChunk.empty()) m_strChunk.resize(64 * 1024);
+    const std::size_t nRead = m_stream.Read(&m_strChunk[0], m_strChunk.size());
+    if (nRead == 0) return false;
+    // A message near the limit: room for the longest at once, instead of
+    // doubling past it.
+    if (m_strBuffer.size() + nRead > m_strBuffer.capacity() &&
+        m_strBuffer.capacity() >= c_nLongestMessage / 4) {
+      m_strBuffer.reserve(c_nLongestMessage + 2 * m_strChunk.size());
+    }
+    if (m_options.m_bHex) {
+      m_hex.Feed(std::string_view(m_strChunk.data(), nRead), m_strBuffer, m_vecFaults);
+    } else {
+      m_strBuffer.append(m_strChunk.data(), nRead);
+    }
+    return true;
+  }
 
   // Hands on every message complete in the buffer and drops what is done.
   void Cut() {
@@ -88,18 +101,44 @@ class CMessageReader {
       if (!m_bSawGS && !FindGS()) break;
       const std::size_t nFrom = std::max(m_nScan, m_nGS + 1) - m_nBufferStart;
       const void* pFS = std::memchr(m_strBuffer.data() + nFrom, c_chFS, m_strBuffer.size() - nFrom);
+      const std::size_t nEnd =
+          pFS ? m_nBufferStart + (static_cast<const char*>(pFS) - m_strBuffer.data()) + 1
+              : BufferEnd();
+      const std::size_t nBreak = FirstBreakAfterGS();
+      if (nBreak < nEnd || (nBreak == nEnd && !pFS)) {
+        Emit(nBreak, false);
+        continue;
+      }
       if (!pFS) {
         m_nScan = BufferEnd();
         if (BufferEnd() - m_nGS <= c_nLongestMessage) break;
         SkipLongMessage();
-        if (m_bSkipping) return;  // the input ended first
         continue;
       }
-      const std::size_t nFS =
-          m_nBufferStart + (static_cast<const char*>(pFS) - m_strBuffer.data());
-      Emit(nFS + 1, true);
+      Emit(nEnd, true);
     }
     Drop(m_bSawGS ? m_nGS : BufferEnd());
+    KeepFewFaults();
+  }
+
+  // The byte index at which a fault ends the current message, after its
+  // GS; SIZE_MAX when none does.
+  std::size_t FirstBreakAfterGS() const {
+    for (const CHexFault& fault : m_vecFaults) {
+      if (fault.m_bEndsMessage && fault.m_nByteIndex > m_nGS) return fault.m_nByteIndex;
+    }
+    return static_cast<std::size_t>(-1);
+  }
+
+  // The faults not yet handed on all belong to the current message once
+  // Cut() is done: the first few are kept, the others only counted, so
+  // that text with no message in it holds no more memory than one with.
+  void KeepFewFaults() {
+    if (m_vecFaults.size() <= c_nFaultsHeld) return;
+    for (std::size_t i = c_nFaultsHeld; i < m_vecFaults.size(); ++i) {
+      m_nMoreFaults += m_vecFaults[i].m_nCount;
+    }
+    m_vecFaults.resize(c_nFaultsHeld);
   }
 
   // Looks for the GS of the next message; the bytes before it are its prefix.
@@ -122,21 +161,43 @@ class CMessageReader {
     m_nBufferStart = nUpTo;
   }
 
-  // The message from m_nStart up to nEnd, its GS at m_nGS.
-  void Emit(std::size_t nEnd, bool bEndsWithFS) {
+  // Fills in the place of the message that starts at m_nStart.
+  CInsertMessage& Begin(std::size_t nEnd) {
     CInsertMessage& message = m_message;
     message.m_nNumber = ++m_nMessages;
     message.m_nOffset = m_nStart;
     message.m_nLength = nEnd - m_nStart;
     message.m_nLine = m_options.m_bHex ? m_hex.LineOf(m_nStart) : 0;
     message.m_nBytesOffset = m_nGS;
+    message.m_bTooLong = false;
+    message.m_nInnerGS = 0;
+    return message;
+  }
+
+  // The message from m_nStart up to nEnd, its GS at m_nGS.
+  void Emit(std::size_t nEnd, bool bEndsWithFS) {
+    CInsertMessage& message = Begin(nEnd);
     message.m_bytes =
         std::string_view(m_strBuffer).substr(m_nGS - m_nBufferStart, nEnd - m_nGS);
+    const void* pInnerGS = std::memchr(message.m_bytes.data() + 1, c_chGS,
+                                       message.m_bytes.size() - 1);
+    if (pInnerGS) {
+      message.m_nInnerGS =
+          m_nGS + (static_cast<const char*>(pInnerGS) - message.m_bytes.data());
+    }
     message.m_bEndsWithFS = bEndsWithFS;
-    TakeFaults(nEnd, !bEndsWithFS, message.m_vecFaults);
-    for (const CHexFault& fault : message.m_vecFaults) ReportFault(Where(message), fault);
-    if (!bEndsWithFS) {
-      Report(Where(message) + ": truncated: the input ends before the message's FS");
+    Hand(message, nEnd, !bEndsWithFS);
+  }
+
+  // Reports what is wrong with the message's input, hands it on and starts
+  // the next message at nEnd.
+  void Hand(CInsertMessage& message, std::size_t nEnd, bool bAtEnd) {
+    TakeFaults(nEnd, bAtEnd, message);
+    if (!message.IsReadable()) {
+      ReportMessage(Where(message) + ": " + UnreadableReason(message) + ": " +
+                    UnreadableDetail(message));
+    } else if (!message.m_bEndsWithFS) {
+      ReportMessage(Where(message) + ": truncated: the input ends before the message's FS");
     }
     m_fnHandle(message);
     m_progress.Update(m_stream.BytesRead(), ++m_nTotalMessages);
@@ -151,15 +212,28 @@ class CMessageReader {
     if (m_options.m_bHex) m_hex.ForgetBefore(nStart);
   }
 
-  // Moves the faults before nEnd (at nEnd too for the end of the input).
-  void TakeFaults(std::size_t nEnd, bool bAtEnd, std::vector<CHexFault>& vecTaken) {
+  // Moves the faults before nEnd (at nEnd too for the end of the input and
+  // for a fault that ends the message) to the message, with the count of
+  // those not held.
+  void TakeFaults(std::size_t nEnd, bool bAtEnd, CInsertMessage& message) {
+    std::vector<CHexFault>& vecTaken = message.m_vecFaults;
     vecTaken.clear();
     std::size_t nTaken = 0;
-    while (nTaken < m_vecFaults.size() && (m_vecFaults[nTaken].m_nByteIndex < nEnd ||
-                                           (bAtEnd && m_vecFaults[nTaken].m_nByteIndex == nEnd))) {
-      vecTaken.push_back(std::move(m_vecFaults[nTaken++]));
+    for (; nTaken < m_vecFaults.size(); ++nTaken) {
+      const CHexFault& fault = m_vecFaults[nTaken];
+      if (fault.m_nByteIndex > nEnd ||
+          (fault.m_nByteIndex == nEnd && !bAtEnd && !fault.m_bEndsMessage)) {
+        break;
+      }
+      if (vecTaken.size() < c_nFaultsHeld) {
+        vecTaken.push_back(std::move(m_vecFaults[nTaken]));
+      } else {
+        m_nMoreFaults += fault.m_nCount;
+      }
     }
     m_vecFaults.erase(m_vecFaults.begin(), m_vecFaults.begin() + nTaken);
+    message.m_nMoreFaults = m_nMoreFaults;
+    m_nMoreFaults = 0;
   }
 
   // An input error, on a line of its own even while progress is shown.
@@ -167,60 +241,43 @@ class CMessageReader {
     m_progress.Clear();
     m_context.ReportInputError(strText);
   }
-
-  void ReportFault(const std::string& strWhere, const CHexFault& fault) {
-    Report(strWhere + ": " + fault.m_strWhat + " at line " +
-                               std::to_string(fault.m_nLine) + ", column " +
-                               std::to_string(fault.m_nColumn));
+  // A message that is not what the format says, likewise.
+  void ReportMessage(const std::string& strText) {
+    m_progress.Clear();
+    m_context.ReportMessageFault(strText);
   }
 
-  // A message that grew beyond c_nLongestMessage: reported, and its bytes
-  // dropped up to its FS.
+  // A message that grew beyond c_nLongestMessage: its bytes are dropped up
+  // to its FS, or to the end of the input, and it is handed on unread, with
+  // its first bytes for its header.
   void SkipLongMessage() {
-    CInsertMessage message;
-    message.m_strSource = m_message.m_strSource;
-    message.m_nNumber = ++m_nMessages;
-    message.m_nOffset = m_nStart;
-    message.m_nLine = m_options.m_bHex ? m_hex.LineOf(m_nStart) : 0;
-    Report(Where(message) + ": longer than " +
-                               std::to_string(c_nLongestMessage) +
-                               " bytes from its GS without an FS: skipped up to its FS");
-    m_bSkipping = true;
+    m_strLongStart.assign(m_strBuffer, m_nGS - m_nBufferStart, c_nLongStartKept);
     Drop(BufferEnd());
-    SkipToFS();
-  }
-
-  // Drops bytes up to and including the next FS, reading as needed.
-  void SkipToFS() {
-    std::string strChunk(64 * 1024, '\0');
-    for (;;) {
+    do {
       const void* pFS = std::memchr(m_strBuffer.data(), c_chFS, m_strBuffer.size());
       if (pFS) {
         const std::size_t nEnd =
             m_nBufferStart + (static_cast<const char*>(pFS) - m_strBuffer.data()) + 1;
-        std::vector<CHexFault> vecSkipped;
-        TakeFaults(nEnd, false, vecSkipped);
-        Drop(nEnd);
-        StartNext(nEnd);
-        m_bSkipping = false;
+        EmitLong(nEnd, true);
         return;
       }
+      KeepFewFaults();
       Drop(BufferEnd());
-      const std::size_t nRead = m_stream.Read(&strChunk[0], strChunk.size());
-      if (nRead == 0) return;
-      if (m_options.m_bHex) {
-        m_hex.Feed(std::string_view(strChunk.data(), nRead), m_strBuffer, m_vecFaults);
-      } else {
-        m_strBuffer.append(strChunk.data(), nRead);
-      }
-    }
+    } while (ReadMore());
+    if (m_options.m_bHex) m_hex.Finish(m_strBuffer, m_vecFaults);
+    EmitLong(BufferEnd(), false);
+  }
+
+  void EmitLong(std::size_t nEnd, bool bEndsWithFS) {
+    CInsertMessage& message = Begin(nEnd);
+    message.m_bytes = m_strLongStart;
+    message.m_bTooLong = true;
+    message.m_bEndsWithFS = bEndsWithFS;
+    Hand(message, nEnd, !bEndsWithFS);
+    Drop(std::min(nEnd, BufferEnd()));
   }
 
   void End() {
-    if (m_bSkipping) {
-      m_vecFaults.clear();
-      return;
-    }
     Cut();
     if (m_bSawGS) {
       Emit(BufferEnd(), false);
@@ -232,9 +289,10 @@ class CMessageReader {
     std::string strWhere = m_stream.Name() + ": after the last message, at byte " +
                            std::to_string(m_nStart);
     if (tail.m_nLine != 0) strWhere += " (line " + std::to_string(tail.m_nLine) + ")";
-    std::vector<CHexFault> vecFaults;
-    TakeFaults(BufferEnd(), true, vecFaults);
-    for (const CHexFault& fault : vecFaults) ReportFault(strWhere, fault);
+    TakeFaults(BufferEnd(), true, tail);
+    if (!tail.m_vecFaults.empty()) {
+      Report(strWhere + ": bad hexadecimal text: " + UnreadableDetail(tail));
+    }
     if (!m_stray.HasText()) return;
     std::string strError = strWhere + ": " + std::to_string(m_stray.Count()) +
                            " bytes that hold no message (no GS)";
@@ -244,6 +302,11 @@ class CMessageReader {
     Report(strError);
   }
 
+  // The faults a message holds; the others are counted.
+  static constexpr std::size_t c_nFaultsHeld = 4;
+  // The bytes of a message too long that are kept for its header.
+  static constexpr std::size_t c_nLongStartKept = 256;
+
   CToolContext& m_context;
   const CInputOptions& m_options;
   CInputStream& m_stream;
@@ -252,14 +315,16 @@ class CMessageReader {
   const std::function<void(const CInsertMessage&)>& m_fnHandle;
 
   CHexDecoder m_hex;
+  std::string m_strChunk;
   std::vector<CHexFault> m_vecFaults;  // not yet handed on with a message
+  std::size_t m_nMoreFaults = 0;       // and the bad characters of those not held
   std::string m_strBuffer;             // the bytes from m_nBufferStart on
   std::size_t m_nBufferStart = 0;
   std::size_t m_nStart = 0;  // the current message's first byte
   std::size_t m_nScan = 0;   // the bytes before it have been looked at
   bool m_bSawGS = false;
   std::size_t m_nGS = 0;     // the current message's GS, once seen
-  bool m_bSkipping = false;
+  std::string m_strLongStart;  // the first bytes of a message too long
   CStrayBytes m_stray;       // the current message's prefix so far
   std::size_t m_nMessages = 0;
   CInsertMessage m_message;  // reused, so that its strings keep their room
@@ -275,6 +340,19 @@ void AddInputOptions(CLI::App& command, CInputOptions& options, const char* szJs
                    "Read hexadecimal text instead of raw bytes: white space is ignored and # "
                    "starts a comment that runs to the end of its line");
   if (szJsonHelp) command.add_flag("--json", options.m_bJson, szJsonHelp);
+  command
+      .add_option_function<std::string>(
+          "--color", [](const std::string& strWhen) { SetColour(WantsColour(strWhen)); },
+          "Colour the text output: auto (on a terminal, unless NO_COLOR is set), always or "
+          "never (default auto)")
+      ->type_name("WHEN")
+      ->check(CLI::IsMember({"auto", "always", "never"}));
+  command.add_option("-j,--jobs", options.m_nJobs,
+                     "Read a raw file with N threads (at most 16), its output as with one "
+                     "(default: the number of cores for raw files of more than 8 MB, else 1; "
+                     "always 1 for standard input, hexadecimal text, -m and --skip)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 256u));
   command.add_flag("--one-byte-csi", options.m_controlBytes.m_bOneByteCSI,
                    "Recognise the one-byte CSI instead of the two-byte form");
   command.add_option_function<std::string>(
@@ -286,6 +364,29 @@ void AddInputOptions(CLI::App& command, CInputOptions& options, const char* szJs
       "The feed's five control bytes in hexadecimal, CSI,CSI1,CSI2,P,R: the one-byte CSI, the "
       "two bytes of the two-byte CSI, the position and the repeat terminator (default "
       "9B,1B,5B,60,62)");
+}
+
+std::string UnreadableReason(const CInsertMessage& message) {
+  if (message.m_bTooLong) {
+    return "longer than " + std::to_string(c_nLongestMessage) +
+           " bytes from its GS to its FS, the longest message read";
+  }
+  return "its hexadecimal text is bad";
+}
+
+std::string UnreadableDetail(const CInsertMessage& message) {
+  std::string strDetail;
+  if (message.m_bTooLong) {
+    strDetail = std::to_string(message.m_nLength) + " bytes";
+    if (!message.m_bEndsWithFS) strDetail += ", and the input ends before its FS";
+  }
+  for (const CHexFault& fault : message.m_vecFaults) {
+    strDetail += (strDetail.empty() ? "" : "; ") + HexFaultText(fault);
+  }
+  if (message.m_nMoreFaults != 0) {
+    strDetail += "; and " + std::to_string(message.m_nMoreFaults) + " more bad characters";
+  }
+  return strDetail;
 }
 
 std::string Where(const CInsertMessage& message) {
@@ -317,8 +418,24 @@ std::string HeaderText(std::string_view message) {
   return strHeader;
 }
 
+void ReadMessageRange(CToolContext& context, const CInputOptions& options,
+                      const std::string& strName, const CMessageRange& range,
+                      const std::function<void(const CInsertMessage&)>& fnHandle) {
+  CInputStream stream(strName, range.m_nOffset, range.m_nLength);
+  if (!stream.Error().empty()) {
+    context.ReportInputError(stream.Name() + ": " + stream.Error());
+    return;
+  }
+  CProgress progress(false);
+  std::size_t nTotalMessages = 0;
+  CMessageReader reader(context, options, stream, progress, nTotalMessages, fnHandle,
+                        range.m_nOffset, range.m_nFirstNumber);
+  reader.Run();
+}
+
 void ForEachMessage(CToolContext& context, const CInputOptions& options,
-                    const std::function<void(const CInsertMessage&)>& fnHandle) {
+                    const std::function<void(const CInsertMessage&)>& fnHandle,
+                    const std::function<void(const std::string&)>& fnSourceRead) {
   std::vector<std::string> vecSources = options.m_vecSources;
   if (vecSources.empty()) vecSources.push_back("-");
   CProgress progress(!context.m_bQuiet);
@@ -329,6 +446,12 @@ void ForEachMessage(CToolContext& context, const CInputOptions& options,
       context.ReportInputError(stream.Name() + ": " + stream.Error());
       continue;
     }
-    CMessageReader(context, options, stream, progress, nTotalMessages, fnHandle).Run();
+    try {
+      CMessageReader(context, options, stream, progress, nTotalMessages, fnHandle).Run();
+    } catch (const CStopReading&) {
+      if (fnSourceRead) fnSourceRead(stream.Name());
+      return;
+    }
+    if (fnSourceRead) fnSourceRead(stream.Name());
   }
 }

@@ -22,6 +22,7 @@ struct CInputOptions {
   bool m_bHex = false;                    // --hex
   bool m_bJson = false;                   // --json
   CControlBytes m_controlBytes;           // --one-byte-csi, --control-bytes
+  unsigned m_nJobs = 0;                   // -j; 0: chosen by the input
 };
 
 // Adds the sources and the options above to a subcommand, --json with the
@@ -29,8 +30,9 @@ struct CInputOptions {
 void AddInputOptions(CLI::App& command, CInputOptions& options,
                      const char* szJsonHelp = "Print one JSON object per message");
 
-// The longest message held, from its GS to its FS: a longer one is reported
-// and skipped up to its FS, so that memory stays bounded on any input.
+// The longest message held, from its GS to its FS: a longer one is handed
+// on unread (its first bytes only), so that memory stays bounded on any
+// input.
 constexpr std::size_t c_nLongestMessage = 16u << 20;
 
 // One message of an input. A message runs from the byte after the previous
@@ -47,12 +49,28 @@ struct CInsertMessage {
   // GS means nothing to it). Valid during the handler's call only.
   std::string_view m_bytes;
   std::size_t m_nBytesOffset = 0;     // of m_bytes[0], its GS
-  std::vector<CHexFault> m_vecFaults; // bad hexadecimal text within it
-  bool m_bEndsWithFS = true;  // false for a last message that the input cut short
+  std::vector<CHexFault> m_vecFaults; // bad hexadecimal text within it, the first few
+  std::size_t m_nMoreFaults = 0;      // the bad characters of the faults not held
+  // False for a last message that the input cut short, and for one that
+  // ends where a line of hexadecimal text ended within a byte.
+  bool m_bEndsWithFS = true;
+  // Longer than c_nLongestMessage: m_bytes holds only its first bytes.
+  bool m_bTooLong = false;
+  // The offset of a GS after its first one (a message start where a field
+  // was expected, most often because an FS was lost), or 0.
+  std::size_t m_nInnerGS = 0;
 
-  // False when its hexadecimal text was bad: its bytes are not all there.
-  bool IsReadable() const { return m_vecFaults.empty(); }
+  // False when its hexadecimal text was bad or it was too long: its bytes
+  // are not all there.
+  bool IsReadable() const { return m_vecFaults.empty() && !m_bTooLong; }
 };
+
+// Why a message is not readable: "its hexadecimal text is bad", or
+// "longer than N bytes ...".
+std::string UnreadableReason(const CInsertMessage& message);
+// The details, one line however much was bad: the length of a message too
+// long, the faults held and the count of the others.
+std::string UnreadableDetail(const CInsertMessage& message);
 
 // "FILE: message N at byte B", with " (line L)" for hexadecimal text: the
 // place of a message in output lines.
@@ -64,14 +82,37 @@ void WriteWhere(COutput& output, const CInsertMessage& message);
 // that the insert updates. Empty when the message has no GS.
 std::string HeaderText(std::string_view message);
 
+// Thrown by a handler of ForEachMessage to end the reading at once, as a
+// success (enough messages were read).
+struct CStopReading {};
+
 // Reads every source in turn and calls `fnHandle` for each message in it as
 // soon as its FS has arrived. Input errors (a source that cannot be read,
-// bad hexadecimal text, a message too long, a last message without its FS,
-// bytes after the last message that hold none) are reported through
-// `context` with their place; the messages that can be read are all handed
-// on, a message without its FS included. Shows progress on a terminal (see
-// progress.h).
+// bytes after the last message that hold none) and faults of messages (bad
+// hexadecimal text, a message too long, a last message without its FS) are
+// reported through `context` with their place, one line a message; every
+// message is handed on, an unreadable one and one without its FS included.
+// `fnSourceRead`, when given, is called with the name of each source once
+// it has been read (not for one that cannot be opened). Shows progress on a
+// terminal (see progress.h).
 void ForEachMessage(CToolContext& context, const CInputOptions& options,
-                    const std::function<void(const CInsertMessage&)>& fnHandle);
+                    const std::function<void(const CInsertMessage&)>& fnHandle,
+                    const std::function<void(const std::string&)>& fnSourceRead = {});
+
+// A part of a raw file that begins where a message begins (after the FS
+// that ends the one before it) and ends after an FS that ends a message, or
+// at the end of the file: read on its own, it gives the messages that the
+// whole file gives there.
+struct CMessageRange {
+  unsigned long long m_nOffset = 0;
+  unsigned long long m_nLength = 0;
+  std::size_t m_nFirstNumber = 1;  // the number of its first message
+};
+
+// Reads the range of the raw file `strName` as ForEachMessage reads a
+// source, without progress.
+void ReadMessageRange(CToolContext& context, const CInputOptions& options,
+                      const std::string& strName, const CMessageRange& range,
+                      const std::function<void(const CInsertMessage&)>& fnHandle);
 
 #endif  // VELLINE_TOOLS_MESSAGES_MESSAGE_INPUT_H_

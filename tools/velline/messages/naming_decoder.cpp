@@ -1,5 +1,7 @@
 #include "messages/naming_decoder.h"
 
+#include <memory>
+
 #include <utility>
 
 #include "cli/field_key.h"
@@ -246,13 +248,14 @@ std::string DecodeErrorText(const CInsertMessage& message, const CNamingDecoder&
          ": " + pError->m_strReason;
 }
 
-void DecodeEachMessage(
+std::function<void(const CInsertMessage&)> MakeDecodingHandler(
     CToolContext& context, const CInputOptions& options, const CAppendixA* pDictionary,
     bool bProtocolLog,
     const std::function<void(const CInsertMessage&, EDecodeResult, CNamingDecoder&)>& fnReport) {
-  CNamingDecoder decoder(pDictionary, bProtocolLog);
+  auto pDecoder = std::make_shared<CNamingDecoder>(pDictionary, bProtocolLog);
   const CVellineParser parser = options.m_controlBytes.MakeParser();
-  ForEachMessage(context, options, [&](const CInsertMessage& message) {
+  return [&context, pDecoder, parser, fnReport](const CInsertMessage& message) {
+    CNamingDecoder& decoder = *pDecoder;
     if (!message.IsReadable()) {
       decoder.Decode(std::string_view(), parser);
       fnReport(message, eNotRead, decoder);
@@ -262,7 +265,17 @@ void DecodeEachMessage(
       fnReport(message, eDecoded, decoder);
       return;
     }
-    context.ReportInputError(Where(message) + ": " + DecodeErrorText(message, decoder));
+    context.ReportMessageFault(Where(message) + ": " + DecodeErrorText(message, decoder));
     fnReport(message, eDecodeError, decoder);
-  });
+  };
+}
+
+void DecodeEachMessage(
+    CToolContext& context, const CInputOptions& options, const CAppendixA* pDictionary,
+    bool bProtocolLog,
+    const std::function<void(const CInsertMessage&, EDecodeResult, CNamingDecoder&)>& fnReport,
+    const std::function<void(const std::string&)>& fnSourceRead) {
+  ForEachMessage(context, options,
+                 MakeDecodingHandler(context, options, pDictionary, bProtocolLog, fnReport),
+                 fnSourceRead);
 }

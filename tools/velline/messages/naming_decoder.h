@@ -151,14 +151,23 @@ enum EDecodeResult {
 // bytes": the error of the last decode, its offset in the message's source.
 std::string DecodeErrorText(const CInsertMessage& message, const CNamingDecoder& decoder);
 
+// The handler of ForEachMessage that decodes each message as
+// DecodeEachMessage does and calls `fnReport`, with a decoder of its own.
+std::function<void(const CInsertMessage&)> MakeDecodingHandler(
+    CToolContext& context, const CInputOptions& options, const CAppendixA* pDictionary,
+    bool bProtocolLog,
+    const std::function<void(const CInsertMessage&, EDecodeResult, CNamingDecoder&)>& fnReport);
+
 // Decodes every message of the input with the control bytes of `options`,
 // naming fields from `pDictionary` (may be null), the protocol log on when
 // `bProtocolLog`, and calls `fnReport` with the message, the result and the
 // decoder, which gives the message's fields, error and protocol log. Input
-// errors and decode errors are reported through `context`.
+// errors and decode errors are reported through `context`; `fnSourceRead`
+// as for ForEachMessage.
 void DecodeEachMessage(
     CToolContext& context, const CInputOptions& options, const CAppendixA* pDictionary,
     bool bProtocolLog,
-    const std::function<void(const CInsertMessage&, EDecodeResult, CNamingDecoder&)>& fnReport);
+    const std::function<void(const CInsertMessage&, EDecodeResult, CNamingDecoder&)>& fnReport,
+    const std::function<void(const std::string&)>& fnSourceRead = {});
 
 #endif  // VELLINE_TOOLS_MESSAGES_NAMING_DECODER_H_
