@@ -9,12 +9,10 @@ running out of memory:
   tool       by exit status 2 and "out of memory" on standard error
 
 A run that the C++ runtime ends (std::terminate, when the allocation fails
-inside a function of a third-party library declared not to throw) claims no
-result either: it is counted and shown, but passes. The first run must
-succeed (exit 0 or 1)."""
+inside a function declared not to throw) is wrong like any other. The first
+run must succeed (exit 0 or 1)."""
 import concurrent.futures
 import os
-import signal
 import subprocess
 import sys
 import tempfile
@@ -49,18 +47,14 @@ def main():
             return None
         if reported_memory(result):
             return None
-        if result.returncode == -signal.SIGABRT and b"std::bad_alloc" in result.stderr:
-            return "terminated"
         return "allocation %d failed: status %d, %d bytes of output\n%s" % (
             number, result.returncode, len(result.stdout),
             result.stderr.decode(errors="replace")[-400:])
 
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
         verdicts = list(pool.map(judge, range(1, count + 1)))
-    terminated = [n + 1 for n, verdict in enumerate(verdicts) if verdict == "terminated"]
-    wrong = [verdict for verdict in verdicts if verdict and verdict != "terminated"]
-    print("%d runs, %d wrong, %d terminated by the runtime (allocations %s)" %
-          (count, len(wrong), len(terminated), terminated[:20]))
+    wrong = [verdict for verdict in verdicts if verdict]
+    print("%d runs, %d wrong" % (count, len(wrong)))
     for verdict in wrong[:20]:
         print(verdict)
     sys.exit(1 if wrong else 0)

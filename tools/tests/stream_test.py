@@ -14,6 +14,10 @@ input, run from the source tree.
                a page row of 64 MB, as text or hexadecimal text: sanitize
                reports it as too long and stays under 32 MB (the test
                process's own memory counts until the tool starts)
+  wide_check, wide_check_json, wide_decode, wide_decode_json, wide_decode_log
+               one message of 16 MB holding 4 million fields: check, check
+               --json, decode, decode --json and decode --log stay under
+               100 MB
 """
 import os
 import resource
@@ -146,6 +150,20 @@ def test_bounded_row(velline, hex_text):
             fail("sanitize: peak memory %.0f MB" % peak)
 
 
+def test_wide_message(velline, args):
+    """One message of 16 MB, 4 million fields, every other one not in the
+    dictionary: its fields are judged and written as they are decoded, not
+    all held."""
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, "message")
+        with open(path, "wb") as message:
+            message.write(GS + b"WIDE" + (RS + b"1" + US + b"7" + RS + b"Z" + US + b"7") * 2000000 +
+                          FS)
+        peak = peak_memory_of(velline, args + ["-"] + DIR, path, 1 if args[0] == "check" else 0)
+        if peak >= 100:
+            fail("%s: peak memory %.0f MB" % (" ".join(args), peak))
+
+
 def main():
     velline, test = sys.argv[1], sys.argv[2]
     tests = {
@@ -158,6 +176,11 @@ def main():
         "flat_memory_hex": lambda: test_flat_memory(velline, ["decode", "--json"], True),
         "bounded_row": lambda: test_bounded_row(velline, False),
         "bounded_row_hex": lambda: test_bounded_row(velline, True),
+        "wide_check": lambda: test_wide_message(velline, ["check"]),
+        "wide_check_json": lambda: test_wide_message(velline, ["check", "--json"]),
+        "wide_decode": lambda: test_wide_message(velline, ["decode"]),
+        "wide_decode_json": lambda: test_wide_message(velline, ["decode", "--json"]),
+        "wide_decode_log": lambda: test_wide_message(velline, ["decode", "--log"]),
     }
     tests[test]()
 

@@ -18,15 +18,22 @@
 #include "io/output.h"
 #include "cli/tool_context.h"
 
+CLI::Option* FindOption(CLI::App& command, const std::string& strName) {
+  for (CLI::Option* pOption : command.get_options()) {
+    if (pOption->check_name(strName)) return pOption;
+  }
+  return nullptr;
+}
+
 void AddDirectoryOption(CLI::App& command, CToolContext& context) {
-  if (command.get_option_no_throw("--dir")) return;
+  if (FindOption(command, "--dir")) return;
   command.add_option("--dir", context.m_strDirectory,
                      "The market data directory, which holds appendix_a and appendix_p "
                      "(default: the environment variable VELLINE_MARKET_DATA)");
 }
 
 void AddVerboseOption(CLI::App& command, CToolContext& context) {
-  if (command.get_option_no_throw("--verbose")) return;
+  if (FindOption(command, "--verbose")) return;
   command.add_flag("-v,--verbose", context.m_bVerbose,
                    "Show the library's debug lines on standard error too");
 }
@@ -36,7 +43,7 @@ void AddAfterDashesOption(CLI::App& command, std::vector<std::string>& vecArgs) 
 }
 
 void AddQuietOption(CLI::App& command, CToolContext& context) {
-  if (command.get_option_no_throw("--quiet")) return;
+  if (FindOption(command, "--quiet")) return;
   command.add_flag("-q,--quiet", context.m_bQuiet,
                    "Print nothing on standard output: only the exit status tells");
 }
@@ -157,7 +164,7 @@ std::vector<std::string> MoveGlobalOptions(const CommandList& commands,
                      Suggestion(commands, vecArgs[i]) + " (see velline --help)");
   }
   for (const std::string& strName : vecNames) {
-    if (!pCommand->get_option_no_throw(strName)) {
+    if (!FindOption(*pCommand, strName)) {
       throw CToolError(pCommand->get_name() + " takes no " + strName + " option");
     }
   }
@@ -165,7 +172,7 @@ std::vector<std::string> MoveGlobalOptions(const CommandList& commands,
   vecResult.insert(vecResult.end(), vecMoved.begin(), vecMoved.end());
   const auto itDashes = std::find(vecArgs.begin() + i + 1, vecArgs.end(), "--");
   vecResult.insert(vecResult.end(), vecArgs.begin() + i + 1, itDashes);
-  if (itDashes != vecArgs.end() && pCommand->get_option_no_throw(c_szAfterDashesOption)) {
+  if (itDashes != vecArgs.end() && FindOption(*pCommand, c_szAfterDashesOption)) {
     for (auto it = itDashes + 1; it != vecArgs.end(); ++it) {
       vecResult.push_back(std::string(c_szAfterDashesOption) + "=" + *it);
     }

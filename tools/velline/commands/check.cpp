@@ -1,6 +1,7 @@
 // velline check: every problem that would keep an insert from being
 // accepted, one line per problem.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -51,9 +52,12 @@ std::string FieldLabel(const CDecodedField& field) {
   return field.m_pItem->strName + " (FID " + std::to_string(field.m_pItem->nFid) + ")";
 }
 
+using ProblemHandler = std::function<void(const CProblem&)>;
+
 // Finds the problems of one decoded message: those of its fields through
-// the library's checker, given the fields as the decoder delivered them,
-// then those of the input.
+// the library's checker, given each field as the decoder delivered it, then
+// those of the input. Each is handed on as it is found (valid during the
+// call only), so that none are collected.
 class CMessageChecker {
  public:
   CMessageChecker(const CToolContext& context, const CAppendixA& dictionary,
@@ -63,40 +67,51 @@ class CMessageChecker {
     m_checker.SetSanitizerWarnings(m_bVerbose);
   }
 
-  const std::vector<CProblem>& Check(const CInsertMessage& message, EDecodeResult eResult,
-                                     const CNamingDecoder& decoder) {
-    m_vecProblems.clear();
+  // Returns the number of problems.
+  std::size_t Check(const CInsertMessage& message, EDecodeResult eResult, CNamingDecoder& decoder,
+                    const ProblemHandler& fnProblem) {
+    m_pfnProblem = &fnProblem;
+    m_nProblems = 0;
     // The header only names the page in the sanitizer's warnings.
-    m_checker.BeginInsert(m_bVerbose ? HeaderText(message.m_bytes) : std::string());
-    const CFieldList fields = decoder.Fields();
-    for (const CDecodedField& field : fields) HandOn(field);
-    for (const CCheckProblem& problem : m_checker.GetProblems()) {
-      const CDecodedField& field = *(fields.begin() + (problem.nField - 1));
-      Take(problem, Add(&field, FieldLabel(field)));
-    }
+    m_strHeader = m_bVerbose ? HeaderText(message.m_bytes) : std::string();
+    m_checker.BeginInsert(m_strHeader);
+    decoder.ForEachField([this](const CDecodedField& field) { CheckField(field); });
     if (eResult == eNotRead) AddUnreadable(message);
     if (eResult == eDecodeError) AddDecodeError(message, decoder);
     AddInputProblems(message, eResult);
-    return m_vecProblems;
+    return m_nProblems;
   }
 
  private:
-  CFinding& Add(const CDecodedField* pField, std::string strLabel) {
-    CProblem& problem = m_vecProblems.emplace_back();
-    problem.m_pField = pField;
-    problem.m_strLabel = std::move(strLabel);
-    return problem.m_finding;
+  CFinding& Begin(const CDecodedField* pField, std::string strLabel) {
+    m_problem.m_pField = pField;
+    m_problem.m_strLabel = std::move(strLabel);
+    m_problem.m_finding = CFinding();
+    return m_problem.m_finding;
+  }
+  void Hand() {
+    ++m_nProblems;
+    (*m_pfnProblem)(m_problem);
   }
 
-  static void Take(const CCheckProblem& problem, CFinding& finding) {
-    finding.m_szKind = CheckKindName(problem.eKind);
-    finding.m_bHasCode = problem.bHasCode;
-    finding.m_nCode = problem.nCode;
-    finding.m_strText = problem.strText;
-    finding.m_strExplanation = problem.strExplanation;
+  // The field's events, as the decoder delivered them, to the checker;
+  // then its problems handed on and forgotten, so that the checker holds
+  // those of one field at most.
+  void CheckField(const CDecodedField& field) {
+    HandOn(field);
+    if (m_checker.GetProblems().empty()) return;
+    for (const CCheckProblem& problem : m_checker.GetProblems()) {
+      CFinding& finding = Begin(&field, FieldLabel(field));
+      finding.m_szKind = CheckKindName(problem.eKind);
+      finding.m_bHasCode = problem.bHasCode;
+      finding.m_nCode = problem.nCode;
+      finding.m_strText = problem.strText;
+      finding.m_strExplanation = problem.strExplanation;
+      Hand();
+    }
+    m_checker.BeginInsert(m_strHeader);
   }
 
-  // The field's events, as the decoder delivered them, to the checker.
   void HandOn(const CDecodedField& field) {
     m_checker.FieldId(field.m_strId);
     switch (field.m_eKind) {
@@ -117,10 +132,11 @@ class CMessageChecker {
   }
 
   void AddUnreadable(const CInsertMessage& message) {
-    CFinding& finding = Add(nullptr, "input");
+    CFinding& finding = Begin(nullptr, "input");
     finding.m_szKind = "unreadable";
     finding.m_strText = "not decoded: " + UnreadableReason(message);
     finding.m_strExplanation = UnreadableDetail(message);
+    Hand();
   }
 
   // What the reading of the input found in a message it could read: a cut
@@ -128,44 +144,49 @@ class CMessageChecker {
   // decoder takes it for data).
   void AddInputProblems(const CInsertMessage& message, EDecodeResult eResult) {
     if (message.m_nInnerGS != 0 && eResult == eDecoded) {
-      CFinding& finding = Add(nullptr, "input");
+      CFinding& finding = Begin(nullptr, "input");
       finding.m_szKind = "message_start";
       finding.m_strText = "a message start (GS) at byte " + std::to_string(message.m_nInnerGS) +
                           " where a field was expected: the message before it may have lost "
                           "its FS";
+      Hand();
     }
     if (message.IsReadable() && !message.m_bEndsWithFS) {
-      CFinding& finding = Add(nullptr, "input");
+      CFinding& finding = Begin(nullptr, "input");
       finding.m_szKind = "truncated";
       finding.m_strText = "truncated: the input ends before the message's FS";
+      Hand();
     }
   }
 
   void AddDecodeError(const CInsertMessage& message, const CNamingDecoder& decoder) {
     const CDecodeError* pError = decoder.Error();
-    const CFieldList fields = decoder.Fields();
     const CDecodedField* pField = nullptr;
     std::string strLabel = "header";
-    if (pError && pError->m_eSection == CDecodeError::eValue && !fields.empty()) {
-      pField = fields.end() - 1;
+    if (pError && pError->m_eSection == CDecodeError::eValue && decoder.LastField()) {
+      pField = decoder.LastField();
       strLabel = FieldLabel(*pField);
     } else if (pError && pError->m_eSection == CDecodeError::eIdentifier) {
       strLabel = "field " + std::to_string(pError->m_nField);
     }
-    CFinding& finding = Add(pField, strLabel);
+    CFinding& finding = Begin(pField, strLabel);
     finding.m_szKind = "decode_error";
-    if (!pError) {
+    if (pError) {
+      finding.m_strText = std::string("decode error in the ") + SectionName(pError->m_eSection) +
+                          " at byte " + std::to_string(message.m_nBytesOffset + pError->m_nOffset);
+      finding.m_strExplanation = pError->m_strReason;
+    } else {
       finding.m_strText = "decode error";
-      return;
     }
-    finding.m_strText = std::string("decode error in the ") + SectionName(pError->m_eSection) +
-                        " at byte " + std::to_string(message.m_nBytesOffset + pError->m_nOffset);
-    finding.m_strExplanation = pError->m_strReason;
+    Hand();
   }
 
   bool m_bVerbose;
   CInsertChecker m_checker;
-  std::vector<CProblem> m_vecProblems;
+  std::string m_strHeader;
+  const ProblemHandler* m_pfnProblem = nullptr;
+  CProblem m_problem;  // the problem being handed on
+  std::size_t m_nProblems = 0;
 };
 
 // FILE:MESSAGE:OFFSET: LABEL: TEXT[, code N][: EXPLANATION]
@@ -179,42 +200,46 @@ void WriteProblemLine(COutput& output, const CInsertMessage& message, const CPro
   output << '\n';
 }
 
-void WriteCheckJson(COutput& output, const CInsertMessage& message,
-                    const CNamingDecoder& decoder, const std::vector<CProblem>& vecProblems) {
-  CJsonWriter json(output);
+// The object of a message up to its problems, which WriteProblemJson adds.
+void BeginCheckJson(CJsonWriter& json, const CInsertMessage& message,
+                    const CNamingDecoder& decoder) {
   json.BeginObject();
   WriteMessageMembers(json, message, decoder);
   json.Key("problems");
   json.BeginArray();
-  for (const CProblem& problem : vecProblems) {
-    const CFinding& finding = problem.m_finding;
-    json.BeginObject();
-    if (problem.m_pField) {
-      WriteFieldKeys(json, *problem.m_pField);
-    } else {
-      for (const char* szKey : {"id", "fid", "name"}) {
-        json.Key(szKey);
-        json.Null();
-      }
-    }
-    json.Key("kind");
-    json.String(finding.m_szKind);
-    json.Key("code");
-    if (finding.m_bHasCode) {
-      json.Number(finding.m_nCode);
-    } else {
+}
+
+void WriteProblemJson(CJsonWriter& json, const CProblem& problem) {
+  const CFinding& finding = problem.m_finding;
+  json.BeginObject();
+  if (problem.m_pField) {
+    WriteFieldKeys(json, *problem.m_pField);
+  } else {
+    for (const char* szKey : {"id", "fid", "name"}) {
+      json.Key(szKey);
       json.Null();
     }
-    json.Key("text");
-    json.String(finding.m_strText);
-    json.Key("explanation");
-    if (finding.m_strExplanation.empty()) {
-      json.Null();
-    } else {
-      json.String(finding.m_strExplanation);
-    }
-    json.EndObject();
   }
+  json.Key("kind");
+  json.String(finding.m_szKind);
+  json.Key("code");
+  if (finding.m_bHasCode) {
+    json.Number(finding.m_nCode);
+  } else {
+    json.Null();
+  }
+  json.Key("text");
+  json.String(finding.m_strText);
+  json.Key("explanation");
+  if (finding.m_strExplanation.empty()) {
+    json.Null();
+  } else {
+    json.String(finding.m_strExplanation);
+  }
+  json.EndObject();
+}
+
+void EndCheckJson(CJsonWriter& json) {
   json.EndArray();
   json.EndObject();
   json.EndLine();
@@ -224,21 +249,33 @@ std::string CountsText(const CMessageCounts& counts) {
   return Counted(counts.m_nMessages, "message") + ", " + Counted(counts.m_nProblems, "problem");
 }
 
-// The lines of one message: its JSON record, or its problems ("ok" when
-// there is none and -v asks for it).
-void WriteCheckLines(const CToolContext& context, const CCheckOptions& options,
-                     const CInsertMessage& message, const CNamingDecoder& decoder,
-                     const std::vector<CProblem>& vecProblems) {
+// Checks one message and, when `bLines`, writes its lines as its problems
+// are found: its JSON record, or its problems ("ok" when there is none and
+// -v asks for it). Returns the number of problems.
+std::size_t CheckMessage(const CToolContext& context, const CCheckOptions& options, bool bLines,
+                         CMessageChecker& checker, const CInsertMessage& message,
+                         EDecodeResult eResult, CNamingDecoder& decoder) {
   COutput& output = StandardOutput();
-  if (options.m_input.m_bJson) {
-    WriteCheckJson(output, message, decoder, vecProblems);
-  } else if (vecProblems.empty() && context.m_bVerbose) {
+  const bool bJson = bLines && options.m_input.m_bJson;
+  CJsonWriter json(output);
+  if (bJson) BeginCheckJson(json, message, decoder);
+  const std::size_t nProblems =
+      checker.Check(message, eResult, decoder, [&](const CProblem& problem) {
+        if (bJson) {
+          WriteProblemJson(json, problem);
+        } else if (bLines) {
+          WriteProblemLine(output, message, problem);
+        }
+      });
+  if (!bLines) return nProblems;
+  if (bJson) {
+    EndCheckJson(json);
+  } else if (nProblems == 0 && context.m_bVerbose) {
     output << message.m_strSource << ':' << message.m_nNumber << ':' << message.m_nOffset
            << ": ok\n";
-  } else {
-    for (const CProblem& problem : vecProblems) WriteProblemLine(output, message, problem);
   }
   output.EndMessage();
+  return nProblems;
 }
 
 int RunCheck(CToolContext& context, const CCheckOptions& options) {
@@ -254,10 +291,9 @@ int RunCheck(CToolContext& context, const CCheckOptions& options) {
     return [&, pChecker, pSelection](const CInsertMessage& message, EDecodeResult eResult,
                                      CNamingDecoder& decoder, CMessageCounts& counts) {
       if (!pSelection->Selects(message, eResult, decoder)) return;
-      const std::vector<CProblem>& vecProblems = pChecker->Check(message, eResult, decoder);
       ++counts.m_nMessages;
-      counts.m_nProblems += vecProblems.size();
-      if (bLines) WriteCheckLines(context, options, message, decoder, vecProblems);
+      counts.m_nProblems +=
+          CheckMessage(context, options, bLines, *pChecker, message, eResult, decoder);
       if (pSelection->IsDone()) throw CStopReading();
     };
   };
@@ -292,14 +328,16 @@ CommandRunner AddCheckCommand(CLI::App& app, CToolContext& context) {
   pCommand->add_flag("-c,--count", pOptions->m_bCount,
                      "Print only the number of messages and problems of each file, an empty one "
                      "included")
-      ->excludes("--json");
+      ->excludes(FindOption(*pCommand, "--json"));
   CLI::Option* pWith = pCommand->add_flag(
       "-l,--files-with-problems", pOptions->m_bFilesWithProblems,
       "Print only the name of each file with a problem, one a line");
   CLI::Option* pWithout = pCommand->add_flag(
       "-L,--files-without-problems", pOptions->m_bFilesWithoutProblems,
       "Print only the name of each file without a problem, one a line, an empty one included");
-  for (CLI::Option* pList : {pWith, pWithout}) pList->excludes("--json")->excludes("--count");
+  CLI::Option* pJson = FindOption(*pCommand, "--json");
+  CLI::Option* pCount = FindOption(*pCommand, "--count");
+  for (CLI::Option* pList : {pWith, pWithout}) pList->excludes(pJson)->excludes(pCount);
   pWith->excludes(pWithout);
   AddDirectoryOption(*pCommand, context);
   AddVerboseOption(*pCommand, context);

@@ -16,6 +16,10 @@ typedef std::function<int()> CommandRunner;
 
 // Options shared by several subcommands: --dir DIR, -v/--verbose and
 // -q/--quiet, stored in the context.
+// The option of `command` that `strName` names, or null. CLI11's own
+// lookup allocates where no exception may pass (running out of memory there
+// would end the process); this one lets std::bad_alloc through.
+CLI::Option* FindOption(CLI::App& command, const std::string& strName);
 void AddDirectoryOption(CLI::App& command, CToolContext& context);
 void AddVerboseOption(CLI::App& command, CToolContext& context);
 void AddQuietOption(CLI::App& command, CToolContext& context);

@@ -25,17 +25,15 @@ struct CDecodeOptions {
 // Calls `fnField` for each field that --fields shows, in its order (each
 // key for every field it names), or for every field without it.
 template <typename Function>
-void ForEachShownField(const CDecodeOptions& options, const CNamingDecoder& decoder,
-                       Function fnField) {
-  const CFieldList fields = decoder.Fields();
+void ForEachShownField(const CDecodeOptions& options, CNamingDecoder& decoder, Function fnField) {
   if (options.m_vecShown.empty()) {
-    for (const CDecodedField& field : fields) fnField(field);
+    decoder.ForEachField(fnField);
     return;
   }
   for (const std::string& strKey : options.m_vecShown) {
-    for (const CDecodedField& field : fields) {
+    decoder.ForEachField([&](const CDecodedField& field) {
       if (FieldIs(field, strKey)) fnField(field);
-    }
+    });
   }
 }
 
@@ -48,13 +46,14 @@ const char* ResultText(EDecodeResult eResult) {
   return "";
 }
 
-// The protocol log for a terminal: one line per field line of the log (each
-// begins with CR LF), every byte made printable.
-void WriteLog(COutput& output, const std::string& strLog) {
+// A part of the protocol log for a terminal: one line per field line of
+// the log (each begins with CR LF), every byte made printable.
+void WriteLog(COutput& output, std::string_view strLog) {
   for (std::size_t nFrom = 0; nFrom < strLog.size();) {
     if (strLog.compare(nFrom, 2, "\r\n") == 0) nFrom += 2;
     const std::size_t nBreak = std::min(strLog.find("\r\n", nFrom), strLog.size());
-    output << Printable(strLog.substr(nFrom, nBreak - nFrom)) << '\n';
+    WritePrintable(output, strLog.substr(nFrom, nBreak - nFrom));
+    output << '\n';
     nFrom = nBreak;
   }
 }
@@ -97,12 +96,12 @@ void ReportText(const CDecodeOptions& options, const CInsertMessage& message,
          << ColourCode(eResult == eDecoded ? EColour::eEnd : EColour::eProblem)
          << ResultText(eResult) << ColourCode(EColour::eEnd);
   if (eResult != eNotRead) {
-    const std::size_t nFields = decoder.Fields().size();
+    const std::size_t nFields = decoder.FieldCount();
     output << ", " << nFields << (nFields == 1 ? " field" : " fields");
   }
   output << '\n';
   if (options.m_bLog) {
-    WriteLog(output, decoder.GetProtocolLogs());
+    decoder.ForEachLogPart([&](std::string_view part) { WriteLog(output, part); });
   } else {
     ForEachShownField(options, decoder,
                       [&output](const CDecodedField& field) { WriteFieldLine(output, field); });
@@ -158,7 +157,9 @@ void ReportJson(const CDecodeOptions& options, const CInsertMessage& message, ED
   json.EndArray();
   json.Key("log");
   if (options.m_bLog) {
-    json.String(decoder.GetProtocolLogs());
+    json.BeginString();
+    decoder.ForEachLogPart([&](std::string_view part) { json.StringPart(part); });
+    json.EndString();
   } else {
     json.Null();
   }

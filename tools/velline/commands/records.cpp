@@ -45,8 +45,8 @@ CommandRunner AddRecordsCommand(CLI::App& app, CToolContext& context) {
       "of each field of each record, as a subscriber's cache holds it, named from the "
       "dictionary (with --json one object per record)");
   auto pOptions = std::make_shared<CRecordsOptions>();
-  AddInputOptions(*pCommand, pOptions->m_input);
-  pCommand->get_option("--json")->description("Print one JSON object per record (see tools/schemas/records.schema.json)");
+  AddInputOptions(*pCommand, pOptions->m_input,
+                  "Print one JSON object per record (see tools/schemas/records.schema.json)");
   AddRecordOption(*pCommand, pOptions->m_vecRecords);
   AddDirectoryOption(*pCommand, context);
   AddVerboseOption(*pCommand, context);

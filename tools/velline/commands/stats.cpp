@@ -35,11 +35,11 @@ struct CKindCount {
 
 class CStatistics {
  public:
-  void Add(const CInsertMessage& message, EDecodeResult eResult, const CNamingDecoder& decoder) {
+  void Add(const CInsertMessage& message, EDecodeResult eResult, CNamingDecoder& decoder) {
     ++m_nMessages;
     m_nBytes += message.m_nLength;
     ++Counted(m_mapRecords, HeaderText(message.m_bytes));
-    for (const CDecodedField& field : decoder.Fields()) {
+    decoder.ForEachField([this](const CDecodedField& field) {
       CFieldCounts& counts =
           Counted(m_mapFields, field.m_pItem ? field.m_pItem->strName : field.m_strId);
       if (field.m_eKind == CDecodedField::eValue) ++counts.m_nValues;
@@ -47,7 +47,7 @@ class CStatistics {
           field.m_eKind == CDecodedField::eEmptyPartialUpdate) {
         ++counts.m_nPartialUpdates;
       }
-    }
+    });
     if (!message.IsReadable()) AddKind("unreadable", message);
     if (eResult == eDecodeError) AddKind("decode_error", message);
     if (message.IsReadable() && !message.m_bEndsWithFS) AddKind("truncated", message);
@@ -181,9 +181,8 @@ CommandRunner AddStatsCommand(CLI::App& app, CToolContext& context) {
       "and the malformed messages by kind with the first place of each (exit status 1 when "
       "there is one)");
   auto pOptions = std::make_shared<CStatsOptions>();
-  AddInputOptions(*pCommand, pOptions->m_input);
+  AddInputOptions(*pCommand, pOptions->m_input, "Print the summary as one JSON object");
   // One summary of everything, read in order.
-  pCommand->remove_option(pCommand->get_option("--jobs"));
-  pCommand->get_option("--json")->description("Print the summary as one JSON object");
+  pCommand->remove_option(FindOption(*pCommand, "--jobs"));
   return [&context, pOptions] { return RunStats(context, *pOptions); };
 }

@@ -89,6 +89,23 @@ void CJsonWriter::String(std::string_view bytes) {
   }
   m_output.Put('"');
   m_output.Write(bytes.substr(0, i));
+  WriteEscaped(bytes.substr(i));
+  m_output.Put('"');
+}
+
+void CJsonWriter::BeginString() {
+  BeforeValue();
+  m_output.Put('"');
+}
+
+void CJsonWriter::StringPart(std::string_view bytes) {
+  const std::size_t nPlain = PlainRun(bytes);
+  m_output.Write(bytes.substr(0, nPlain));
+  WriteEscaped(bytes.substr(nPlain));
+}
+
+void CJsonWriter::WriteEscaped(std::string_view bytes) {
+  std::size_t i = 0;
   while (i < bytes.size()) {
     const unsigned char ch = static_cast<unsigned char>(bytes[i]);
     if (ch == '"' || ch == '\\') {
@@ -114,7 +131,6 @@ void CJsonWriter::String(std::string_view bytes) {
     m_output.Write(bytes.substr(i, nPlain));
     i += nPlain;
   }
-  m_output.Put('"');
 }
 
 void CJsonWriter::Number(std::int64_t nValue) {

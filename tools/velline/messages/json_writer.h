@@ -43,6 +43,11 @@ class CJsonWriter {
   // Bytes as a JSON string: bytes that are no UTF-8 become U+FFFD (the
   // "hex" members carry such bytes exactly).
   void String(std::string_view bytes);
+  // A string written in parts, the same as String() of the parts joined
+  // when no part ends inside a UTF-8 sequence (each part is judged alone).
+  void BeginString();
+  void StringPart(std::string_view bytes);
+  void EndString() { m_output.Put('"'); }
   void Number(std::int64_t nValue);
   void Bool(bool bValue);
   void Null();
@@ -53,6 +58,9 @@ class CJsonWriter {
   void EndLine();
 
  private:
+  // The bytes of a string, from a byte that is not plain: escapes, UTF-8
+  // sequences and U+FFFD for bytes that are no UTF-8.
+  void WriteEscaped(std::string_view bytes);
   void Open(char ch);
   void Close(char ch);
   void BeforeValue() {

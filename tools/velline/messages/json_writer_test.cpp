@@ -47,6 +47,23 @@ TEST(JsonWriterTest, StringsAreValidJsonWhateverTheBytes) {
   for (const auto& test : aCases) {
     g_strBytes = test.m_strBytes;
     EXPECT_EQ(Written([](CJsonWriter& json) { json.String(g_strBytes); }), test.m_szJson);
+    // Written in parts, after another value: the same as the parts joined.
+    EXPECT_EQ(Written([](CJsonWriter& json) {
+                json.BeginArray();
+                json.Null();
+                json.BeginString();
+                json.StringPart(g_strBytes);
+                json.StringPart("]");
+                json.StringPart(g_strBytes);
+                json.EndString();
+                json.EndArray();
+              }),
+              Written([](CJsonWriter& json) {
+                json.BeginArray();
+                json.Null();
+                json.String(g_strBytes + "]" + g_strBytes);
+                json.EndArray();
+              }));
   }
 }
 

@@ -332,14 +332,14 @@ class CMessageReader {
 
 }  // namespace
 
-void AddInputOptions(CLI::App& command, CInputOptions& options) {
+void AddInputOptions(CLI::App& command, CInputOptions& options, const char* szJsonHelp) {
   command.add_option("inputs", options.m_vecSources,
                      "Files of insert messages, each ending at its FS; - or none for standard "
                      "input");
   command.add_flag("--hex", options.m_bHex,
                    "Read hexadecimal text instead of raw bytes: white space is ignored and # "
                    "starts a comment that runs to the end of its line");
-  command.add_flag("--json", options.m_bJson, "Print one JSON object per message");
+  if (szJsonHelp) command.add_flag("--json", options.m_bJson, szJsonHelp);
   command
       .add_option_function<std::string>(
           "--color", [](const std::string& strWhen) { SetColour(WantsColour(strWhen)); },

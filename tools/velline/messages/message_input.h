@@ -25,8 +25,10 @@ struct CInputOptions {
   unsigned m_nJobs = 0;                   // -j; 0: chosen by the input
 };
 
-// Adds the sources and the options above to a subcommand.
-void AddInputOptions(CLI::App& command, CInputOptions& options);
+// Adds the sources and the options above to a subcommand, --json with the
+// help text `szJsonHelp`; a null `szJsonHelp` leaves --json out.
+void AddInputOptions(CLI::App& command, CInputOptions& options,
+                     const char* szJsonHelp = "Print one JSON object per message");
 
 // The longest message held, from its GS to its FS: a longer one is handed
 // on unread (its first bytes only), so that memory stays bounded on any

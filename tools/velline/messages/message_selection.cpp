@@ -37,19 +37,21 @@ void CMessageSelection::AddOptions(CLI::App& command, bool bProblemsOnly) {
 }
 
 bool CMessageSelection::Matches(const CInsertMessage& message, EDecodeResult eResult,
-                                const CNamingDecoder& decoder) const {
+                                CNamingDecoder& decoder) const {
   if (m_bProblemsOnly && !IsMalformed(message, eResult)) return false;
   if (!m_records.IsEmpty() && !m_records.Selects(HeaderText(message.m_bytes))) return false;
   if (m_vecFields.empty()) return true;
-  const CFieldList fields = decoder.Fields();
-  return std::any_of(fields.begin(), fields.end(), [this](const CDecodedField& field) {
-    return std::any_of(m_vecFields.begin(), m_vecFields.end(),
-                       [&field](const std::string& strKey) { return FieldIs(field, strKey); });
+  bool bHasField = false;
+  decoder.ForEachField([&](const CDecodedField& field) {
+    bHasField = bHasField ||
+                std::any_of(m_vecFields.begin(), m_vecFields.end(),
+                            [&field](const std::string& strKey) { return FieldIs(field, strKey); });
   });
+  return bHasField;
 }
 
 bool CMessageSelection::Selects(const CInsertMessage& message, EDecodeResult eResult,
-                                const CNamingDecoder& decoder) {
+                                CNamingDecoder& decoder) {
   if (m_records.IsEmpty() && !m_vecRecords.empty()) m_records = CRecordSelection(m_vecRecords);
   if (IsDone() || !Matches(message, eResult, decoder)) return false;
   if (++m_nMatched <= m_nSkip) return false;

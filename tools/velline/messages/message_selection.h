@@ -31,7 +31,7 @@ class CMessageSelection {
   // Whether the message is one to report, counting it when it is; false
   // for a message that matches but is among the first --skip.
   bool Selects(const CInsertMessage& message, EDecodeResult eResult,
-               const CNamingDecoder& decoder);
+               CNamingDecoder& decoder);
   // True when the selection counts messages across the input (-m, --skip),
   // so that they must be read in order on one thread.
   bool IsInOrderOnly() const { return m_nMax != 0 || m_nSkip != 0; }
@@ -40,7 +40,7 @@ class CMessageSelection {
 
  private:
   bool Matches(const CInsertMessage& message, EDecodeResult eResult,
-               const CNamingDecoder& decoder) const;
+               CNamingDecoder& decoder) const;
 
   std::vector<std::string> m_vecRecords;
   CRecordSelection m_records;

@@ -101,22 +101,90 @@ bool FindDecodeError(std::string_view bytes, CDecodeError& error) {
   return false;
 }
 
-CNamingDecoder::CNamingDecoder(const CAppendixA* pDictionary, bool bProtocolLog)
-    : m_pDictionary(pDictionary) {
-  EnableProtocolLogging(bProtocolLog);
+void AppendLogText(const CDecodedField& field, const std::string& strName, std::string& strText) {
+  const auto fnShown = [](std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); };
+  strText += "\r\n    ";
+  strText += fnShown(strName);
+  strText += " = ";
+  if (field.m_eKind == CDecodedField::ePartialUpdate) {
+    for (const CDecodedField::CPiece& piece : field.m_vecPieces) {
+      strText += '[';
+      strText += std::to_string(piece.m_nPosition);
+      strText += ",[";
+      strText += fnShown(piece.m_strData);
+      strText += "]]";
+    }
+    return;
+  }
+  strText += '[';
+  if (field.m_eKind == CDecodedField::eValue) strText += fnShown(field.m_strValue);
+  strText += ']';
 }
 
+CNamingDecoder::CNamingDecoder(const CAppendixA* pDictionary, bool bProtocolLog,
+                               std::size_t nMostHeldBytes)
+    : m_pDictionary(pDictionary), m_bProtocolLog(bProtocolLog), m_nMostHeldBytes(nMostHeldBytes) {}
+
 bool CNamingDecoder::Decode(std::string_view message, const CVellineParser& parser) {
+  m_message = message;
+  m_pParser = &parser;
   m_nFields = 0;
+  m_bHolding = true;
+  m_nHeldBytes = 0;
+  EnableProtocolLogging(m_bProtocolLog);
   const bool bDecoded = ParseInsert(reinterpret_cast<const unsigned char*>(message.data()),
                                     static_cast<std::uint32_t>(message.size()), &parser);
   m_bError = !bDecoded && FindDecodeError(message, m_error);
   return bDecoded;
 }
 
-void CNamingDecoder::OnFieldId(const std::string& strFieldId) {
+void CNamingDecoder::DecodeAgain(const std::function<void(const CDecodedField&)>& fnField) {
+  // The same events as the first time, the protocol log still off.
+  struct CRestore {
+    const std::function<void(const CDecodedField&)>*& m_pfn;
+    ~CRestore() { m_pfn = nullptr; }
+  } restore{m_pfnField};
+  m_pfnField = &fnField;
+  m_nFields = 0;
+  ParseInsert(reinterpret_cast<const unsigned char*>(m_message.data()),
+              static_cast<std::uint32_t>(m_message.size()), m_pParser);
+  if (m_nFields != 0) fnField(*m_pCurrent);
+}
+
+void CNamingDecoder::ForEachLogPart(const std::function<void(std::string_view)>& fnText) {
+  if (!m_bProtocolLog) return;
+  if (m_bHolding) {
+    fnText(GetProtocolLogs());
+    return;
+  }
+  std::string strText;
+  ForEachField([&](const CDecodedField& field) {
+    strText.clear();
+    AppendLogText(field, field.m_pItem ? field.m_pItem->strName : field.m_strId, strText);
+    fnText(strText);
+  });
+}
+
+CDecodedField& CNamingDecoder::NextField() {
+  if (m_bHolding && m_nHeldBytes + sizeof(CDecodedField) > m_nMostHeldBytes) {
+    // The library's log would grow with the message: it is made field by
+    // field when asked for.
+    m_bHolding = false;
+    EnableProtocolLogging(false);
+  }
+  if (!m_bHolding) return m_unheld;
+  m_nHeldBytes += sizeof(CDecodedField);
   if (m_nFields == m_vecFields.size()) m_vecFields.emplace_back();
-  CDecodedField& field = m_vecFields[m_nFields++];
+  return m_vecFields[m_nFields];
+}
+
+void CNamingDecoder::OnFieldId(const std::string& strFieldId) {
+  // Decoding again: the field before has had all its events.
+  if (m_pfnField && m_nFields != 0) (*m_pfnField)(*m_pCurrent);
+  CDecodedField& field = NextField();
+  ++m_nFields;
+  m_pCurrent = &field;
+  m_nHeldBytes += strFieldId.size();
   // Messages of a capture mostly repeat their fields in the same order: the
   // slot often holds this identifier and its record from the last message.
   if (field.m_strId != strFieldId) {
@@ -129,23 +197,25 @@ void CNamingDecoder::OnFieldId(const std::string& strFieldId) {
 }
 
 void CNamingDecoder::OnFieldValue(const unsigned char* pData, std::uint32_t nLength) {
-  CDecodedField& field = m_vecFields[m_nFields - 1];
+  CDecodedField& field = *m_pCurrent;
   field.m_eKind = CDecodedField::eValue;
   // The decoder hands an empty value over as the single byte 0.
   if (nLength == 1 && pData[0] == 0) return;
   field.m_strValue.assign(reinterpret_cast<const char*>(pData), nLength);
+  m_nHeldBytes += nLength;
 }
 
 void CNamingDecoder::OnFieldPartialUpdate(const unsigned char* pData, std::uint32_t nPosition,
                                           std::uint32_t nLength) {
-  CDecodedField& field = m_vecFields[m_nFields - 1];
+  CDecodedField& field = *m_pCurrent;
   field.m_eKind = CDecodedField::ePartialUpdate;
   field.m_vecPieces.push_back({nPosition, std::string(reinterpret_cast<const char*>(pData),
                                                       nLength)});
+  m_nHeldBytes += sizeof(CDecodedField::CPiece) + nLength;
 }
 
 void CNamingDecoder::OnFieldEmptyPartialUpdate() {
-  m_vecFields[m_nFields - 1].m_eKind = CDecodedField::eEmptyPartialUpdate;
+  m_pCurrent->m_eKind = CDecodedField::eEmptyPartialUpdate;
   CKestVellineDecoder::OnFieldEmptyPartialUpdate();
 }
 
@@ -169,9 +239,8 @@ std::string DecodeErrorText(const CInsertMessage& message, const CNamingDecoder&
   std::string strText = std::string("decode error in the ") + SectionName(pError->m_eSection);
   if (pError->m_nField != 0) {
     strText += " of field " + std::to_string(pError->m_nField);
-    const CFieldList fields = decoder.Fields();
-    if (pError->m_eSection == CDecodeError::eValue && fields.size() == pError->m_nField) {
-      const CDecodedField& field = *(fields.end() - 1);
+    if (pError->m_eSection == CDecodeError::eValue && decoder.FieldCount() == pError->m_nField) {
+      const CDecodedField& field = *decoder.LastField();
       strText += " (" + Printable(field.m_pItem ? field.m_pItem->strName : field.m_strId) + ")";
     }
   }

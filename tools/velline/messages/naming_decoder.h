@@ -1,6 +1,7 @@
 // The tool's insert decoder: records the events of one message, field by
 // field, names fields from the dictionary, and says where a message that
-// the library's decoder rejected goes wrong.
+// the library's decoder rejected goes wrong. Its memory is bounded whatever
+// a message holds: the fields of a large message are not all kept.
 #ifndef VELLINE_TOOLS_MESSAGES_NAMING_DECODER_H_
 #define VELLINE_TOOLS_MESSAGES_NAMING_DECODER_H_
 
@@ -31,20 +32,6 @@ struct CDecodedField {
   std::vector<CPiece> m_vecPieces;          // ePartialUpdate: in message order
 };
 
-// The fields of one decode, in message order.
-class CFieldList {
- public:
-  CFieldList(const CDecodedField* pBegin, std::size_t nSize) : m_pBegin(pBegin), m_nSize(nSize) {}
-  const CDecodedField* begin() const { return m_pBegin; }
-  const CDecodedField* end() const { return m_pBegin + m_nSize; }
-  std::size_t size() const { return m_nSize; }
-  bool empty() const { return m_nSize == 0; }
-
- private:
-  const CDecodedField* m_pBegin;
-  std::size_t m_nSize;
-};
-
 // Where a decode failed: the section, the byte at which the decoder
 // stopped, and why.
 struct CDecodeError {
@@ -66,19 +53,50 @@ const char* SectionName(CDecodeError::ESection eSection);
 // rejects; for any other message it returns false.
 bool FindDecodeError(std::string_view bytes, CDecodeError& error);
 
+// Appends the protocol log's text of one field, as the library's decoder
+// writes it: CR LF, four spaces, `name`, " = " and the value part, names,
+// values and data shown up to their first zero byte.
+void AppendLogText(const CDecodedField& field, const std::string& strName, std::string& strText);
+
 class CNamingDecoder : public CKestVellineDecoder {
  public:
+  // The fields of a message are held while they take at most this many
+  // bytes; a message of more is decoded again for each use of its fields.
+  static constexpr std::size_t c_nMostHeldBytes = 256u << 10;
+
   // Identifiers are looked up in `pDictionary` (a name, or an FID written
   // in decimal), which must outlive the decoder; null for no dictionary.
-  // `bProtocolLog` turns the library's protocol log on.
-  CNamingDecoder(const CAppendixA* pDictionary, bool bProtocolLog);
+  // `bProtocolLog` turns the protocol log on. The fields of a message are
+  // held while they take at most `nMostHeldBytes` bytes.
+  CNamingDecoder(const CAppendixA* pDictionary, bool bProtocolLog,
+                 std::size_t nMostHeldBytes = c_nMostHeldBytes);
 
   // Decodes one message. Returns the decoder's result: false after a
-  // decode error, which Error() then describes.
+  // decode error, which Error() then describes. `message` and `parser` must
+  // stay valid while the decode's fields and log are used.
   bool Decode(std::string_view message, const CVellineParser& parser);
 
-  // The fields of the last decode; valid until the next.
-  CFieldList Fields() const { return CFieldList(m_vecFields.data(), m_nFields); }
+  // The number of fields of the last decode.
+  std::size_t FieldCount() const { return m_nFields; }
+  // The last field of the last decode, or null when it had none.
+  const CDecodedField* LastField() const { return m_nFields ? m_pCurrent : nullptr; }
+  // Calls `fnField` with each field of the last decode, in message order;
+  // a field is valid during its call only. The fields of a message too
+  // large to hold are found by decoding it again, each handed on as its
+  // events end, so that memory stays bounded whatever a message holds.
+  template <typename FnField>
+  void ForEachField(FnField&& fnField) {
+    if (!m_bHolding) {
+      DecodeAgain(fnField);
+      return;
+    }
+    for (std::size_t i = 0; i < m_nFields; ++i) fnField(m_vecFields[i]);
+  }
+  // Calls `fnText` with the protocol log of the last decode, in parts that
+  // each hold whole field lines: the library's log, or for a message too
+  // large to hold the same text made field by field. No call while the
+  // protocol log is off.
+  void ForEachLogPart(const std::function<void(std::string_view)>& fnText);
   // The decode error of the last decode, or null.
   const CDecodeError* Error() const { return m_bError ? &m_error : nullptr; }
 
@@ -96,12 +114,28 @@ class CNamingDecoder : public CKestVellineDecoder {
   // The dictionary's record of an identifier, remembered: a capture uses
   // few identifiers, each in many messages.
   const Appendix_AItem* Lookup(const std::string& strFieldId);
+  // The room for the field that begins: the next held one, or the one
+  // reused field once the message's fields take too many bytes.
+  CDecodedField& NextField();
+  // Decodes the last message again, calling `fnField` with each field as
+  // its events end.
+  void DecodeAgain(const std::function<void(const CDecodedField&)>& fnField);
 
   const CAppendixA* m_pDictionary;
+  const bool m_bProtocolLog;
+  const std::size_t m_nMostHeldBytes;
   std::unordered_map<std::string, const Appendix_AItem*> m_mapLookedUp;
   // Kept from message to message, so that their strings keep their room.
   std::vector<CDecodedField> m_vecFields;
+  CDecodedField m_unheld;  // every field of a message too large to hold
+  CDecodedField* m_pCurrent = nullptr;
   std::size_t m_nFields = 0;
+  bool m_bHolding = true;  // the fields of the last decode are all held
+  std::size_t m_nHeldBytes = 0;
+  std::string_view m_message;
+  const CVellineParser* m_pParser = nullptr;
+  // Set while ForEachField decodes again: each field as it ends.
+  const std::function<void(const CDecodedField&)>* m_pfnField = nullptr;
   bool m_bError = false;
   CDecodeError m_error;
 };
@@ -127,7 +161,7 @@ std::function<void(const CInsertMessage&)> MakeDecodingHandler(
 // Decodes every message of the input with the control bytes of `options`,
 // naming fields from `pDictionary` (may be null), the protocol log on when
 // `bProtocolLog`, and calls `fnReport` with the message, the result and the
-// decoder, which holds the message's fields, error and protocol log. Input
+// decoder, which gives the message's fields, error and protocol log. Input
 // errors and decode errors are reported through `context`; `fnSourceRead`
 // as for ForEachMessage.
 void DecodeEachMessage(

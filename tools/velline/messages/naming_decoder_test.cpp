@@ -2,6 +2,8 @@
 
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -87,39 +89,100 @@ TEST(FindDecodeErrorTest, AgreesWithTheLibrarysDecoder) {
   }
 }
 
-TEST(NamingDecoderTest, RecordsEachKindOfFieldAndReusesItsRoom) {
-  CNamingDecoder decoder(nullptr, false);
-  const CVellineParser parser = CControlBytes().MakeParser();
-  const std::string strFirst = c_strGS + "A" + c_strRS + "1" + c_strUS + "abc" + c_strRS + "2" +
-                               c_strUS + "\x1B[5`XY\x1B[1`Z" + c_strRS + "3" + c_strUS +
-                               "\x1B[5`" + c_strRS + "4" + c_strUS + c_strFS;
-  ASSERT_TRUE(decoder.Decode(strFirst, parser));
-  ASSERT_EQ(decoder.Fields().size(), 4u);
-  const CDecodedField* pField = decoder.Fields().begin();
-  EXPECT_EQ(pField[0].m_eKind, CDecodedField::eValue);
-  EXPECT_EQ(pField[0].m_strValue, "abc");
-  EXPECT_EQ(pField[1].m_eKind, CDecodedField::ePartialUpdate);
-  ASSERT_EQ(pField[1].m_vecPieces.size(), 2u);
-  EXPECT_EQ(pField[1].m_vecPieces[0].m_nPosition, 5u);
-  EXPECT_EQ(pField[1].m_vecPieces[0].m_strData, "XY");
-  EXPECT_EQ(pField[1].m_vecPieces[1].m_strData, "Z");
-  EXPECT_EQ(pField[2].m_eKind, CDecodedField::eEmptyPartialUpdate);
-  EXPECT_EQ(pField[3].m_eKind, CDecodedField::eValue);
-  EXPECT_EQ(pField[3].m_strValue, "");
+// The fields of the last decode, copied.
+std::vector<CDecodedField> FieldsOf(CNamingDecoder& decoder) {
+  std::vector<CDecodedField> vecFields;
+  decoder.ForEachField([&](const CDecodedField& field) { vecFields.push_back(field); });
+  return vecFields;
+}
 
-  // A second message starts from nothing: no piece or value of the first.
-  ASSERT_FALSE(decoder.Decode(c_strGS + "A" + c_strRS + "2" + c_strUS + "q" + c_strRS + "3" +
-                                  c_strUS + std::string(480, 'v') + c_strFS,
-                              parser));
-  ASSERT_EQ(decoder.Fields().size(), 2u);
-  pField = decoder.Fields().begin();
-  EXPECT_EQ(pField[0].m_eKind, CDecodedField::eValue);
-  EXPECT_EQ(pField[0].m_strValue, "q");
-  EXPECT_TRUE(pField[0].m_vecPieces.empty());
-  EXPECT_EQ(pField[1].m_eKind, CDecodedField::eNoValue);
-  EXPECT_EQ(pField[1].m_strValue, "");
-  ASSERT_NE(decoder.Error(), nullptr);
-  EXPECT_EQ(decoder.Error()->m_nField, 2u);
+// Held or not (a decoder that holds nothing decodes again for each use),
+// the fields come out the same.
+TEST(NamingDecoderTest, RecordsEachKindOfFieldAndReusesItsRoom) {
+  for (const std::size_t nMostHeld : {CNamingDecoder::c_nMostHeldBytes, std::size_t{0}}) {
+    SCOPED_TRACE(nMostHeld);
+    CNamingDecoder decoder(nullptr, false, nMostHeld);
+    const CVellineParser parser = CControlBytes().MakeParser();
+    const std::string strFirst = c_strGS + "A" + c_strRS + "1" + c_strUS + "abc" + c_strRS + "2" +
+                                 c_strUS + "\x1B[5`XY\x1B[1`Z" + c_strRS + "3" + c_strUS +
+                                 "\x1B[5`" + c_strRS + "4" + c_strUS + c_strFS;
+    ASSERT_TRUE(decoder.Decode(strFirst, parser));
+    ASSERT_EQ(decoder.FieldCount(), 4u);
+    std::vector<CDecodedField> vecFields = FieldsOf(decoder);
+    ASSERT_EQ(vecFields.size(), 4u);
+    EXPECT_EQ(vecFields[0].m_eKind, CDecodedField::eValue);
+    EXPECT_EQ(vecFields[0].m_strValue, "abc");
+    EXPECT_EQ(vecFields[1].m_eKind, CDecodedField::ePartialUpdate);
+    ASSERT_EQ(vecFields[1].m_vecPieces.size(), 2u);
+    EXPECT_EQ(vecFields[1].m_vecPieces[0].m_nPosition, 5u);
+    EXPECT_EQ(vecFields[1].m_vecPieces[0].m_strData, "XY");
+    EXPECT_EQ(vecFields[1].m_vecPieces[1].m_strData, "Z");
+    EXPECT_EQ(vecFields[2].m_eKind, CDecodedField::eEmptyPartialUpdate);
+    EXPECT_EQ(vecFields[3].m_eKind, CDecodedField::eValue);
+    EXPECT_EQ(vecFields[3].m_strValue, "");
+    EXPECT_EQ(decoder.LastField()->m_strId, "4");
+
+    // A second message starts from nothing: no piece or value of the first.
+    const std::string strSecond = c_strGS + "A" + c_strRS + "2" + c_strUS + "q" + c_strRS + "3" +
+                                  c_strUS + std::string(480, 'v') + c_strFS;
+    ASSERT_FALSE(decoder.Decode(strSecond, parser));
+    ASSERT_EQ(decoder.FieldCount(), 2u);
+    vecFields = FieldsOf(decoder);
+    ASSERT_EQ(vecFields.size(), 2u);
+    EXPECT_EQ(vecFields[0].m_eKind, CDecodedField::eValue);
+    EXPECT_EQ(vecFields[0].m_strValue, "q");
+    EXPECT_TRUE(vecFields[0].m_vecPieces.empty());
+    EXPECT_EQ(vecFields[1].m_eKind, CDecodedField::eNoValue);
+    EXPECT_EQ(vecFields[1].m_strValue, "");
+    EXPECT_EQ(decoder.LastField()->m_strId, "3");
+    ASSERT_NE(decoder.Error(), nullptr);
+    EXPECT_EQ(decoder.Error()->m_nField, 2u);
+  }
+}
+
+// A message of values, pieces, repeats, zeros and CR LF in random order.
+std::string RandomFields(std::mt19937& random) {
+  static const std::string c_astrValues[] = {
+      "7", "", "a\r\nb", std::string("x\0y", 3), "\x1B[3`AB\x1B[10`C", "\x1B[2`",
+      "Q\x1B[5b", "\xC3\xA9\xFF", "\x1B[1`\x1B[4b"};
+  std::string strMessage = c_strGS + "R";
+  const int nFields = std::uniform_int_distribution<int>(0, 30)(random);
+  for (int i = 0; i < nFields; ++i) {
+    strMessage += c_strRS + std::to_string(std::uniform_int_distribution<int>(1, 40)(random)) +
+                  c_strUS;
+    strMessage += c_astrValues[std::uniform_int_distribution<std::size_t>(
+        0, std::size(c_astrValues) - 1)(random)];
+  }
+  if (std::uniform_int_distribution<int>(0, 3)(random) == 0) strMessage += c_strRS + c_strRS;
+  return strMessage + c_strFS;
+}
+
+// The fields and the log made field by field for a message too large to
+// hold are those held of a small one, the log the library's own.
+TEST(NamingDecoderTest, LogOfUnheldFieldsIsTheLibrarysLog) {
+  std::mt19937 random(20251226);
+  CNamingDecoder held(nullptr, true);
+  CNamingDecoder unheld(nullptr, true, 0);
+  const CVellineParser parser = CControlBytes().MakeParser();
+  for (int i = 0; i < 2000; ++i) {
+    const std::string strMessage = RandomFields(random);
+    ASSERT_EQ(held.Decode(strMessage, parser), unheld.Decode(strMessage, parser));
+    ASSERT_EQ(held.FieldCount(), unheld.FieldCount());
+    std::string strHeld;
+    std::string strUnheld;
+    held.ForEachLogPart([&](std::string_view part) { strHeld += part; });
+    unheld.ForEachLogPart([&](std::string_view part) { strUnheld += part; });
+    ASSERT_EQ(strUnheld, strHeld) << "message " << i;
+    const std::vector<CDecodedField> vecHeld = FieldsOf(held);
+    const std::vector<CDecodedField> vecUnheld = FieldsOf(unheld);
+    ASSERT_EQ(vecUnheld.size(), vecHeld.size());
+    for (std::size_t n = 0; n < vecHeld.size(); ++n) {
+      ASSERT_EQ(vecUnheld[n].m_strId, vecHeld[n].m_strId);
+      ASSERT_EQ(vecUnheld[n].m_eKind, vecHeld[n].m_eKind);
+      ASSERT_EQ(vecUnheld[n].m_strValue, vecHeld[n].m_strValue);
+      ASSERT_EQ(vecUnheld[n].m_vecPieces.size(), vecHeld[n].m_vecPieces.size());
+    }
+  }
 }
 
 }  // namespace
