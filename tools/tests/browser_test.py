@@ -150,9 +150,8 @@ def test_watch(screenshot):
         watch.wait()
 
 
-def events(url, count):
-    """The first `count` events of the stream, as (name, data)."""
-    stream = urllib.request.urlopen(url + "events", timeout=20)
+def read_events(stream, count):
+    """The next `count` events of an open stream, as (name, data)."""
     found, name = [], None
     while len(found) < count:
         line = stream.readline().decode().rstrip("\n")
@@ -160,6 +159,20 @@ def events(url, count):
             name = line[7:]
         elif line.startswith("data: "):
             found.append((name, json.loads(line[6:])))
+    return found
+
+
+def open_events(url, count):
+    """The event stream, after its first `count` events (the state as it
+    stands when it opens), so that the server has taken the client on
+    before the test feeds it more."""
+    stream = urllib.request.urlopen(url + "events", timeout=20)
+    return stream, read_events(stream, count)
+
+
+def events(url, count):
+    """The first `count` events of the stream, as (name, data)."""
+    stream, found = open_events(url, count)
     stream.close()
     return found
 
@@ -173,15 +186,11 @@ def test_events():
         assert (reset, name, record["record"], record["updates"]) == \
             ("reset", "record", "PAGE.SAMPLE", 1)
         assert record["rows"] == sanitized_rows("examples/pages/rates_1432.txt")
-        stream = urllib.request.urlopen(url + "events", timeout=20)
+        # reset, the record, then the problem and the new record
+        stream, found = open_events(url, 2)
         feed(watch, MALFORMED + SECOND)
-        kinds, datas = [], []
-        while len(datas) < 4:  # reset, the record, then the problem and the new record
-            line = stream.readline().decode().rstrip("\n")
-            if line.startswith("event: "):
-                kinds.append(line[7:])
-            elif line.startswith("data: "):
-                datas.append(json.loads(line[6:]))
+        found += read_events(stream, 2)
+        kinds, datas = [name for name, _ in found], [data for _, data in found]
         assert kinds == ["reset", "record", "problem", "record"], kinds
         assert "decode error in the header" in datas[2]["text"], datas[2]
         last = datas[3]
@@ -198,15 +207,13 @@ def test_record_cap():
     try:
         inserts = b"".join(b"1D " + f"R{n:04}".encode().hex(" ").encode() + b" 1E 32 32 1F 31 1C\n"
                            for n in range(1001))
-        stream = urllib.request.urlopen(url + "events", timeout=30)
+        stream, _ = open_events(url, 1)
         feed(watch, inserts)
-        name, dropped = None, None
+        dropped = None
         while dropped is None:
-            line = stream.readline().decode().rstrip("\n")
-            if line.startswith("event: "):
-                name = line[7:]
-            elif line.startswith("data: ") and name == "dropped":
-                dropped = json.loads(line[6:])
+            name, data = read_events(stream, 1)[0]
+            if name == "dropped":
+                dropped = data
         assert dropped == {"record": "R0000"}, dropped
         page = dom(url)
         assert any("more than 1000 records: R0000" in p for p in page.problems), page.problems

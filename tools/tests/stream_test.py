@@ -14,7 +14,8 @@ input, run from the source tree.
                a page row of 64 MB, as text or hexadecimal text: sanitize
                reports it as too long and stays under 32 MB (the test
                process's own memory counts until the tool starts)
-  wide_check, wide_check_json, wide_decode, wide_decode_json, wide_decode_log
+  wide_check, wide_check_json, wide_decode, wide_decode_json, wide_decode_log,
+  wide_check_jobs, wide_decode_json_jobs
                one message of 16 MB holding 4 million fields: check, check
                --json, decode, decode --json and decode --log stay under
                100 MB
@@ -104,12 +105,14 @@ def test_paused(velline, hex_text):
                                                  process.stderr.read().decode()))
 
 
-def peak_memory_of(velline, args, path, status=0, error=b""):
-    """Runs the tool on the file; its peak resident memory in MB. The run
-    must end with `status` and `error` on standard error."""
+def peak_memory_of(velline, args, path, status=0, error=b"", named=False):
+    """Runs the tool on the file, as standard input or, when `named`, named
+    after `args`; its peak resident memory in MB. The run must end with
+    `status` and `error` on standard error."""
     before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-    with open(path, "rb") as source:
-        result = subprocess.run([velline] + args, stdin=source, stdout=subprocess.DEVNULL,
+    with open(os.devnull if named else path, "rb") as source:
+        result = subprocess.run([velline] + args + ([path] if named else []), stdin=source,
+                                stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE, check=False)
     if result.returncode != status or error not in result.stderr:
         fail("%s: status %d: %s" % (args, result.returncode, result.stderr.decode()[:300]))
@@ -150,16 +153,20 @@ def test_bounded_row(velline, hex_text):
             fail("sanitize: peak memory %.0f MB" % peak)
 
 
-def test_wide_message(velline, args):
+def test_wide_message(velline, args, named=False):
     """One message of 16 MB, 4 million fields, every other one not in the
     dictionary: its fields are judged and written as they are decoded, not
-    all held."""
+    all held; also when the file is named and read on several threads."""
     with tempfile.TemporaryDirectory() as work:
         path = os.path.join(work, "message")
         with open(path, "wb") as message:
             message.write(GS + b"WIDE" + (RS + b"1" + US + b"7" + RS + b"Z" + US + b"7") * 2000000 +
                           FS)
-        peak = peak_memory_of(velline, args + ["-"] + DIR, path, 1 if args[0] == "check" else 0)
+        status = 1 if args[0] == "check" else 0
+        if named:
+            peak = peak_memory_of(velline, args + DIR, path, status, named=True)
+        else:
+            peak = peak_memory_of(velline, args + ["-"] + DIR, path, status)
         if peak >= 100:
             fail("%s: peak memory %.0f MB" % (" ".join(args), peak))
 
@@ -181,6 +188,9 @@ def main():
         "wide_decode": lambda: test_wide_message(velline, ["decode"]),
         "wide_decode_json": lambda: test_wide_message(velline, ["decode", "--json"]),
         "wide_decode_log": lambda: test_wide_message(velline, ["decode", "--log"]),
+        "wide_check_jobs": lambda: test_wide_message(velline, ["check", "-j", "4"], True),
+        "wide_decode_json_jobs": lambda: test_wide_message(velline, ["decode", "--json", "-j", "4"],
+                                                           True),
     }
     tests[test]()
 

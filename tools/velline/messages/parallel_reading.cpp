@@ -20,6 +20,8 @@ namespace {
 constexpr char c_chFS = static_cast<char>(insert_format::c_chFS);
 constexpr char c_chGS = static_cast<char>(insert_format::c_chGS);
 constexpr unsigned long long c_nRangeSize = 128 * 1024;
+// The longest range read on a worker, whose output is held until written.
+constexpr unsigned long long c_nMostHeldRange = 8 * c_nRangeSize;
 constexpr unsigned long long c_nParallelFrom = 8ull << 20;
 // The most threads: beyond them a capture is read no faster (the output is
 // written by one), and each costs memory for the ranges it holds.
@@ -58,7 +60,15 @@ class CRangeQueue {
   }
 
   // Queues a range, writing out the oldest ones first while too many wait.
+  // A range that holds a large message is read on the calling thread once
+  // every range before it is written, its output written as it comes: held
+  // in memory, the output of one message could grow without bound.
   void Add(const CMessageRange& range) {
+    if (range.m_nLength > c_nMostHeldRange) {
+      Finish();
+      ReadHere(range);
+      return;
+    }
     while (m_jobs.size() >= m_nMostWaiting) WriteOldest();
     std::unique_ptr<CRangeJob> pJob;
     if (m_vecFree.empty()) {
@@ -126,6 +136,16 @@ class CRangeQueue {
       }
       m_done.notify_all();
     }
+  }
+
+  void ReadHere(const CMessageRange& range) {
+    const CountedReport fnReport = m_fnMakeReport();
+    ReadMessageRange(m_context, m_options, m_strName, range,
+                     MakeDecodingHandler(m_context, m_options, m_pDictionary, m_bProtocolLog,
+                                         [&](const CInsertMessage& message, EDecodeResult eResult,
+                                             CNamingDecoder& decoder) {
+                                           fnReport(message, eResult, decoder, m_counts);
+                                         }));
   }
 
   void Read(CRangeJob& job) {
