@@ -66,7 +66,7 @@ class CRangeQueue {
   void Add(const CMessageRange& range) {
     if (range.m_nLength > c_nMostHeldRange) {
       Finish();
-      ReadHere(range);
+      ReadRange(range, m_counts);
       return;
     }
     while (m_jobs.size() >= m_nMostWaiting) WriteOldest();
@@ -138,26 +138,22 @@ class CRangeQueue {
     }
   }
 
-  void ReadHere(const CMessageRange& range) {
+  // Reads a range on this thread, its output going wherever this thread's
+  // output goes, counting into `counts`.
+  void ReadRange(const CMessageRange& range, CMessageCounts& counts) {
     const CountedReport fnReport = m_fnMakeReport();
     ReadMessageRange(m_context, m_options, m_strName, range,
                      MakeDecodingHandler(m_context, m_options, m_pDictionary, m_bProtocolLog,
                                          [&](const CInsertMessage& message, EDecodeResult eResult,
                                              CNamingDecoder& decoder) {
-                                           fnReport(message, eResult, decoder, m_counts);
+                                           fnReport(message, eResult, decoder, counts);
                                          }));
   }
 
   void Read(CRangeJob& job) {
     try {
       CThreadOutput redirect(job.m_strOutput, job.m_strErrors);
-      const CountedReport fnReport = m_fnMakeReport();
-      ReadMessageRange(m_context, m_options, m_strName, job.m_range,
-                       MakeDecodingHandler(m_context, m_options, m_pDictionary, m_bProtocolLog,
-                                           [&](const CInsertMessage& message,
-                                               EDecodeResult eResult, CNamingDecoder& decoder) {
-                                             fnReport(message, eResult, decoder, job.m_counts);
-                                           }));
+      ReadRange(job.m_range, job.m_counts);
       redirect.Flush();
     } catch (...) {
       job.m_pError = std::current_exception();
