@@ -41,9 +41,17 @@ struct CFinding {
   std::string m_strExplanation;  // empty for none
 };
 
+// Where a problem stands: the byte of the source, counted from 0, and for
+// hexadecimal text the line and column of that byte's first digit.
+struct CProblemPlace {
+  std::size_t m_nOffset = 0;
+  CTextPlace m_text;
+};
+
 struct CProblem {
   const CDecodedField* m_pField = nullptr;  // null for the header, the input, an identifier
   std::string m_strLabel;                   // "BID (FID 22)", "9999", "header", "field 2"
+  CProblemPlace m_place;                    // a field's: the first byte of its value
   CFinding m_finding;
 };
 
@@ -71,6 +79,8 @@ class CMessageChecker {
   std::size_t Check(const CInsertMessage& message, EDecodeResult eResult, CNamingDecoder& decoder,
                     const ProblemHandler& fnProblem) {
     m_pfnProblem = &fnProblem;
+    m_pMessage = &message;
+    m_locator.Reset(message.m_bytes);
     m_nProblems = 0;
     // The header only names the page in the sanitizer's warnings.
     m_strHeader = m_bVerbose ? HeaderText(message.m_bytes) : std::string();
@@ -83,11 +93,17 @@ class CMessageChecker {
   }
 
  private:
-  CFinding& Begin(const CDecodedField* pField, std::string strLabel) {
+  // A problem at the byte `nOffset` of the source.
+  CFinding& Begin(const CDecodedField* pField, std::string strLabel, std::size_t nOffset) {
     m_problem.m_pField = pField;
     m_problem.m_strLabel = std::move(strLabel);
+    m_problem.m_place.m_nOffset = nOffset;
+    m_problem.m_place.m_text = TextPlaceOf(*m_pMessage, nOffset);
     m_problem.m_finding = CFinding();
     return m_problem.m_finding;
+  }
+  std::size_t ValueOffset(const CDecodedField& field) {
+    return m_pMessage->m_nBytesOffset + m_locator.ValueStart(field.m_nNumber);
   }
   void Hand() {
     ++m_nProblems;
@@ -100,8 +116,9 @@ class CMessageChecker {
   void CheckField(const CDecodedField& field) {
     HandOn(field);
     if (m_checker.GetProblems().empty()) return;
+    const std::size_t nOffset = ValueOffset(field);
     for (const CCheckProblem& problem : m_checker.GetProblems()) {
-      CFinding& finding = Begin(&field, FieldLabel(field));
+      CFinding& finding = Begin(&field, FieldLabel(field), nOffset);
       finding.m_szKind = CheckKindName(problem.eKind);
       finding.m_bHasCode = problem.bHasCode;
       finding.m_nCode = problem.nCode;
@@ -132,7 +149,11 @@ class CMessageChecker {
   }
 
   void AddUnreadable(const CInsertMessage& message) {
-    CFinding& finding = Begin(nullptr, "input");
+    CFinding& finding = Begin(nullptr, "input", message.m_nBytesOffset);
+    if (!message.m_vecFaults.empty()) {
+      const CHexFault& fault = message.m_vecFaults.front();
+      m_problem.m_place = {fault.m_nByteIndex, {fault.m_nLine, fault.m_nColumn}};
+    }
     finding.m_szKind = "unreadable";
     finding.m_strText = "not decoded: " + UnreadableReason(message);
     finding.m_strExplanation = UnreadableDetail(message);
@@ -144,7 +165,7 @@ class CMessageChecker {
   // decoder takes it for data).
   void AddInputProblems(const CInsertMessage& message, EDecodeResult eResult) {
     if (message.m_nInnerGS != 0 && eResult == eDecoded) {
-      CFinding& finding = Begin(nullptr, "input");
+      CFinding& finding = Begin(nullptr, "input", message.m_nInnerGS);
       finding.m_szKind = "message_start";
       finding.m_strText = "a message start (GS) at byte " + std::to_string(message.m_nInnerGS) +
                           " where a field was expected: the message before it may have lost "
@@ -152,7 +173,7 @@ class CMessageChecker {
       Hand();
     }
     if (message.IsReadable() && !message.m_bEndsWithFS) {
-      CFinding& finding = Begin(nullptr, "input");
+      CFinding& finding = Begin(nullptr, "input", message.m_nBytesOffset);
       finding.m_szKind = "truncated";
       finding.m_strText = "truncated: the input ends before the message's FS";
       Hand();
@@ -169,7 +190,8 @@ class CMessageChecker {
     } else if (pError && pError->m_eSection == CDecodeError::eIdentifier) {
       strLabel = "field " + std::to_string(pError->m_nField);
     }
-    CFinding& finding = Begin(pField, strLabel);
+    CFinding& finding =
+        Begin(pField, strLabel, message.m_nBytesOffset + (pError ? pError->m_nOffset : 0));
     finding.m_szKind = "decode_error";
     if (pError) {
       finding.m_strText = std::string("decode error in the ") + SectionName(pError->m_eSection) +
@@ -183,17 +205,33 @@ class CMessageChecker {
 
   bool m_bVerbose;
   CInsertChecker m_checker;
+  CFieldLocator m_locator;
+  const CInsertMessage* m_pMessage = nullptr;
   std::string m_strHeader;
   const ProblemHandler* m_pfnProblem = nullptr;
   CProblem m_problem;  // the problem being handed on
   std::size_t m_nProblems = 0;
 };
 
-// FILE:MESSAGE:OFFSET: LABEL: TEXT[, code N][: EXPLANATION]
+// FILE:LINE:COLUMN for hexadecimal text (FILE:LINE where the column is not
+// known), else FILE:MESSAGE:OFFSET.
+void WritePlace(COutput& output, const CInsertMessage& message, const CProblemPlace& place) {
+  output << message.m_strSource << ':';
+  if (place.m_text.m_nLine == 0) {
+    output << message.m_nNumber << ':' << place.m_nOffset;
+  } else if (place.m_text.m_nColumn == 0) {
+    output << place.m_text.m_nLine;
+  } else {
+    output << place.m_text.m_nLine << ':' << place.m_text.m_nColumn;
+  }
+}
+
+// PLACE: LABEL: TEXT[, code N][: EXPLANATION]
 void WriteProblemLine(COutput& output, const CInsertMessage& message, const CProblem& problem) {
   const CFinding& finding = problem.m_finding;
-  output << ColourCode(EColour::ePlace) << message.m_strSource << ':' << message.m_nNumber << ':'
-         << message.m_nOffset << ColourCode(EColour::eEnd) << ": " << problem.m_strLabel << ": "
+  output << ColourCode(EColour::ePlace);
+  WritePlace(output, message, problem.m_place);
+  output << ColourCode(EColour::eEnd) << ": " << problem.m_strLabel << ": "
          << ColourCode(EColour::eProblem) << finding.m_strText << ColourCode(EColour::eEnd);
   if (finding.m_bHasCode) output << ", code " << finding.m_nCode;
   if (!finding.m_strExplanation.empty()) output << ": " << PrintableTextCut(finding.m_strExplanation);
@@ -219,6 +257,21 @@ void WriteProblemJson(CJsonWriter& json, const CProblem& problem) {
       json.Key(szKey);
       json.Null();
     }
+  }
+  json.Key("offset");
+  json.Number(static_cast<std::int64_t>(problem.m_place.m_nOffset));
+  const CTextPlace& text = problem.m_place.m_text;
+  json.Key("line");
+  if (text.m_nLine != 0) {
+    json.Number(static_cast<std::int64_t>(text.m_nLine));
+  } else {
+    json.Null();
+  }
+  json.Key("column");
+  if (text.m_nColumn != 0) {
+    json.Number(static_cast<std::int64_t>(text.m_nColumn));
+  } else {
+    json.Null();
   }
   json.Key("kind");
   json.String(finding.m_szKind);
@@ -271,8 +324,8 @@ std::size_t CheckMessage(const CToolContext& context, const CCheckOptions& optio
   if (bJson) {
     EndCheckJson(json);
   } else if (nProblems == 0 && context.m_bVerbose) {
-    output << message.m_strSource << ':' << message.m_nNumber << ':' << message.m_nOffset
-           << ": ok\n";
+    WritePlace(output, message, {message.m_nOffset, TextPlaceOf(message, message.m_nOffset)});
+    output << ": ok\n";
   }
   output.EndMessage();
   return nProblems;
@@ -319,7 +372,9 @@ CommandRunner AddCheckCommand(CLI::App& app, CToolContext& context) {
   CLI::App* pCommand = app.add_subcommand(
       "check",
       "Report every problem of each insert, one line each, FILE:MESSAGE:OFFSET: FIELD: "
-      "problem[, code N][: explanation]: unknown fields, invalid values, values too long, "
+      "problem[, code N][: explanation] (OFFSET the problem's byte in the file, counted from "
+      "0; for --hex input FILE:LINE:COLUMN of its first hex digit, counted from 1): unknown "
+      "fields, invalid values, values too long, "
       "partial updates to fields not in appendix_p, page rows that the sanitizer would "
       "change, decode errors (exit status 0 none, 1 some, 2 usage or input error)");
   auto pOptions = std::make_shared<CCheckOptions>();

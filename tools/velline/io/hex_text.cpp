@@ -29,13 +29,30 @@ std::string HexFaultText(const CHexFault& fault) {
 }
 
 void CHexDecoder::AppendByte(std::string& strBytes, std::vector<CHexFault>& vecFaults,
-                             int nValue) {
+                             int nValue, std::size_t nLine, std::size_t nColumn) {
   if (m_bFaultOpen) CloseFault(vecFaults);
-  if (m_lineStarts.empty() || m_lineStarts.back().second != m_nPendingLine) {
-    m_lineStarts.emplace_back(m_nProduced, m_nPendingLine);
-  }
+  NotePlace(nLine, nColumn);
   strBytes += static_cast<char>(nValue);
   ++m_nProduced;
+}
+
+void CHexDecoder::NotePlace(std::size_t nLine, std::size_t nColumn) {
+  if (!m_places.empty() && m_places.back().m_nLine == nLine) {
+    CPlaceRun& run = m_places.back();
+    const std::size_t nLast = m_nProduced - 1;
+    const std::size_t nLastColumn = run.m_nColumn + run.m_nStep * (nLast - run.m_nFirstByte);
+    if (nColumn > nLastColumn && run.m_nExactEnd == m_nProduced) {
+      if (nLast == run.m_nFirstByte) run.m_nStep = nColumn - nLastColumn;
+      if (nColumn == nLastColumn + run.m_nStep) {
+        run.m_nExactEnd = m_nProduced + 1;
+        return;
+      }
+    }
+    // Too many runs held: the byte joins the run of its line, its column
+    // unknown, so that memory stays bounded on text of any spacing.
+    if (m_places.size() >= c_nMostPlaceRuns) return;
+  }
+  m_places.push_back({m_nProduced, nLine, nColumn, 0, m_nProduced + 1});
 }
 
 void CHexDecoder::CloseFault(std::vector<CHexFault>& vecFaults) {
@@ -67,11 +84,12 @@ void CHexDecoder::TakeDigit(char ch, int nValue, std::string& strBytes,
                            "partner"});
       vecFaults.back().m_bEndsMessage = true;
       m_bPending = false;
-      m_nPendingLine = m_nHeldLine;
-      AppendByte(strBytes, vecFaults, 0x1D);
+      AppendByte(strBytes, vecFaults, 0x1D, m_nHeldLine, m_nHeldColumn);
       return;
     }
-    if (m_nPendingValue >= 0) AppendByte(strBytes, vecFaults, m_nPendingValue * 16 + 1);
+    if (m_nPendingValue >= 0) {
+      AppendByte(strBytes, vecFaults, m_nPendingValue * 16 + 1, m_nPendingLine, m_nPendingColumn);
+    }
     m_nPendingValue = nValue;
     m_nPendingLine = m_nLine;
     m_nPendingColumn = m_nColumn;
@@ -87,11 +105,15 @@ void CHexDecoder::TakeDigit(char ch, int nValue, std::string& strBytes,
   if (m_bPendingAcrossLine && ch == '1') {
     m_bHeldOne = true;
     m_nHeldLine = m_nLine;
+    m_nHeldColumn = m_nColumn;
     return;
   }
   m_bPending = false;
   m_bPendingAcrossLine = false;
-  if (m_nPendingValue >= 0 && nValue >= 0) AppendByte(strBytes, vecFaults, m_nPendingValue * 16 + nValue);
+  if (m_nPendingValue >= 0 && nValue >= 0) {
+    AppendByte(strBytes, vecFaults, m_nPendingValue * 16 + nValue, m_nPendingLine,
+               m_nPendingColumn);
+  }
 }
 
 void CHexDecoder::Feed(std::string_view text, std::string& strBytes,
@@ -103,9 +125,8 @@ void CHexDecoder::Feed(std::string_view text, std::string& strBytes,
       const int nHigh = HexValue(ch);
       const int nLow = nHigh < 0 ? -1 : HexValue(text[i + 1]);
       if (nLow >= 0) {
-        m_nPendingLine = m_nLine;
+        AppendByte(strBytes, vecFaults, nHigh * 16 + nLow, m_nLine, m_nColumn + 1);
         m_nColumn += 2;
-        AppendByte(strBytes, vecFaults, nHigh * 16 + nLow);
         ++i;
         continue;
       }
@@ -134,7 +155,9 @@ void CHexDecoder::Finish(std::string& strBytes, std::vector<CHexFault>& vecFault
     // The held '1' pairs with the pending digit; nothing is left over.
     m_bHeldOne = false;
     m_bPending = false;
-    if (m_nPendingValue >= 0) AppendByte(strBytes, vecFaults, m_nPendingValue * 16 + 1);
+    if (m_nPendingValue >= 0) {
+      AppendByte(strBytes, vecFaults, m_nPendingValue * 16 + 1, m_nPendingLine, m_nPendingColumn);
+    }
     return;
   }
   if (!m_bPending) return;
@@ -143,17 +166,18 @@ void CHexDecoder::Finish(std::string& strBytes, std::vector<CHexFault>& vecFault
                        "odd number of hex digits: the last byte has only one"});
 }
 
-std::size_t CHexDecoder::LineOf(std::size_t nByte) const {
+CTextPlace CHexDecoder::PlaceOf(std::size_t nByte) const {
   const auto it = std::upper_bound(
-      m_lineStarts.begin(), m_lineStarts.end(), nByte,
-      [](std::size_t nIndex, const std::pair<std::size_t, std::size_t>& start) {
-        return nIndex < start.first;
-      });
-  return it == m_lineStarts.begin() ? 0 : std::prev(it)->second;
+      m_places.begin(), m_places.end(), nByte,
+      [](std::size_t nIndex, const CPlaceRun& run) { return nIndex < run.m_nFirstByte; });
+  if (it == m_places.begin() || nByte >= m_nProduced) return CTextPlace();
+  const CPlaceRun& run = *std::prev(it);
+  if (nByte >= run.m_nExactEnd) return {run.m_nLine, 0};
+  return {run.m_nLine, run.m_nColumn + run.m_nStep * (nByte - run.m_nFirstByte)};
 }
 
 void CHexDecoder::ForgetBefore(std::size_t nByte) {
-  while (m_lineStarts.size() > 1 && m_lineStarts[1].first <= nByte) m_lineStarts.pop_front();
+  while (m_places.size() > 1 && m_places[1].m_nFirstByte <= nByte) m_places.pop_front();
 }
 
 void DecodeHex(const std::string& strText, CSourceBytes& source) {

@@ -11,7 +11,6 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 // Bad hexadecimal text, at the place of the decoded bytes where it stood.
@@ -26,6 +25,12 @@ struct CHexFault {
   // The text ended within a byte before the GS that follows: the message
   // that holds the fault ends at it.
   bool m_bEndsMessage = false;
+};
+
+// A place in the text, counted from 1.
+struct CTextPlace {
+  std::size_t m_nLine = 0;
+  std::size_t m_nColumn = 0;
 };
 
 // "bad hex digit 'Q' at line 3, column 13", with "and N more bad
@@ -51,15 +56,33 @@ class CHexDecoder {
   // Ends the text, appending a byte that was still being read.
   void Finish(std::string& strBytes, std::vector<CHexFault>& vecFaults);
 
-  // The line on which the byte with index `nByte` began (its first digit),
-  // for a byte produced and not yet forgotten; 0 when unknown.
-  std::size_t LineOf(std::size_t nByte) const;
+  // Where the byte with index `nByte` began (its first digit), for a byte
+  // produced and not yet forgotten; line 0 when unknown, column 0 when
+  // only the line is known (text whose spacing changes too often to
+  // follow).
+  CTextPlace PlaceOf(std::size_t nByte) const;
   // Forgets the lines of the bytes before `nByte`, which will not be asked
   // for again: memory stays bounded however long the text.
   void ForgetBefore(std::size_t nByte);
 
  private:
-  void AppendByte(std::string& strBytes, std::vector<CHexFault>& vecFaults, int nValue);
+  // The most runs of places held at once.
+  static constexpr std::size_t c_nMostPlaceRuns = 1u << 16;
+  // Bytes whose first digits stand on one line, each `m_nStep` columns
+  // after the one before: "1D4142" has a step of 2, "1D 41 42" of 3.
+  struct CPlaceRun {
+    std::size_t m_nFirstByte;
+    std::size_t m_nLine;
+    std::size_t m_nColumn;    // of the first byte's first digit
+    std::size_t m_nStep;      // 0 while the run holds one byte
+    std::size_t m_nExactEnd;  // the bytes from here on have an unknown column
+  };
+
+  // Appends a byte whose first digit stood at `nLine`, `nColumn`.
+  void AppendByte(std::string& strBytes, std::vector<CHexFault>& vecFaults, int nValue,
+                  std::size_t nLine, std::size_t nColumn);
+  // Records the place of the byte about to be produced.
+  void NotePlace(std::size_t nLine, std::size_t nColumn);
   // Handles one digit or faulty character (value -1) that does not pair
   // with the next one in the same piece.
   void TakeDigit(char ch, int nValue, std::string& strBytes, std::vector<CHexFault>& vecFaults);
@@ -82,10 +105,11 @@ class CHexDecoder {
   bool m_bPendingAcrossLine = false;
   bool m_bHeldOne = false;
   std::size_t m_nHeldLine = 0;
+  std::size_t m_nHeldColumn = 0;
   bool m_bFaultOpen = false;
   CHexFault m_openFault;
-  // (first byte index, line) for every line on which a byte began.
-  std::deque<std::pair<std::size_t, std::size_t>> m_lineStarts;
+  // The places of the bytes not yet forgotten, in byte order.
+  std::deque<CPlaceRun> m_places;
 };
 
 // A whole text decoded at once.

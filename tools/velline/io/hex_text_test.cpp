@@ -45,16 +45,38 @@ TEST(HexDecoderTest, PiecesOfAnySizeGiveTheBytesOfTheWhole) {
     EXPECT_EQ(HexFaultText(vecFaults[0]), "bad hex digit 'Q' at line 4, column 1 and 1 more bad characters");
     EXPECT_EQ(vecFaults[1].m_strWhat, "odd number of hex digits: the last byte has only one");
     EXPECT_EQ(vecFaults[1].m_nLine, 6u);
-    // The line on which each byte began; 32 began on line 3 though its
-    // second digit stands apart.
-    EXPECT_EQ(decoder.LineOf(0), 2u);
-    EXPECT_EQ(decoder.LineOf(3), 3u);
-    EXPECT_EQ(decoder.LineOf(5), 4u);
-    EXPECT_EQ(decoder.LineOf(6), 5u);
+    // Where each byte began; 32 began at line 3, column 1 though its second
+    // digit stands apart.
+    const auto fnPlace = [&decoder](std::size_t nByte) {
+      const CTextPlace place = decoder.PlaceOf(nByte);
+      return std::to_string(place.m_nLine) + ":" + std::to_string(place.m_nColumn);
+    };
+    const char* const aszPlaces[] = {"2:1", "2:4", "2:7", "3:1", "3:5", "4:4", "5:1", "0:0"};
+    for (std::size_t nByte = 0; nByte < 8; ++nByte) EXPECT_EQ(fnPlace(nByte), aszPlaces[nByte]);
     decoder.ForgetBefore(5);
-    EXPECT_EQ(decoder.LineOf(5), 4u);
-    EXPECT_EQ(decoder.LineOf(6), 5u);
+    EXPECT_EQ(fnPlace(5), "4:4");
+    EXPECT_EQ(fnPlace(6), "5:1");
   }
+}
+
+// Text whose spacing changes at every byte keeps the places of a bounded
+// number of runs: past them, a byte's line is still known and its column
+// is 0 (unknown), and forgetting the bytes before frees room again.
+TEST(HexDecoderTest, PlacesOfIrregularTextStayBounded) {
+  std::string strText;
+  for (int i = 0; i < 150000; ++i) strText += "11 22  ";  // 300,000 bytes, 2 a run
+  strText += "\n33";
+  CHexDecoder decoder;
+  std::string strBytes;
+  std::vector<CHexFault> vecFaults;
+  FeedInPieces(decoder, strText, 4096, strBytes, vecFaults);
+  ASSERT_EQ(strBytes.size(), 300001u);
+  EXPECT_EQ(decoder.PlaceOf(1).m_nColumn, 4u);
+  EXPECT_EQ(decoder.PlaceOf(2).m_nColumn, 8u);
+  EXPECT_EQ(decoder.PlaceOf(299999).m_nLine, 1u);
+  EXPECT_EQ(decoder.PlaceOf(299999).m_nColumn, 0u);
+  EXPECT_EQ(decoder.PlaceOf(300000).m_nLine, 2u);
+  EXPECT_EQ(decoder.PlaceOf(300000).m_nColumn, 1u);
 }
 
 // The bytes and the faults (as "LINE:COLUMN xCOUNT", with "|" for a fault

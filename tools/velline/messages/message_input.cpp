@@ -167,7 +167,8 @@ class CMessageReader {
     message.m_nNumber = ++m_nMessages;
     message.m_nOffset = m_nStart;
     message.m_nLength = nEnd - m_nStart;
-    message.m_nLine = m_options.m_bHex ? m_hex.LineOf(m_nStart) : 0;
+    message.m_nLine = m_options.m_bHex ? m_hex.PlaceOf(m_nStart).m_nLine : 0;
+    message.m_pHexText = m_options.m_bHex ? &m_hex : nullptr;
     message.m_nBytesOffset = m_nGS;
     message.m_bTooLong = false;
     message.m_nInnerGS = 0;
@@ -285,7 +286,7 @@ class CMessageReader {
     }
     CInsertMessage tail;
     tail.m_nOffset = m_nStart;
-    tail.m_nLine = m_options.m_bHex ? m_hex.LineOf(m_nStart) : 0;
+    tail.m_nLine = m_options.m_bHex ? m_hex.PlaceOf(m_nStart).m_nLine : 0;
     std::string strWhere = m_stream.Name() + ": after the last message, at byte " +
                            std::to_string(m_nStart);
     if (tail.m_nLine != 0) strWhere += " (line " + std::to_string(tail.m_nLine) + ")";
@@ -400,6 +401,10 @@ void WriteWhere(COutput& output, const CInsertMessage& message) {
   output << message.m_strSource << ": message " << message.m_nNumber << " at byte "
          << message.m_nOffset;
   if (message.m_nLine != 0) output << " (line " << message.m_nLine << ')';
+}
+
+CTextPlace TextPlaceOf(const CInsertMessage& message, std::size_t nOffset) {
+  return message.m_pHexText ? message.m_pHexText->PlaceOf(nOffset) : CTextPlace();
 }
 
 std::string HeaderText(std::string_view message) {

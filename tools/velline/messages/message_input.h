@@ -59,6 +59,9 @@ struct CInsertMessage {
   // The offset of a GS after its first one (a message start where a field
   // was expected, most often because an FS was lost), or 0.
   std::size_t m_nInnerGS = 0;
+  // Hexadecimal text: where its bytes stood, during the handler's call
+  // only; null for raw bytes.
+  const CHexDecoder* m_pHexText = nullptr;
 
   // False when its hexadecimal text was bad or it was too long: its bytes
   // are not all there.
@@ -77,6 +80,11 @@ std::string UnreadableDetail(const CInsertMessage& message);
 std::string Where(const CInsertMessage& message);
 // Writes Where(message) to `output`.
 void WriteWhere(COutput& output, const CInsertMessage& message);
+
+// Hexadecimal text: the line and column of the first digit of the byte at
+// `nOffset` of the message's source, a byte of the message; line 0 for raw
+// bytes.
+CTextPlace TextPlaceOf(const CInsertMessage& message, std::size_t nOffset);
 
 // The header of a message, its US bytes left out: the name of the item
 // that the insert updates. Empty when the message has no GS.

@@ -101,6 +101,30 @@ bool FindDecodeError(std::string_view bytes, CDecodeError& error) {
   return false;
 }
 
+void CFieldLocator::Reset(std::string_view bytes) {
+  m_bytes = bytes;
+  m_nField = 0;
+  m_nRS = 0;
+}
+
+std::size_t CFieldLocator::ValueStart(std::size_t nField) {
+  if (nField < m_nField) Reset(m_bytes);
+  while (m_nField < nField) {
+    const std::size_t nRS = m_bytes.find(static_cast<char>(c_chRS), m_nRS + 1);
+    if (nRS == std::string_view::npos) return m_bytes.size();
+    m_nRS = nRS;
+    ++m_nField;
+  }
+  // An identifier holds no separator: the first one after the RS ends it.
+  std::size_t i = m_nRS + 1;
+  while (i < m_bytes.size() && !(static_cast<unsigned char>(m_bytes[i]) >= c_chFS &&
+                                 static_cast<unsigned char>(m_bytes[i]) <= c_chUS)) {
+    ++i;
+  }
+  return i < m_bytes.size() && static_cast<unsigned char>(m_bytes[i]) == c_chUS ? i + 1
+                                                                               : m_nRS + 1;
+}
+
 void AppendLogText(const CDecodedField& field, const std::string& strName, std::string& strText) {
   const auto fnShown = [](std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); };
   strText += "\r\n    ";
@@ -182,7 +206,7 @@ void CNamingDecoder::OnFieldId(const std::string& strFieldId) {
   // Decoding again: the field before has had all its events.
   if (m_pfnField && m_nFields != 0) (*m_pfnField)(*m_pCurrent);
   CDecodedField& field = NextField();
-  ++m_nFields;
+  field.m_nNumber = ++m_nFields;
   m_pCurrent = &field;
   m_nHeldBytes += strFieldId.size();
   // Messages of a capture mostly repeat their fields in the same order: the

@@ -25,6 +25,7 @@ struct CDecodedField {
     std::string m_strData;
   };
 
+  std::size_t m_nNumber = 0;                // counted from 1 in its message
   std::string m_strId;                      // as written in the message
   const Appendix_AItem* m_pItem = nullptr;  // its record, or null when not held
   EKind m_eKind = eNoValue;                 // eNoValue: the decode ended first
@@ -52,6 +53,25 @@ const char* SectionName(CDecodeError::ESection eSection);
 // so this holds for exactly the messages that the library's decoder
 // rejects; for any other message it returns false.
 bool FindDecodeError(std::string_view bytes, CDecodeError& error);
+
+// Finds where the fields of a message stand by its separators: field N's
+// identifier follows the Nth RS after the GS, and its value the first US
+// after that. Fields asked for in message order are found in one pass over
+// the message, however many are asked for.
+class CFieldLocator {
+ public:
+  // Starts on a message from its GS.
+  void Reset(std::string_view bytes);
+  // The index in the message of the first byte of field `nField`'s value
+  // (counted from 1), or of its identifier when no US follows it; the
+  // message's size when it has fewer fields.
+  std::size_t ValueStart(std::size_t nField);
+
+ private:
+  std::string_view m_bytes;
+  std::size_t m_nField = 0;  // the field whose RS is at m_nRS; 0 for the GS
+  std::size_t m_nRS = 0;
+};
 
 // Appends the protocol log's text of one field, as the library's decoder
 // writes it: CR LF, four spaces, `name`, " = " and the value part, names,
