@@ -314,13 +314,17 @@ class Decoder(Handle):
             lists, map(_IS_DECODED.__getitem__, flags), repeat(log), headers,
             map(base.__add__, offsets), lengths, map(_IS_COMPLETE.__getitem__, flags),
             repeat(None))))
+        pieces = (_columns(result.pieces, result.piece_count, _native.PIECE_NUMBERS)
+                  if result.piece_count else [])
         for i, flag in enumerate(flags):
             if not flag & _ONLY_VALUES:
-                batch[i] = self._mended(batch[i], blob, result, i)
+                batch[i] = self._mended(batch[i], blob, result, i, pieces)
         messages.extend(batch)
 
-    def _mended(self, message: Message, blob: bytes, result: Any, index: int) -> Message:
-        """A message with a field that is not a full value, an error or a log."""
+    def _mended(self, message: Message, blob: bytes, result: Any, index: int,
+                pieces: List[memoryview]) -> Message:
+        """A message with a field that is not a full value, an error or a log;
+        `pieces` are the columns of the call's pieces."""
         numbers = _columns(result.messages + 4 * _native.MESSAGE_NUMBERS * index, 1,
                            _native.MESSAGE_NUMBERS)
         (_, _, _, _, _, first, end, section, error_offset, reason_start, reason_end, log_start,
@@ -330,8 +334,6 @@ class Decoder(Handle):
             kinds, _, _, _, _, first_pieces, end_pieces = _columns(
                 result.fields + 4 * _native.FIELD_NUMBERS * first, end - first,
                 _native.FIELD_NUMBERS)
-            pieces = (_columns(result.pieces, result.piece_count, _native.PIECE_NUMBERS)
-                      if result.piece_count else [])
             for i, kind in enumerate(kinds):
                 if kind == _VALUE:
                     continue
