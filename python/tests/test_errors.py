@@ -2,6 +2,7 @@
 and exceptions raised in callbacks raised by the call that ran them."""
 
 import _thread
+import errno
 import logging
 import pickle
 import threading
@@ -65,6 +66,10 @@ def test_a_missing_file_is_file_not_found_and_the_next_call_tries_again(market_d
             vellineutils.partial_list()
         assert isinstance(raised.value, MissingFileError)
         assert raised.value.filename == str(market_data / "no_such_p")
+        # The library's own words, as str() shows them, also after a pickle.
+        assert str(raised.value).startswith("Failed to open no_such_p file")
+        assert str(pickle.loads(pickle.dumps(raised.value))) == str(raised.value)
+        assert raised.value.errno == errno.ENOENT
     finally:
         vellineutils.use_custom_file_names(partial_list="appendix_p")
     assert "HEADLINE" in vellineutils.partial_list()

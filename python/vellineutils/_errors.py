@@ -2,6 +2,7 @@
 of the C interface as IntEnums."""
 
 import enum
+import errno
 from typing import Any, Dict, Optional, Tuple, Type, Union
 
 
@@ -82,11 +83,18 @@ class DictionaryFileError(ConversionError):
 
 
 class MissingFileError(VellineError, FileNotFoundError):
-    """No market data directory was set, or the file is not in it."""
+    """No market data directory was set, or the file is not in it: str() is
+    the library's message, ``filename`` the file when the package can tell,
+    ``errno`` ENOENT."""
 
     def __init__(self, message: str, filename: Optional[str] = None):
         VellineError.__init__(self, Status.ERROR_ARGUMENT, message)
-        self.filename = filename
+        self.errno, self.strerror, self.filename = errno.ENOENT, message, filename
+
+    def __str__(self) -> str:
+        # The library's message, which OSError's own str() would replace by
+        # its errno, strerror and filename.
+        return str(self.args[0])
 
     def __reduce__(self) -> Tuple[Any, ...]:
         # filename is a slot of OSError, not in the instance's dictionary.
