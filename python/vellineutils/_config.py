@@ -4,7 +4,8 @@ list: process-wide objects of the library."""
 import enum
 import os
 from ctypes import byref, c_int, c_int32, c_void_p
-from typing import Any, Callable, Dict, Iterator, List, NamedTuple, Optional, Tuple, Union
+from typing import (Any, Callable, Dict, Iterator, List, NamedTuple, Optional, Sized, Tuple,
+                    Union)
 
 from . import _native
 from ._errors import ClosedError, ConversionError, DictionaryFileError, MissingFileError
@@ -108,7 +109,35 @@ def _field(record: _native.Field) -> Field:
 Key = Union[str, bytes, bytearray, memoryview, int]
 
 # Each destroy_ call starts a new generation: objects of an older one are stale.
-_generations = {"dictionary": 0, "partial list": 0}
+_generations = {"dictionary": 0, "partial_list": 0}
+
+
+class _ProcessWide(Sized):
+    """An object over one of the library's process-wide objects, `_name`
+    (its getter, "dictionary" or "partial_list"): stale once destroy_<_name>()
+    has destroyed it, and then raising ClosedError."""
+
+    _name: str
+    _handle: int
+    _generation: int
+
+    def _adopt(self, key: str, create: Any) -> None:
+        self._handle = _instance(create, key)
+        self._generation = _generations[self._name]
+
+    def _stale(self) -> bool:
+        return self._generation != _generations[self._name]
+
+    def _live(self) -> int:
+        if self._stale():
+            raise ClosedError("this %s was destroyed by destroy_%s(); call %s() for the "
+                              "current one" % (type(self).__name__, self._name, self._name))
+        return self._handle
+
+    def __repr__(self) -> str:
+        if self._stale():
+            return "<vellineutils.%s (destroyed)>" % type(self).__name__
+        return "<vellineutils.%s of %d fields>" % (type(self).__name__, len(self))
 
 
 def _unreadable_line(path: Optional[str]) -> Tuple[Optional[int], str]:
@@ -145,34 +174,23 @@ def _is_int32(token: bytes) -> bool:
     return INT32[0] <= value <= INT32[1]
 
 
-class Dictionary:
+class Dictionary(_ProcessWide):
     """The process-wide field dictionary; Dictionary() is dictionary(). A key
     is a field's name (exact) or its FID (int). Every lookup has a fixed
     answer for a field that is not held, as in the library. After
     destroy_dictionary() the object raises ClosedError."""
 
+    _name = "dictionary"
+
     def __init__(self) -> None:
         try:
-            handle = _instance(lib.vu_dictionary_instance, "appendix_a")
+            self._adopt("appendix_a", lib.vu_dictionary_instance)
         except ConversionError as error:
             path = _path("appendix_a")
             line, problem = _unreadable_line(path)
             where = "%s:%d: " % (path, line) if line else ""
             raise DictionaryFileError("%s%s (%s)" % (where, problem or "unreadable", error),
                                       path, line) from None
-        self._handle = handle
-        self._generation = _generations["dictionary"]
-
-    def _live(self) -> int:
-        if self._generation != _generations["dictionary"]:
-            raise ClosedError("this Dictionary was destroyed by destroy_dictionary(); "
-                              "call dictionary() for the current one")
-        return self._handle
-
-    def __repr__(self) -> str:
-        if self._generation != _generations["dictionary"]:
-            return "<vellineutils.Dictionary (destroyed)>"
-        return "<vellineutils.Dictionary of %d fields>" % len(self)
 
     def _by_key(self, lookup: str, key: Key, *results: Any) -> None:
         handle = self._live()
@@ -305,25 +323,15 @@ def destroy_dictionary() -> None:
 NameCallback = Callable[[str], Any]
 
 
-class PartialList:
+class PartialList(_ProcessWide):
     """The process-wide list of the fields that may be updated partially;
     PartialList() is partial_list(). After destroy_partial_list() the object
     raises ClosedError."""
 
+    _name = "partial_list"
+
     def __init__(self) -> None:
-        self._handle = _instance(lib.vu_partial_list_instance, "appendix_p")
-        self._generation = _generations["partial list"]
-
-    def _live(self) -> int:
-        if self._generation != _generations["partial list"]:
-            raise ClosedError("this PartialList was destroyed by destroy_partial_list(); "
-                              "call partial_list() for the current one")
-        return self._handle
-
-    def __repr__(self) -> str:
-        if self._generation != _generations["partial list"]:
-            return "<vellineutils.PartialList (destroyed)>"
-        return "<vellineutils.PartialList of %d fields>" % len(self)
+        self._adopt("appendix_p", lib.vu_partial_list_instance)
 
     def is_partial(self, name: Text) -> bool:
         data, result = text(name, "name"), c_int()
@@ -425,5 +433,5 @@ def destroy_partial_list() -> None:
     objects obtained before raise ClosedError."""
     lib.vu_partial_list_destroy_instance()
     _notifier.forget()
-    _generations["partial list"] += 1
+    _generations["partial_list"] += 1
     raise_deferred()
