@@ -1,6 +1,5 @@
 """Checking inserts before they are published, as velline check does."""
 
-import ctypes
 import enum
 import threading
 from ctypes import byref, c_int, c_size_t, c_void_p
@@ -11,7 +10,7 @@ from ._encode import FieldSpec, _TEXT_TYPES
 from ._errors import ClosedError
 from ._feed import DecodedField, Parser
 from ._native import lib
-from ._support import Handle, Text, call, decode_text, piece_array, text
+from ._support import Handle, Text, address, call, piece_array, text, text_at
 
 
 class ProblemKind(enum.IntEnum):
@@ -59,10 +58,6 @@ class CheckedStream(NamedTuple):
     def __bool__(self) -> bool:
         """True when every message is clean."""
         return not self.failed
-
-
-def _text(address: Any, length: int) -> str:
-    return decode_text(ctypes.string_at(address, length)) if length else ""
 
 
 class Checker(Handle):
@@ -115,11 +110,11 @@ class Checker(Handle):
             raise TypeError("parser must be a Parser or None, not %s" % type(parser).__name__)
         raw = text(data, "data")
         handle, feed = self._live(), (parser or _default_parser())._live()
-        address = ctypes.cast(ctypes.c_char_p(raw), c_void_p).value or 0
+        start_address = address(raw)
         failed: List[Tuple[int, CheckResult]] = []
         checked, consumed, start, count = c_size_t(), c_size_t(), 0, 0
         while start < len(raw):
-            call(lib.vu_check_inserts, handle, feed, address + start, len(raw) - start, 1,
+            call(lib.vu_check_inserts, handle, feed, start_address + start, len(raw) - start, 1,
                  byref(checked), byref(consumed))
             count += checked.value
             start += consumed.value
@@ -166,11 +161,11 @@ class Checker(Handle):
             call(lib.vu_check_get_problem, handle, index, byref(record))
             held = bool(record.held)
             problems.append(Problem(
-                record.field, _text(record.id, record.id_length), record.fid if held else None,
-                _text(record.name, record.name_length) if held else None,
+                record.field, text_at(record.id, record.id_length), record.fid if held else None,
+                text_at(record.name, record.name_length) if held else None,
                 ProblemKind(record.kind), record.code if record.has_code else None,
-                _text(record.text, record.text_length),
-                _text(record.explanation, record.explanation_length)))
+                text_at(record.text, record.text_length),
+                text_at(record.explanation, record.explanation_length)))
         return problems
 
 

@@ -4,20 +4,15 @@ import ctypes
 from ctypes import byref, c_int, c_size_t, c_void_p
 from typing import Iterable, NamedTuple, Tuple, Union, overload
 
-from . import _native
 from ._errors import EncoderRefusal, Status, VellineError
 from ._feed import DecodedField, Parser
 from ._native import lib
-from ._support import Handle, Text, call, piece_array, text
+from ._support import Handle, Text, call, piece_array, pointer, text
 
 Piece = Tuple[int, Text]
 Pieces = Iterable[Piece]
 FieldSpec = Union[DecodedField, Tuple[Text, Union[Text, Pieces]]]
 _TEXT_TYPES = (str, bytes, bytearray, memoryview)
-
-
-def _pointer(data: bytes) -> "ctypes._Pointer[ctypes.c_ubyte]":
-    return ctypes.cast(ctypes.c_char_p(data), _native.BYTES)
 
 
 class Encoder(Handle):
@@ -67,7 +62,7 @@ class Encoder(Handle):
 
     def add_value(self, field_id: Text, value: Text) -> None:
         name, data = text(field_id, "field_id"), text(value, "value")
-        self._call(lib.vu_encoder_add_field_value, name, len(name), _pointer(data), len(data))
+        self._call(lib.vu_encoder_add_field_value, name, len(name), pointer(data), len(data))
 
     def add_partial_update(self, field_id: Text, pieces: Pieces) -> None:
         """Pieces (position, data) in the order given, positions counting
@@ -135,8 +130,8 @@ def page_update(old: Text, new: Text, parser_or_encoder: Union[Parser, Encoder, 
     call(lib.vu_page_row_update_create, byref(handle))
     try:
         kind = c_int()
-        call(lib.vu_page_row_update_choose, handle, encoder._live(), _pointer(old_data),
-             len(old_data), _pointer(new_data), len(new_data), int(bool(pieces_allowed)),
+        call(lib.vu_page_row_update_choose, handle, encoder._live(), pointer(old_data),
+             len(old_data), pointer(new_data), len(new_data), int(bool(pieces_allowed)),
              byref(kind))
         count = c_size_t()
         pieces = lib.vu_page_row_update_get_pieces(handle, byref(count))

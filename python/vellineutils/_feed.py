@@ -11,8 +11,8 @@ from typing import (Any, BinaryIO, Callable, Iterable, Iterator, List, NamedTupl
 
 from . import _native
 from ._native import lib
-from ._support import (BYTE, Handle, Text, call, callable_or_none, decode_text, guarded,
-                       has_deferred, integer, raise_deferred, text)
+from ._support import (BYTE, Handle, Text, address, call, callable_or_none, decode_text,
+                       guarded, has_deferred, integer, pointer, raise_deferred, text)
 from ._errors import error_for
 
 
@@ -21,10 +21,6 @@ class Position(NamedTuple):
     position_length: int
     data_offset: int
     data_length: int
-
-
-def _pointer(data: bytes) -> Any:
-    return ctypes.cast(ctypes.c_char_p(data), _native.BYTES)
 
 
 def _grown(function: Any, record: Any, first: int) -> Tuple[Any, int]:
@@ -86,14 +82,14 @@ class Parser(Handle):
 
     def is_partial_update(self, data: Text, at_start_only: bool = False) -> bool:
         raw, result = text(data, "data"), c_int()
-        call(lib.vu_parser_is_partial_update, self._live(), _pointer(raw), len(raw),
+        call(lib.vu_parser_is_partial_update, self._live(), pointer(raw), len(raw),
              int(bool(at_start_only)), byref(result))
         return bool(result.value)
 
     def partial_update_positions(self, data: Text) -> List[Position]:
         raw, handle = text(data, "data"), self._live()
         array, count = _grown(lambda *rest: lib.vu_parser_get_partial_update_positions(
-            handle, _pointer(raw), len(raw), *rest), _native.Position, 8)
+            handle, pointer(raw), len(raw), *rest), _native.Position, 8)
         return [Position(p.position_offset, p.position_length, p.data_offset, p.data_length)
                 for p in array[:count]]
 
@@ -101,7 +97,7 @@ class Parser(Handle):
         """The bytes with their repeat sequences expanded."""
         raw, handle = text(data, "data"), self._live()
         array, count = _grown(lambda *rest: lib.vu_parser_expand_compressed_octets(
-            handle, _pointer(raw), len(raw), *rest), ctypes.c_ubyte, max(len(raw) * 2, 16))
+            handle, pointer(raw), len(raw), *rest), ctypes.c_ubyte, max(len(raw) * 2, 16))
         return bytes(array[:count])
 
 
@@ -259,7 +255,7 @@ class Decoder(Handle):
         while True:
             error = _native.Error()
             status = lib.vu_decoder_decode_records(
-                handle, parser, _address(data, start) if data else None,
+                handle, parser, address(data) + start if data else None,
                 len(data) - start, int(final), limit, byref(result), byref(error))
             if status != _native.OK:
                 raise error_for(status, error.message.decode("utf-8", "replace"))
@@ -351,10 +347,6 @@ class Decoder(Handle):
                                 decode_text(blob[reason_start:reason_end]))
         log = decode_text(blob[log_start:log_end]) if self._protocol_log else None
         return message._replace(error=error, protocol_log=log)
-
-
-def _address(data: bytes, start: int) -> int:
-    return (ctypes.cast(ctypes.c_char_p(data), c_void_p).value or 0) + start
 
 
 _CHUNK = 1 << 16  # bytes read from a file at a time

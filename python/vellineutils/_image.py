@@ -9,7 +9,7 @@ from . import _native
 from ._config import Dictionary, dictionary
 from ._feed import Parser
 from ._native import lib
-from ._support import UINT32, Handle, Text, call, integer, piece_array, text
+from ._support import UINT32, Handle, Text, call, integer, piece_array, pointer, text, text_at
 
 
 class Applied(enum.IntEnum):
@@ -79,7 +79,7 @@ class PageImage(Handle):
     def set_row(self, row: int, value: Text) -> Applied:
         data, applied = text(value, "value"), c_int()
         call(lib.vu_page_image_set_row, self._live(), integer(row, "row", UINT32),
-             _bytes(data), len(data), byref(applied))
+             pointer(data), len(data), byref(applied))
         return Applied(applied.value)
 
     def apply_pieces(self, row: int, pieces: Pieces) -> Applied:
@@ -107,10 +107,6 @@ class _RecordPage(PageImage):
     def _live(self) -> int:
         self._record._live()
         return super()._live()
-
-
-def _bytes(data: bytes) -> Any:
-    return ctypes.cast(ctypes.c_char_p(data), _native.BYTES)
 
 
 class RecordField(NamedTuple):
@@ -165,13 +161,13 @@ class RecordImage(Handle):
             raise TypeError("parser must be a Parser or None, not %s" % type(parser).__name__)
         data, decoded = text(message, "message"), c_int()
         feed = parser if parser is not None else Parser()
-        call(lib.vu_record_image_apply_insert, self._live(), feed._live(), _bytes(data),
+        call(lib.vu_record_image_apply_insert, self._live(), feed._live(), pointer(data),
              len(data), byref(decoded))
         return bool(decoded.value)
 
     def apply_value(self, field_id: Text, value: Text) -> Applied:
         name, data, applied = text(field_id, "field_id"), text(value, "value"), c_int()
-        call(lib.vu_record_image_apply_value, self._live(), name, len(name), _bytes(data),
+        call(lib.vu_record_image_apply_value, self._live(), name, len(name), pointer(data),
              len(data), byref(applied))
         return Applied(applied.value)
 
@@ -215,6 +211,6 @@ class RecordImage(Handle):
 
 
 def _record_field(record: Any) -> RecordField:
-    return RecordField(record.fid, ctypes.string_at(record.id, record.id_length).decode(
-        "utf-8", "surrogateescape"), ctypes.string_at(record.value, record.value_length)
-        if record.value_length else b"", record.row)
+    return RecordField(record.fid, text_at(record.id, record.id_length),
+                       ctypes.string_at(record.value, record.value_length)
+                       if record.value_length else b"", record.row)

@@ -58,6 +58,16 @@ def text_at(address: Any, length: int) -> str:
     return decode_text(ctypes.string_at(address, length)) if length else ""
 
 
+def pointer(data: bytes) -> Any:
+    """The bytes' contents as the C interface's pointer to unsigned char."""
+    return ctypes.cast(ctypes.c_char_p(data), _native.BYTES)
+
+
+def address(data: bytes) -> int:
+    """The address of the bytes' contents, to count offsets from."""
+    return ctypes.cast(ctypes.c_char_p(data), ctypes.c_void_p).value or 0
+
+
 def piece_array(pieces: Any) -> Tuple[Any, int, List[bytes]]:
     """(position, data) pairs as an array of vu_piece, its length, and the
     bytes it points into (to keep while the array is used)."""
@@ -68,8 +78,7 @@ def piece_array(pieces: Any) -> Tuple[Any, int, List[bytes]]:
         datas.append((integer(piece[0], "position", UINT32), text(piece[1], "data")))
     array = (_native.Piece * max(len(datas), 1))()
     for i, (position, data) in enumerate(datas):
-        array[i] = _native.Piece(position, ctypes.cast(ctypes.c_char_p(data), _native.BYTES),
-                                 len(data))
+        array[i] = _native.Piece(position, pointer(data), len(data))
     return array, len(datas), [data for _, data in datas]
 
 
