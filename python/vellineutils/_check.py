@@ -3,12 +3,12 @@
 import enum
 import threading
 from ctypes import byref, c_int, c_size_t, c_void_p
-from typing import Any, Iterable, List, NamedTuple, Optional, Tuple
+from typing import Iterable, List, NamedTuple, Optional, Tuple
 
 from . import _config, _native
-from ._encode import FieldSpec, _TEXT_TYPES
+from ._encode import FieldSpec, split_field
 from ._errors import ClosedError
-from ._feed import DecodedField, Parser
+from ._feed import Parser
 from ._native import lib
 from ._support import Handle, Text, address, call, piece_array, text, text_at
 
@@ -133,18 +133,9 @@ class Checker(Handle):
         data = text(header, "header")
         call(lib.vu_check_begin_insert, handle, data, len(data))
         for field in fields:
-            field_id: Any
-            content: Any
-            if isinstance(field, DecodedField):
-                field_id, content = field.id, (field.value if field.value is not None
-                                               else field.pieces)
-            elif isinstance(field, tuple) and len(field) == 2:
-                field_id, content = field
-            else:
-                raise TypeError("a field must be a DecodedField or an (id, value or pieces) "
-                                "pair, not %r" % (field,))
+            field_id, content, is_value = split_field(field)
             name = text(field_id, "field_id")
-            if isinstance(content, _TEXT_TYPES):
+            if is_value:
                 value = text(content, "value")
                 call(lib.vu_check_add_field_value, handle, name, len(name), value, len(value))
             else:

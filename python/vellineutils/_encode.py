@@ -2,7 +2,7 @@
 
 import ctypes
 from ctypes import byref, c_int, c_size_t, c_void_p
-from typing import Iterable, NamedTuple, Tuple, Union, overload
+from typing import Any, Iterable, NamedTuple, Tuple, Union, overload
 
 from ._errors import EncoderRefusal, Status, VellineError
 from ._feed import DecodedField, Parser
@@ -13,6 +13,20 @@ Piece = Tuple[int, Text]
 Pieces = Iterable[Piece]
 FieldSpec = Union[DecodedField, Tuple[Text, Union[Text, Pieces]]]
 _TEXT_TYPES = (str, bytes, bytearray, memoryview)
+
+
+def split_field(field: object) -> Tuple[Any, Any, bool]:
+    """A field as Encoder.encode takes it: its identifier, its value or
+    pieces, and whether that is a full value."""
+    content: Any
+    if isinstance(field, DecodedField):
+        field_id, content = field.id, (field.value if field.value is not None else field.pieces)
+    elif isinstance(field, tuple) and len(field) == 2:
+        field_id, content = field
+    else:
+        raise TypeError("a field must be a DecodedField or an (id, value or pieces) "
+                        "pair, not %r" % (field,))
+    return field_id, content, isinstance(content, _TEXT_TYPES)
 
 
 class Encoder(Handle):
@@ -85,19 +99,11 @@ class Encoder(Handle):
         pairs, empty for an empty partial update."""
         self.begin(header)
         for field in fields:
-            if isinstance(field, DecodedField):
-                if field.value is not None:
-                    self.add_value(field.id, field.value)
-                else:
-                    self.add_partial_update(field.id, field.pieces)
-            elif isinstance(field, tuple) and len(field) == 2:
-                if isinstance(field[1], _TEXT_TYPES):
-                    self.add_value(field[0], field[1])
-                else:
-                    self.add_partial_update(field[0], field[1])
+            field_id, content, is_value = split_field(field)
+            if is_value:
+                self.add_value(field_id, content)
             else:
-                raise TypeError("a field must be a DecodedField or an (id, value or pieces) "
-                                "pair, not %r" % (field,))
+                self.add_partial_update(field_id, content)
         return self.end()
 
 
