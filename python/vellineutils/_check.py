@@ -8,7 +8,7 @@ from typing import Iterable, List, NamedTuple, Optional, Tuple
 from . import _config, _native
 from ._encode import FieldSpec, split_field
 from ._errors import ClosedError
-from ._feed import Parser
+from ._feed import Parser, given_parser
 from ._native import lib
 from ._support import Handle, Text, address, call, piece_array, text, text_at
 
@@ -93,12 +93,10 @@ class Checker(Handle):
     def check(self, message: Text, parser: Optional[Parser] = None) -> CheckResult:
         """Decodes one insert message and judges its fields; a message that
         does not decode ends with a DECODE_ERROR problem."""
-        if parser is not None and not isinstance(parser, Parser):
-            raise TypeError("parser must be a Parser or None, not %s" % type(parser).__name__)
+        feed = given_parser(parser)
         data, decoded = text(message, "message"), c_int()
         handle = self._live()
-        call(lib.vu_check_insert, handle, (parser or _default_parser())._live(), data,
-             len(data), byref(decoded))
+        call(lib.vu_check_insert, handle, feed._live(), data, len(data), byref(decoded))
         return CheckResult(bool(decoded.value), self._problems(handle))
 
     def check_many(self, data: Text, parser: Optional[Parser] = None) -> "CheckedStream":
@@ -106,10 +104,9 @@ class Checker(Handle):
         cuts it), in one native call for all the clean messages before one
         with a problem, which runs without the interpreter's lock: how many
         messages there were, and the results of those with a problem."""
-        if parser is not None and not isinstance(parser, Parser):
-            raise TypeError("parser must be a Parser or None, not %s" % type(parser).__name__)
+        given = given_parser(parser)
         raw = text(data, "data")
-        handle, feed = self._live(), (parser or _default_parser())._live()
+        handle, feed = self._live(), given._live()
         start_address = address(raw)
         failed: List[Tuple[int, CheckResult]] = []
         checked, consumed, start, count = c_size_t(), c_size_t(), 0, 0
@@ -161,13 +158,6 @@ class Checker(Handle):
 
 
 _local = threading.local()
-
-
-def _default_parser() -> Parser:
-    parser = getattr(_local, "parser", None)
-    if parser is None:
-        parser = _local.parser = Parser()
-    return parser
 
 
 def _thread_checker() -> Checker:

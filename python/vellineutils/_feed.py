@@ -4,6 +4,7 @@ import ctypes
 import functools
 import gc
 import io
+import threading
 from itertools import repeat
 from ctypes import byref, c_int, c_size_t, c_void_p
 from typing import (Any, BinaryIO, Callable, Iterable, Iterator, List, NamedTuple, Optional,
@@ -101,6 +102,22 @@ class Parser(Handle):
         return bytes(array[:count])
 
 
+_local = threading.local()
+
+
+def given_parser(parser: object) -> Parser:
+    """A parser argument: a Parser, or None for Parser(), one kept per
+    thread."""
+    if parser is None:
+        default: Optional[Parser] = getattr(_local, "parser", None)
+        if default is None:
+            default = _local.parser = Parser()
+        return default
+    if not isinstance(parser, Parser):
+        raise TypeError("parser must be a Parser or None, not %s" % type(parser).__name__)
+    return parser
+
+
 class DecodedField(NamedTuple):
     """One field of a message: exactly one of a full value, the pieces
     (position, data) of a partial update, or an empty partial update, as the
@@ -193,10 +210,8 @@ class Decoder(Handle):
 
     def __init__(self, parser: Optional[Parser] = None, protocol_log: bool = False,
                  field_name: Optional[FieldName] = None):
-        if parser is not None and not isinstance(parser, Parser):
-            raise TypeError("parser must be a Parser or None, not %s" % type(parser).__name__)
+        self._parser = given_parser(parser)
         callable_or_none(field_name, "field_name")
-        self._parser = parser if parser is not None else Parser()
         self._parser._live()
         self._protocol_log = bool(protocol_log)
         self._field_name = field_name

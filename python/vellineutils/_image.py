@@ -7,7 +7,7 @@ from typing import Any, Iterable, List, NamedTuple, Optional, Tuple
 
 from . import _native
 from ._config import Dictionary, dictionary
-from ._feed import Parser
+from ._feed import Parser, given_parser
 from ._native import lib
 from ._support import UINT32, Handle, Text, call, integer, piece_array, pointer, text, text_at
 
@@ -157,10 +157,8 @@ class RecordImage(Handle):
         """Decodes one insert message and applies its fields in order (the
         header is not read); whether it decoded. After a decode error the
         fields applied before it stand."""
-        if parser is not None and not isinstance(parser, Parser):
-            raise TypeError("parser must be a Parser or None, not %s" % type(parser).__name__)
+        feed = given_parser(parser)
         data, decoded = text(message, "message"), c_int()
-        feed = parser if parser is not None else Parser()
         call(lib.vu_record_image_apply_insert, self._live(), feed._live(), pointer(data),
              len(data), byref(decoded))
         return bool(decoded.value)
