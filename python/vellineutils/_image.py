@@ -22,6 +22,14 @@ class Applied(enum.IntEnum):
 Pieces = Iterable[Tuple[int, Text]]
 
 
+def _given_dictionary(fields: Optional[Dictionary]) -> Dictionary:
+    """A dictionary argument: a Dictionary, or None for dictionary()."""
+    source = fields if fields is not None else dictionary()
+    if not isinstance(source, Dictionary):
+        raise TypeError("fields must be a Dictionary, not %s" % type(source).__name__)
+    return source
+
+
 class PageImage(Handle):
     """A page as its subscribers see it: `rows` rows of `width` characters,
     numbered from 1, each starting as spaces, set by a full value (a shorter
@@ -42,9 +50,7 @@ class PageImage(Handle):
     def for_width(cls, width: int, fields: Optional[Dictionary] = None) -> "PageImage":
         """As many rows of `width` as the highest row of the dictionary's
         page fields of that width."""
-        source = fields if fields is not None else dictionary()
-        if not isinstance(source, Dictionary):
-            raise TypeError("fields must be a Dictionary, not %s" % type(source).__name__)
+        source = _given_dictionary(fields)
         handle = c_void_p()
         call(lib.vu_page_image_create_for_width, source._live(),
              integer(width, "width", UINT32), byref(handle))
@@ -132,9 +138,7 @@ class RecordImage(Handle):
     _destroy = lib.vu_record_image_destroy
 
     def __init__(self, fields: Optional[Dictionary] = None):
-        source = fields if fields is not None else dictionary()
-        if not isinstance(source, Dictionary):
-            raise TypeError("fields must be a Dictionary, not %s" % type(source).__name__)
+        source = _given_dictionary(fields)
         self._dictionary = source
         handle = c_void_p()
         call(lib.vu_record_image_create, source._live(), byref(handle))
