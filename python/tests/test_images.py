@@ -44,6 +44,7 @@ def test_record_image_holds_the_latest_value_of_each_field(dictionary):
     assert record.get("ROW64_9") is None
     assert record.page.row(1) == row("TITLE") and record.cut_count == 0
     assert repr(record) == "<vellineutils.RecordImage of 4 fields>"
+    assert repr(record.page) == "<vellineutils.PageImage of 14 rows of 64>"
 
 
 def test_a_record_image_outlived_by_its_dictionary_or_closed_raises(market_data):

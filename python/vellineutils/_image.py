@@ -60,8 +60,8 @@ class PageImage(Handle):
 
     def __repr__(self) -> str:
         if self.closed:
-            return "<vellineutils.%s (closed)>" % type(self).__name__
-        return "<vellineutils.%s of %d rows of %d>" % (type(self).__name__, len(self), self.width)
+            return "<vellineutils.%s (closed)>" % self._kind
+        return "<vellineutils.%s of %d rows of %d>" % (self._kind, len(self), self.width)
 
     @property
     def width(self) -> int:
