@@ -1,6 +1,7 @@
 """VellineUtils for Python: the field dictionary, the partial-update list,
 value validation, insert decoding and encoding, page row updates and page row
-sanitizing of the VellineUtils library, through its C interface (ctypes).
+sanitizing of the VellineUtils library, through its C interface (ctypes, and
+cffi's ABI mode for the per-value calls where cffi is installed).
 
 Text arguments take ``str`` (passed as UTF-8; validation: its characters) or
 bytes-like objects (``bytes``, ``bytearray``, ``memoryview``), and nothing
