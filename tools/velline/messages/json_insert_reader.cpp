@@ -108,14 +108,6 @@ void ReadFields(const Json& fields, CInsertJson& insert) {
   }
 }
 
-}  // namespace
-
-std::string FieldPlace(std::size_t nField, const std::string& strId) {
-  std::string strPlace = "field " + std::to_string(nField);
-  if (!strId.empty()) strPlace += " (" + Printable(strId) + ")";
-  return strPlace;
-}
-
 // Refuses a message that decode did not read whole.
 void RequireWhole(const Json& object) {
   const Json* pComplete = Member(object, "complete");
@@ -123,11 +115,19 @@ void RequireWhole(const Json& object) {
     throw CBadJson{"the message is not complete (\"complete\": false): its FS never came; "
                    "encode it with --allow-incomplete"};
   }
-  const Json* pError = Member(object, "error");
-  if (pError && !pError->is_null()) {
+  // Member() gives no null member: a present one is an error.
+  if (Member(object, "error")) {
     throw CBadJson{"the message did not decode (\"error\" is not null): its fields are those "
                    "read before the error; encode it with --allow-incomplete"};
   }
+}
+
+}  // namespace
+
+std::string FieldPlace(std::size_t nField, const std::string& strId) {
+  std::string strPlace = "field " + std::to_string(nField);
+  if (!strId.empty()) strPlace += " (" + Printable(strId) + ")";
+  return strPlace;
 }
 
 std::string ReadInsertJson(std::string_view line, CInsertJson& insert, bool bAllowIncomplete) {
