@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/field_key.h"
+#include "io/hex_text.h"
 
 namespace {
 
@@ -18,18 +19,11 @@ const Json* Member(const Json& object, const char* szKey) {
   return it == object.end() || it->is_null() ? nullptr : &*it;
 }
 
-int HexDigit(char ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  return -1;
-}
-
 std::string BytesOfHex(const std::string& strHex, const std::string& strWhat) {
   std::string strBytes;
   for (std::size_t k = 0; k + 1 < strHex.size(); k += 2) {
-    const int nHigh = HexDigit(strHex[k]);
-    const int nLow = HexDigit(strHex[k + 1]);
+    const int nHigh = HexDigitValue(strHex[k]);
+    const int nLow = HexDigitValue(strHex[k + 1]);
     if (nHigh < 0 || nLow < 0) break;
     strBytes += static_cast<char>(nHigh * 16 + nLow);
   }
