@@ -8,17 +8,6 @@ bool IsSpace(char ch) {
   return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f';
 }
 
-namespace {
-
-int HexValue(char ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
 std::string HexFaultText(const CHexFault& fault) {
   std::string strText = fault.m_strWhat + " at line " + std::to_string(fault.m_nLine) +
                         ", column " + std::to_string(fault.m_nColumn);
@@ -122,8 +111,8 @@ void CHexDecoder::Feed(std::string_view text, std::string& strBytes,
     const char ch = text[i];
     // The common form first: a byte's two digits side by side.
     if (!m_bPending && !m_bInComment && i + 1 < text.size()) {
-      const int nHigh = HexValue(ch);
-      const int nLow = nHigh < 0 ? -1 : HexValue(text[i + 1]);
+      const int nHigh = HexDigitValue(ch);
+      const int nLow = nHigh < 0 ? -1 : HexDigitValue(text[i + 1]);
       if (nLow >= 0) {
         AppendByte(strBytes, vecFaults, nHigh * 16 + nLow, m_nLine, m_nColumn + 1);
         m_nColumn += 2;
@@ -145,7 +134,7 @@ void CHexDecoder::Feed(std::string_view text, std::string& strBytes,
       m_bInComment = true;
       continue;
     }
-    TakeDigit(ch, HexValue(ch), strBytes, vecFaults);
+    TakeDigit(ch, HexDigitValue(ch), strBytes, vecFaults);
   }
 }
 

@@ -41,6 +41,15 @@ std::string HexFaultText(const CHexFault& fault);
 // vertical tab, form feed and carriage return.
 bool IsSpace(char ch);
 
+// The value of a hexadecimal digit of either case, 0 to 15; -1 for any
+// other character.
+inline int HexDigitValue(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  return -1;
+}
+
 // Decodes a text that arrives in pieces. A faulty character is recorded and
 // takes the place of a digit, so that its byte is lost but the bytes after
 // it keep their pairing; a last digit without its partner is recorded by

@@ -7,7 +7,9 @@
 
 // Writes the message that `encoder` holds to standard output: its bytes, or
 // with `bHex` one line of two upper-case digits a byte, a space between
-// bytes. Each message is flushed on a pipe. For raw bytes the caller calls
+// bytes. Each message is flushed on a terminal; elsewhere it waits in the
+// output's buffer until it fills or a read of input would wait (see
+// COutput::EndMessage). For raw bytes the caller calls
 // StandardOutput().UseBinary() before the first message.
 void WriteInsert(const CKestVellineEncoder& encoder, bool bHex);
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/field_key.h"
+#include "io/hex_text.h"
 
 namespace {
 
@@ -18,18 +19,11 @@ const Json* Member(const Json& object, const char* szKey) {
   return it == object.end() || it->is_null() ? nullptr : &*it;
 }
 
-int HexDigit(char ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  return -1;
-}
-
 std::string BytesOfHex(const std::string& strHex, const std::string& strWhat) {
   std::string strBytes;
   for (std::size_t k = 0; k + 1 < strHex.size(); k += 2) {
-    const int nHigh = HexDigit(strHex[k]);
-    const int nLow = HexDigit(strHex[k + 1]);
+    const int nHigh = HexDigitValue(strHex[k]);
+    const int nLow = HexDigitValue(strHex[k + 1]);
     if (nHigh < 0 || nLow < 0) break;
     strBytes += static_cast<char>(nHigh * 16 + nLow);
   }
@@ -108,14 +102,6 @@ void ReadFields(const Json& fields, CInsertJson& insert) {
   }
 }
 
-}  // namespace
-
-std::string FieldPlace(std::size_t nField, const std::string& strId) {
-  std::string strPlace = "field " + std::to_string(nField);
-  if (!strId.empty()) strPlace += " (" + Printable(strId) + ")";
-  return strPlace;
-}
-
 // Refuses a message that decode did not read whole.
 void RequireWhole(const Json& object) {
   const Json* pComplete = Member(object, "complete");
@@ -123,11 +109,19 @@ void RequireWhole(const Json& object) {
     throw CBadJson{"the message is not complete (\"complete\": false): its FS never came; "
                    "encode it with --allow-incomplete"};
   }
-  const Json* pError = Member(object, "error");
-  if (pError && !pError->is_null()) {
+  // Member() gives no null member: a present one is an error.
+  if (Member(object, "error")) {
     throw CBadJson{"the message did not decode (\"error\" is not null): its fields are those "
                    "read before the error; encode it with --allow-incomplete"};
   }
+}
+
+}  // namespace
+
+std::string FieldPlace(std::size_t nField, const std::string& strId) {
+  std::string strPlace = "field " + std::to_string(nField);
+  if (!strId.empty()) strPlace += " (" + Printable(strId) + ")";
+  return strPlace;
 }
 
 std::string ReadInsertJson(std::string_view line, CInsertJson& insert, bool bAllowIncomplete) {

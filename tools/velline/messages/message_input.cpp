@@ -104,7 +104,7 @@ class CMessageReader {
       const std::size_t nEnd =
           pFS ? m_nBufferStart + (static_cast<const char*>(pFS) - m_strBuffer.data()) + 1
               : BufferEnd();
-      const std::size_t nBreak = FirstBreakAfterGS();
+      const std::size_t nBreak = FirstBreakAfterGS(nEnd);
       if (nBreak < nEnd || (nBreak == nEnd && !pFS)) {
         Emit(nBreak, false);
         continue;
@@ -122,9 +122,13 @@ class CMessageReader {
   }
 
   // The byte index at which a fault ends the current message, after its
-  // GS; SIZE_MAX when none does.
-  std::size_t FirstBreakAfterGS() const {
-    for (const CHexFault& fault : m_vecFaults) {
+  // GS and up to `nEnd`; SIZE_MAX when none does. Only the message's own
+  // faults are looked at (they are in byte order), so that text with many
+  // faults and many messages is read in linear time.
+  std::size_t FirstBreakAfterGS(std::size_t nEnd) const {
+    for (std::size_t i = m_nTakenFaults;
+         i < m_vecFaults.size() && m_vecFaults[i].m_nByteIndex <= nEnd; ++i) {
+      const CHexFault& fault = m_vecFaults[i];
       if (fault.m_bEndsMessage && fault.m_nByteIndex > m_nGS) return fault.m_nByteIndex;
     }
     return static_cast<std::size_t>(-1);
@@ -133,7 +137,10 @@ class CMessageReader {
   // The faults not yet handed on all belong to the current message once
   // Cut() is done: the first few are kept, the others only counted, so
   // that text with no message in it holds no more memory than one with.
+  // Those handed on are dropped here, once a Cut(), not once a message.
   void KeepFewFaults() {
+    m_vecFaults.erase(m_vecFaults.begin(), m_vecFaults.begin() + m_nTakenFaults);
+    m_nTakenFaults = 0;
     if (m_vecFaults.size() <= c_nFaultsHeld) return;
     for (std::size_t i = c_nFaultsHeld; i < m_vecFaults.size(); ++i) {
       m_nMoreFaults += m_vecFaults[i].m_nCount;
@@ -219,7 +226,7 @@ class CMessageReader {
   void TakeFaults(std::size_t nEnd, bool bAtEnd, CInsertMessage& message) {
     std::vector<CHexFault>& vecTaken = message.m_vecFaults;
     vecTaken.clear();
-    std::size_t nTaken = 0;
+    std::size_t nTaken = m_nTakenFaults;
     for (; nTaken < m_vecFaults.size(); ++nTaken) {
       const CHexFault& fault = m_vecFaults[nTaken];
       if (fault.m_nByteIndex > nEnd ||
@@ -232,7 +239,7 @@ class CMessageReader {
         m_nMoreFaults += fault.m_nCount;
       }
     }
-    m_vecFaults.erase(m_vecFaults.begin(), m_vecFaults.begin() + nTaken);
+    m_nTakenFaults = nTaken;
     message.m_nMoreFaults = m_nMoreFaults;
     m_nMoreFaults = 0;
   }
@@ -317,7 +324,9 @@ class CMessageReader {
 
   CHexDecoder m_hex;
   std::string m_strChunk;
-  std::vector<CHexFault> m_vecFaults;  // not yet handed on with a message
+  // From m_nTakenFaults on: not yet handed on with a message.
+  std::vector<CHexFault> m_vecFaults;
+  std::size_t m_nTakenFaults = 0;
   std::size_t m_nMoreFaults = 0;       // and the bad characters of those not held
   std::string m_strBuffer;             // the bytes from m_nBufferStart on
   std::size_t m_nBufferStart = 0;

@@ -6,10 +6,10 @@
 #include "cli/field_key.h"
 #include "messages/message_input.h"
 
-std::string PageCells(const CPageImage& page) {
+std::string_view PageCells(const CPageImage& page) {
   const std::size_t nCells = std::size_t(page.GetWidth()) * page.GetRowCount();
-  if (nCells == 0) return std::string();
-  return std::string(reinterpret_cast<const char*>(page.GetRow(1)), nCells);
+  if (nCells == 0) return std::string_view();
+  return std::string_view(reinterpret_cast<const char*>(page.GetRow(1)), nCells);
 }
 
 CRecordReplay::CRecordReplay(const CAppendixA& dictionary, const CRecordSelection& selection,
@@ -41,7 +41,7 @@ const CReplayedRecord* CRecordReplay::Apply(const CInsertMessage& message,
   if (!m_selection.Selects(strName)) return nullptr;
   CReplayedRecord& record = RecordFor(strName);
   const CPageImage* pPage = record.m_image.GetPage();
-  m_strBefore = pPage ? PageCells(*pPage) : std::string();
+  m_strBefore.assign(pPage ? PageCells(*pPage) : std::string_view());
   const std::uint64_t nCutBefore = record.m_image.GetCutCount();
   record.m_image.ApplyInsert(reinterpret_cast<const unsigned char*>(bytes.data()),
                              static_cast<std::uint32_t>(bytes.size()), parser);
@@ -59,12 +59,12 @@ const CReplayedRecord* CRecordReplay::Apply(const CInsertMessage& message,
   record.m_nChangedCells = 0;
   pPage = record.m_image.GetPage();
   if (pPage) {
-    const std::string strAfter = PageCells(*pPage);
+    const std::string_view after = PageCells(*pPage);
     // A page made by this insert was spaces before it.
-    if (m_strBefore.empty()) m_strBefore.assign(strAfter.size(), ' ');
-    record.m_vecChanged.resize(strAfter.size());
-    for (std::size_t i = 0; i < strAfter.size(); ++i) {
-      record.m_vecChanged[i] = strAfter[i] != m_strBefore[i];
+    if (m_strBefore.empty()) m_strBefore.assign(after.size(), ' ');
+    record.m_vecChanged.resize(after.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      record.m_vecChanged[i] = after[i] != m_strBefore[i];
       record.m_nChangedCells += record.m_vecChanged[i];
     }
   }

@@ -34,8 +34,9 @@ struct CReplayedRecord {
   std::uint64_t m_nCut = 0;
 };
 
-// The page's cells, row after row; a new page's are spaces.
-std::string PageCells(const CPageImage& page);
+// The page's cells, row after row, valid while the page is unchanged; a
+// new page's are spaces.
+std::string_view PageCells(const CPageImage& page);
 
 // The records that pages and records hold at most: bounded memory whatever
 // the input (a record of a 64x14 page takes about 2 KB).
