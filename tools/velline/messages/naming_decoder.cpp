@@ -19,6 +19,10 @@ constexpr std::size_t c_nLongestHeader = insert_format::c_nMaxHeader;
 constexpr std::size_t c_nLongestIdentifier = insert_format::c_nMaxFieldId;
 constexpr std::size_t c_nLongestValue = insert_format::c_nMaxValue;
 
+// FS, GS, RS and US.
+constexpr char c_szSeparators[] = {static_cast<char>(c_chFS), static_cast<char>(c_chGS),
+                                    static_cast<char>(c_chRS), static_cast<char>(c_chUS), '\0'};
+
 const char* SeparatorName(unsigned char ch) {
   return ch == c_chFS ? "FS" : ch == c_chGS ? "GS" : ch == c_chRS ? "RS" : "US";
 }
@@ -116,13 +120,9 @@ std::size_t CFieldLocator::ValueStart(std::size_t nField) {
     ++m_nField;
   }
   // An identifier holds no separator: the first one after the RS ends it.
-  std::size_t i = m_nRS + 1;
-  while (i < m_bytes.size() && !(static_cast<unsigned char>(m_bytes[i]) >= c_chFS &&
-                                 static_cast<unsigned char>(m_bytes[i]) <= c_chUS)) {
-    ++i;
-  }
-  return i < m_bytes.size() && static_cast<unsigned char>(m_bytes[i]) == c_chUS ? i + 1
-                                                                               : m_nRS + 1;
+  const std::size_t nEnd = m_bytes.find_first_of(c_szSeparators, m_nRS + 1);
+  return nEnd != std::string_view::npos && m_bytes[nEnd] == static_cast<char>(c_chUS) ? nEnd + 1
+                                                                                      : m_nRS + 1;
 }
 
 void AppendLogText(const CDecodedField& field, const std::string& strName, std::string& strText) {
