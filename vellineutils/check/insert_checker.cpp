@@ -7,6 +7,7 @@
 #include "vellineutils/feed/insert_format.h"
 #include "vellineutils/feed/kest_velline_decoder.h"
 #include "vellineutils/norv/singleton.h"
+#include "vellineutils/page/page_row_update.h"
 #include "vellineutils/page/quiet_sanitizer.h"
 #include "vellineutils/page/sanitize_quarn_row.h"
 #include "vellineutils/validation/plain_values.h"
@@ -121,7 +122,7 @@ struct SInsertCheckState {
   void JudgeData(std::string_view value, bool bPiece, std::uint32_t nPosition) {
     const CFieldLookup::SEntry& field = *pField;
     if (!bPiece && !IsPlainValue(value, field.eType)) JudgeType(value);
-    const std::size_t nColumn = bPiece && nPosition > 1 ? nPosition - 1 : 0;
+    const std::size_t nColumn = bPiece ? CPageRowUpdate::ColumnOffset(nPosition) : 0;
     if (field.nLength > 0 && nColumn + value.size() > std::size_t(field.nLength)) {
       JudgeLength(value.size(), nColumn, bPiece, nPosition);
     }
