@@ -36,10 +36,8 @@ class CFieldLookup {
   // The entry of `strId`; valid until the next call.
   const SEntry& Find(const std::string& strId);
 
-  // The record of `strId` in `dictionary`, unremembered; `bByFid` tells
-  // whether it was found by its FID (and so is the FID's own record).
-  static const Appendix_AItem* LookUp(const CAppendixA& dictionary, const std::string& strId,
-                                      bool& bByFid);
+  // The record of `strId` in `dictionary`, unremembered.
+  static const Appendix_AItem* LookUp(const CAppendixA& dictionary, const std::string& strId);
 
  private:
   static constexpr std::size_t c_nMostEntries = 4096;

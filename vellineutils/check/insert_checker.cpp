@@ -304,8 +304,7 @@ const std::vector<CCheckProblem>& CInsertChecker::GetProblems() const {
 }
 
 const Appendix_AItem* CInsertChecker::FindField(const std::string& strFieldId) const {
-  bool bByFid = false;
-  return CFieldLookup::LookUp(m_pState->dictionary, strFieldId, bByFid);
+  return CFieldLookup::LookUp(m_pState->dictionary, strFieldId);
 }
 
 std::string CInsertChecker::PrintableText(const std::string& strBytes) {
