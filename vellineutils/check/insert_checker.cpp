@@ -110,6 +110,10 @@ struct SInsertCheckState {
     JudgeData(value, true, nPosition);
   }
 
+  void FieldEmptyPartialUpdate() {
+    if (pItem) JudgePartial();
+  }
+
   // "the value", or for a piece "the piece at position 3".
   static std::string What(bool bPiece, std::uint32_t nPosition) {
     return bPiece ? "the piece at position " + std::to_string(nPosition)
@@ -214,9 +218,7 @@ class CCheckingDecoder : public CKestVellineDecoder {
                             std::uint32_t nLength) override {
     m_state.FieldPiece(nPosition, std::string_view(reinterpret_cast<const char*>(pData), nLength));
   }
-  void OnFieldEmptyPartialUpdate() override {
-    if (m_state.pItem) m_state.JudgePartial();
-  }
+  void OnFieldEmptyPartialUpdate() override { m_state.FieldEmptyPartialUpdate(); }
 
  private:
   SInsertCheckState& m_state;
@@ -266,9 +268,7 @@ void CInsertChecker::FieldPiece(std::uint32_t nPosition, const unsigned char* pD
   m_pState->FieldPiece(nPosition, std::string_view(reinterpret_cast<const char*>(pData), nLength));
 }
 
-void CInsertChecker::FieldEmptyPartialUpdate() {
-  if (m_pState->pItem) m_pState->JudgePartial();
-}
+void CInsertChecker::FieldEmptyPartialUpdate() { m_pState->FieldEmptyPartialUpdate(); }
 
 void CInsertChecker::AddFieldValue(const std::string& strFieldId, const unsigned char* pData,
                                    std::uint32_t nLength) {
