@@ -4,6 +4,7 @@
 
 #include "vellineutils/c/c_interface.h"
 #include "vellineutils/c/c_parser_handle.h"
+#include "vellineutils/c/c_records.h"
 #include "vellineutils/check/insert_checker.h"
 
 struct vu_checker {
@@ -165,6 +166,30 @@ vu_status vu_check_get_problem(const vu_checker* pChecker, size_t nIndex,
                                  problem.strText.size(),
                                  problem.strExplanation.data(),
                                  problem.strExplanation.size()};
+    return vu::Succeed(pError);
+  });
+}
+
+vu_status vu_check_inserts(vu_checker* pChecker, const vu_parser* pParser,
+                           const unsigned char* pData, size_t nLength, int bFinal,
+                           size_t* pChecked, size_t* pConsumed, vu_error* pError) {
+  return vu::Guard(pError, [&]() -> vu_status {
+    if (!vu::Require(pChecker && pParser && pChecked && pConsumed, pError,
+                     "checker, parser or result pointer is null") ||
+        !vu::RequireBytes(pData, nLength, pError)) {
+      return VU_ERROR_ARGUMENT;
+    }
+    CInsertChecker& checker = pChecker->checker;
+    *pChecked = 0;
+    *pConsumed = 0;
+    vu::SMessagePlace place;
+    while (vu::NextMessage(pData, nLength, *pConsumed, bFinal != 0, place, pConsumed)) {
+      const bool bDecoded = checker.CheckInsert(
+          pData + place.nGS, static_cast<std::uint32_t>(place.nEnd - place.nGS), pParser->parser);
+      ++*pChecked;
+      *pConsumed = place.nEnd;
+      if (!bDecoded || !checker.GetProblems().empty()) break;
+    }
     return vu::Succeed(pError);
   });
 }
