@@ -4,11 +4,12 @@
 
 #include "vellineutils/c/c_interface.h"
 #include "vellineutils/c/c_parser_handle.h"
+#include "vellineutils/c/c_records.h"
 #include "vellineutils/check/insert_checker.h"
 
 struct vu_checker {
   CInsertChecker checker;
-  std::string strId;                                                // scratch
+  std::string strId;  // scratch for an identifier or a header, capacity kept
   std::vector<CKestVellineEncoder::PartialUpdatePiece> vecPieces;  // scratch, capacity kept
 };
 
@@ -28,10 +29,11 @@ vu_status OnChecker(vu_checker* pChecker, vu_error* pError, Fn&& fn) {
   });
 }
 
-// The identifier into the checker's scratch.
-bool ToId(vu_checker& checker, const char* pId, std::size_t nLength, vu_error* pError) {
+// A header or an identifier into the checker's scratch, so that a warm
+// checker takes it without allocating.
+bool ToText(vu_checker& checker, const char* pText, std::size_t nLength, vu_error* pError) {
   checker.strId.clear();
-  return vu::ToString(pId, nLength, checker.strId, pError);
+  return vu::ToString(pText, nLength, checker.strId, pError);
 }
 
 }  // namespace
@@ -55,9 +57,8 @@ void vu_checker_set_sanitizer_warnings(vu_checker* pChecker, int bLog) {
 vu_status vu_check_begin_insert(vu_checker* pChecker, const char* pHeader, size_t nLength,
                                 vu_error* pError) {
   return OnChecker(pChecker, pError, [&](vu_checker& checker) -> vu_status {
-    std::string strHeader;
-    if (!vu::ToString(pHeader, nLength, strHeader, pError)) return VU_ERROR_ARGUMENT;
-    checker.checker.BeginInsert(strHeader);
+    if (!ToText(checker, pHeader, nLength, pError)) return VU_ERROR_ARGUMENT;
+    checker.checker.BeginInsert(checker.strId);
     return vu::Succeed(pError);
   });
 }
@@ -66,7 +67,7 @@ vu_status vu_check_add_field_value(vu_checker* pChecker, const char* pId, size_t
                                    const unsigned char* pData, size_t nLength,
                                    vu_error* pError) {
   return OnChecker(pChecker, pError, [&](vu_checker& checker) -> vu_status {
-    if (!ToId(checker, pId, nIdLength, pError) || !vu::RequireBytes(pData, nLength, pError)) {
+    if (!ToText(checker, pId, nIdLength, pError) || !vu::RequireBytes(pData, nLength, pError)) {
       return VU_ERROR_ARGUMENT;
     }
     checker.checker.AddFieldValue(checker.strId, pData, static_cast<std::uint32_t>(nLength));
@@ -78,7 +79,7 @@ vu_status vu_check_add_field_partial_update(vu_checker* pChecker, const char* pI
                                             size_t nIdLength, const vu_piece* pPieces,
                                             size_t nCount, vu_error* pError) {
   return OnChecker(pChecker, pError, [&](vu_checker& checker) -> vu_status {
-    if (!ToId(checker, pId, nIdLength, pError) ||
+    if (!ToText(checker, pId, nIdLength, pError) ||
         !vu::ToPieces(pPieces, nCount, checker.vecPieces, pError)) {
       return VU_ERROR_ARGUMENT;
     }
@@ -91,7 +92,7 @@ vu_status vu_check_add_field_partial_update(vu_checker* pChecker, const char* pI
 vu_status vu_check_field_id(vu_checker* pChecker, const char* pId, size_t nIdLength,
                             vu_error* pError) {
   return OnChecker(pChecker, pError, [&](vu_checker& checker) -> vu_status {
-    if (!ToId(checker, pId, nIdLength, pError)) return VU_ERROR_ARGUMENT;
+    if (!ToText(checker, pId, nIdLength, pError)) return VU_ERROR_ARGUMENT;
     checker.checker.FieldId(checker.strId);
     return vu::Succeed(pError);
   });
@@ -165,6 +166,30 @@ vu_status vu_check_get_problem(const vu_checker* pChecker, size_t nIndex,
                                  problem.strText.size(),
                                  problem.strExplanation.data(),
                                  problem.strExplanation.size()};
+    return vu::Succeed(pError);
+  });
+}
+
+vu_status vu_check_inserts(vu_checker* pChecker, const vu_parser* pParser,
+                           const unsigned char* pData, size_t nLength, int bFinal,
+                           size_t* pChecked, size_t* pConsumed, vu_error* pError) {
+  return vu::Guard(pError, [&]() -> vu_status {
+    if (!vu::Require(pChecker && pParser && pChecked && pConsumed, pError,
+                     "checker, parser or result pointer is null") ||
+        !vu::RequireBytes(pData, nLength, pError)) {
+      return VU_ERROR_ARGUMENT;
+    }
+    CInsertChecker& checker = pChecker->checker;
+    *pChecked = 0;
+    *pConsumed = 0;
+    vu::SMessagePlace place;
+    while (vu::NextMessage(pData, nLength, *pConsumed, bFinal != 0, place, pConsumed)) {
+      const bool bDecoded = checker.CheckInsert(
+          pData + place.nGS, static_cast<std::uint32_t>(place.nEnd - place.nGS), pParser->parser);
+      ++*pChecked;
+      *pConsumed = place.nEnd;
+      if (!bDecoded || !checker.GetProblems().empty()) break;
+    }
     return vu::Succeed(pError);
   });
 }

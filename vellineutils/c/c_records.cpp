@@ -227,32 +227,3 @@ vu_decode_records CDecodeRecorder::DecodeStream(const unsigned char* pData, std:
 }
 
 }  // namespace vu
-
-extern "C" {
-
-vu_status vu_check_inserts(vu_checker* pChecker, const vu_parser* pParser,
-                           const unsigned char* pData, size_t nLength, int bFinal,
-                           size_t* pChecked, size_t* pConsumed, vu_error* pError) {
-  return vu::Guard(pError, [&]() -> vu_status {
-    if (!vu::Require(pChecker && pParser && pChecked && pConsumed, pError,
-                     "checker, parser or result pointer is null") ||
-        !vu::RequireBytes(pData, nLength, pError)) {
-      return VU_ERROR_ARGUMENT;
-    }
-    *pChecked = 0;
-    *pConsumed = 0;
-    vu::SMessagePlace place;
-    while (vu::NextMessage(pData, nLength, *pConsumed, bFinal != 0, place, pConsumed)) {
-      int bDecoded = 0;
-      const vu_status nStatus = vu_check_insert(pChecker, pParser, pData + place.nGS,
-                                                place.nEnd - place.nGS, &bDecoded, pError);
-      if (nStatus != VU_OK) return nStatus;
-      ++*pChecked;
-      *pConsumed = place.nEnd;
-      if (!bDecoded || vu_check_problem_count(pChecker) != 0) break;
-    }
-    return vu::Succeed(pError);
-  });
-}
-
-}  // extern "C"

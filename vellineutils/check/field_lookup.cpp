@@ -66,11 +66,10 @@ bool SameBytes(const std::string& strA, const std::string& strB) {
 }  // namespace
 
 const Appendix_AItem* CFieldLookup::LookUp(const CAppendixA& dictionary,
-                                           const std::string& strId, bool& bByFid) {
-  const Appendix_AItem* pItem = dictionary.GetItem(strId);
+                                           const std::string& strId) {
+  if (const Appendix_AItem* pItem = dictionary.GetItem(strId)) return pItem;
   std::int32_t nFid = 0;
-  bByFid = !pItem && ParseDecimalFid(strId, nFid);
-  return bByFid ? dictionary.GetItem(nFid) : pItem;
+  return ParseDecimalFid(strId, nFid) ? dictionary.GetItem(nFid) : nullptr;
 }
 
 inline std::size_t CFieldLookup::SlotOf(const std::string& strId, std::size_t nHash,
@@ -106,13 +105,11 @@ const CFieldLookup::SEntry& CFieldLookup::Remember(const std::string& strId, std
   entry.nHash = nHash;
   entry.nShortKey = nShortKey;
   entry.bUsed = true;
-  bool bByFid = false;
-  entry.pItem = LookUp(m_dictionary, strId, bByFid);
+  entry.pItem = LookUp(m_dictionary, strId);
   if (const Appendix_AItem* pItem = entry.pItem) {
     entry.nLength = pItem->nFieldLength;
     entry.eType = pItem->eFieldType;
-    entry.bPage = bByFid ? pItem->nPageWidth != 0 && pItem->nPageRow != 0
-                         : m_dictionary.IsPageField(pItem->nFid);
+    entry.bPage = m_dictionary.IsPageField(pItem->nFid);
   }
   ++m_nUsed;
   return entry;

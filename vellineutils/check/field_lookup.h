@@ -4,8 +4,9 @@
 // remembered; the next one starts the memory afresh. A lookup of an
 // identifier remembered allocates nothing.
 //
-// What is remembered is the dictionary's answer when first asked: fields
-// added to the dictionary later are seen by lookups made afterwards.
+// What is remembered is the dictionary's answer when the identifier was
+// first asked: a field added to the dictionary later is seen only through
+// an identifier not yet remembered, or once the memory starts afresh.
 #ifndef VELLINEUTILS_CHECK_FIELD_LOOKUP_H_
 #define VELLINEUTILS_CHECK_FIELD_LOOKUP_H_
 
@@ -36,10 +37,8 @@ class CFieldLookup {
   // The entry of `strId`; valid until the next call.
   const SEntry& Find(const std::string& strId);
 
-  // The record of `strId` in `dictionary`, unremembered; `bByFid` tells
-  // whether it was found by its FID (and so is the FID's own record).
-  static const Appendix_AItem* LookUp(const CAppendixA& dictionary, const std::string& strId,
-                                      bool& bByFid);
+  // The record of `strId` in `dictionary`, unremembered.
+  static const Appendix_AItem* LookUp(const CAppendixA& dictionary, const std::string& strId);
 
  private:
   static constexpr std::size_t c_nMostEntries = 4096;

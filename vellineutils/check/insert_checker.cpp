@@ -7,6 +7,7 @@
 #include "vellineutils/feed/insert_format.h"
 #include "vellineutils/feed/kest_velline_decoder.h"
 #include "vellineutils/norv/singleton.h"
+#include "vellineutils/page/page_row_update.h"
 #include "vellineutils/page/quiet_sanitizer.h"
 #include "vellineutils/page/sanitize_quarn_row.h"
 #include "vellineutils/validation/plain_values.h"
@@ -109,6 +110,10 @@ struct SInsertCheckState {
     JudgeData(value, true, nPosition);
   }
 
+  void FieldEmptyPartialUpdate() {
+    if (pItem) JudgePartial();
+  }
+
   // "the value", or for a piece "the piece at position 3".
   static std::string What(bool bPiece, std::uint32_t nPosition) {
     return bPiece ? "the piece at position " + std::to_string(nPosition)
@@ -121,7 +126,7 @@ struct SInsertCheckState {
   void JudgeData(std::string_view value, bool bPiece, std::uint32_t nPosition) {
     const CFieldLookup::SEntry& field = *pField;
     if (!bPiece && !IsPlainValue(value, field.eType)) JudgeType(value);
-    const std::size_t nColumn = bPiece && nPosition > 1 ? nPosition - 1 : 0;
+    const std::size_t nColumn = bPiece ? CPageRowUpdate::ColumnOffset(nPosition) : 0;
     if (field.nLength > 0 && nColumn + value.size() > std::size_t(field.nLength)) {
       JudgeLength(value.size(), nColumn, bPiece, nPosition);
     }
@@ -213,9 +218,7 @@ class CCheckingDecoder : public CKestVellineDecoder {
                             std::uint32_t nLength) override {
     m_state.FieldPiece(nPosition, std::string_view(reinterpret_cast<const char*>(pData), nLength));
   }
-  void OnFieldEmptyPartialUpdate() override {
-    if (m_state.pItem) m_state.JudgePartial();
-  }
+  void OnFieldEmptyPartialUpdate() override { m_state.FieldEmptyPartialUpdate(); }
 
  private:
   SInsertCheckState& m_state;
@@ -265,9 +268,7 @@ void CInsertChecker::FieldPiece(std::uint32_t nPosition, const unsigned char* pD
   m_pState->FieldPiece(nPosition, std::string_view(reinterpret_cast<const char*>(pData), nLength));
 }
 
-void CInsertChecker::FieldEmptyPartialUpdate() {
-  if (m_pState->pItem) m_pState->JudgePartial();
-}
+void CInsertChecker::FieldEmptyPartialUpdate() { m_pState->FieldEmptyPartialUpdate(); }
 
 void CInsertChecker::AddFieldValue(const std::string& strFieldId, const unsigned char* pData,
                                    std::uint32_t nLength) {
@@ -303,8 +304,7 @@ const std::vector<CCheckProblem>& CInsertChecker::GetProblems() const {
 }
 
 const Appendix_AItem* CInsertChecker::FindField(const std::string& strFieldId) const {
-  bool bByFid = false;
-  return CFieldLookup::LookUp(m_pState->dictionary, strFieldId, bByFid);
+  return CFieldLookup::LookUp(m_pState->dictionary, strFieldId);
 }
 
 std::string CInsertChecker::PrintableText(const std::string& strBytes) {
