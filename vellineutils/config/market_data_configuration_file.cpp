@@ -9,6 +9,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "vellineutils/config/refused_reading.h"
 #include "vellineutils/norv/log.h"
 
 namespace {
@@ -189,6 +190,7 @@ bool CMarketDataConfigurationFile::MayParseFile() {
 }
 
 bool CMarketDataConfigurationFile::ParseFile() {
+  vu_config::CRefusedReading::ThrowIfRefused(*this);
   if (!MayParseFile()) return false;
   if (s_strMarketDataDir.empty()) return false;
   norv::LogDbg("Searching for %s in directory %s", m_strFileName.c_str(),
@@ -222,6 +224,7 @@ bool CMarketDataConfigurationFile::ParseFile() {
 }
 
 bool CMarketDataConfigurationFile::ParseFile(std::istream& stream) {
+  vu_config::CRefusedReading::ThrowIfRefused(*this);
   if (!MayParseFile()) return false;
   return DoParseFile(stream);
 }

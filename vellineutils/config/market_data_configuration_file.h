@@ -6,7 +6,9 @@
 // derived class, and refuses a second reading when the class allows only one.
 // Problems are logged and reported by a bool result; this class raises
 // nothing of its own but std::bad_alloc when memory runs out (never taken for
-// the end of the file), and an error raised by ParseLine passes to the caller.
+// the end of the file) and std::logic_error for a reading that a derived
+// class refuses on the calling thread (CAppendixP, from inside its notifier),
+// and an error raised by ParseLine passes to the caller.
 //
 // Threads: Setup and every reading (ParseFile) run while no other thread uses
 // the configuration files. GetPathName writes the object's own copy of the
@@ -46,6 +48,9 @@ class VELLINEUTILS_API CMarketDataConfigurationFile {
   // does not end in one; later calls change nothing.
   static void Setup(const std::string& strDirectory);
 
+  // Both forms first raise std::logic_error, having logged and read
+  // nothing, when a reading of this object is refused on this thread.
+  //
   // Reads the file from the market data directory. False when a second
   // reading is refused, no directory is set, the path names no regular file
   // (a directory, a FIFO, a device: never opened, so never waited for), the

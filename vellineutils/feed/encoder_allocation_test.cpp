@@ -20,6 +20,8 @@ const std::string c_strHeader = "ITEM";
 const std::string c_strLongId = "a-field-identifier-longer-than-short-strings";
 const std::string c_strShortId = "22";
 const std::string c_strRowId = "ROW64_3";
+// Long enough that a text naming it would not fit in a short string.
+const std::string c_strLongRowId = "ROW64_14";
 const std::string c_strEmptyId = "ROW64_4";
 
 // One message of every kind of field; true when every call succeeded.
@@ -31,6 +33,7 @@ bool EncodeTraffic(CKestVellineEncoder& encoder, const std::string& strRow,
          encoder.AddFieldValue(c_strLongId, Bytes(strRow), std::uint32_t(strRow.size())) &&
          encoder.AddFieldValue(c_strShortId, Bytes(strPrice), std::uint32_t(strPrice.size())) &&
          encoder.AddFieldPartialUpdate(c_strRowId, aPieces, 2) &&
+         encoder.AddFieldPartialUpdate(c_strLongRowId, aPieces, 1) &&
          encoder.AddFieldPartialUpdate(c_strEmptyId, nullptr, 0) && encoder.EndInsert();
 }
 

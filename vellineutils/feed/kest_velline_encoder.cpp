@@ -424,14 +424,13 @@ bool CKestVellineEncoder::AddFieldPartialUpdate(const std::string& strFieldId,
                                                 std::uint32_t nPieces) {
   const std::size_t nMark = m_vecMessage.size();
   if (!WriteFieldId(strFieldId)) return false;
-  const std::string strField = FieldLabel(strFieldId);
   for (std::uint32_t k = 0; k < nPieces; ++k) {
     const PartialUpdatePiece& piece = pPieces[k];
     const bool bHasData = piece.nLength != 0 && piece.pData != nullptr;
     const std::size_t nSeparator = bHasData ? FindSeparator(piece.pData, piece.nLength) : 0;
     if (piece.nPosition <= c_nMaxPosition && bHasData && nSeparator == piece.nLength) continue;
     m_vecMessage.resize(nMark);
-    const std::string strPiece = strField + ": " + PieceLabel(k, piece.nPosition);
+    const std::string strPiece = FieldLabel(strFieldId) + ": " + PieceLabel(k, piece.nPosition);
     if (piece.nPosition > c_nMaxPosition) {
       return Refuse(ePositionOutOfRange, strPiece + " is over the position 99 an insert allows");
     }
@@ -443,8 +442,9 @@ bool CKestVellineEncoder::AddFieldPartialUpdate(const std::string& strFieldId,
   }
   if (!CanWritePieces(nPieces)) {
     m_vecMessage.resize(nMark);
-    return Refuse(eDialectCannotCarry,
-                  strField + ": the control bytes of the dialect cannot carry a partial update");
+    return Refuse(eDialectCannotCarry, FieldLabel(strFieldId) +
+                                           ": the control bytes of the dialect cannot carry a "
+                                           "partial update");
   }
   const std::size_t nStart = m_vecMessage.size();
   const EReadBack eReadBack = WritePieces(nStart, pPieces, nPieces);
@@ -452,6 +452,8 @@ bool CKestVellineEncoder::AddFieldPartialUpdate(const std::string& strFieldId,
     ++m_nFields;
     return Accept();
   }
+  // The label is made for a refusal only: it allocates for a long identifier.
+  const std::string strField = FieldLabel(strFieldId);
   if (eReadBack == EReadBack::eTooLong) {
     const std::size_t nWritten = m_vecMessage.size() - nStart;
     m_vecMessage.resize(nMark);

@@ -15,6 +15,14 @@ std::uint32_t ValueLength(const unsigned char* pData, std::uint32_t nLength) {
   return nLength == 1 && pData[0] == 0 ? 0 : nLength;
 }
 
+// The place of the field of `nFid` in `mapFids`, -1 when there is none.
+std::size_t FieldOfFid(const std::unordered_map<std::int32_t, std::size_t>& mapFids,
+                       std::int32_t nFid) {
+  if (nFid == 0) return c_nNoField;
+  const auto itFid = mapFids.find(nFid);
+  return itFid == mapFids.end() ? c_nNoField : itFid->second;
+}
+
 // Writes `piece` into `strValue` from the column its position names.
 void WritePiece(std::string& strValue, const CKestVellineEncoder::PartialUpdatePiece& piece) {
   const std::size_t nOffset = CPageRowUpdate::ColumnOffset(piece.nPosition);
@@ -106,10 +114,7 @@ const CRecordImage::SField* CRecordImage::FindField(const std::string& strFieldI
 std::size_t CRecordImage::FindFieldIndex(const std::string& strFieldId) const {
   const auto itId = m_mapIds.find(strFieldId);
   if (itId != m_mapIds.end()) return m_vecIds[itId->second].second;
-  const std::int32_t nFid = m_pDictionary->LookupFid(strFieldId, false);
-  if (nFid == 0) return c_nNoField;
-  const auto itFid = m_mapFids.find(nFid);
-  return itFid == m_mapFids.end() ? c_nNoField : itFid->second;
+  return FieldOfFid(m_mapFids, m_pDictionary->LookupFid(strFieldId, false));
 }
 
 std::size_t CRecordImage::KnownId(const std::string& strFieldId) {
@@ -125,11 +130,12 @@ std::size_t CRecordImage::KnownId(const std::string& strFieldId) {
 std::size_t CRecordImage::FieldFor(const std::string& strFieldId) {
   std::size_t nField = KnownId(strFieldId);
   if (nField != c_nNoField) return nField;
-  nField = FindFieldIndex(strFieldId);
+  const std::int32_t nFid = m_pDictionary->LookupFid(strFieldId, false);
+  nField = FieldOfFid(m_mapFids, nFid);
   if (nField == c_nNoField) {
     nField = m_vecFields.size();
     SField field;
-    field.nFid = m_pDictionary->LookupFid(strFieldId, false);
+    field.nFid = nFid;
     field.strId = strFieldId;
     field.pItem = field.nFid != 0 ? m_pDictionary->GetItem(field.nFid) : nullptr;
     if (field.pItem && field.pItem->nPageRow > 0 && field.pItem->nPageWidth > 0) {

@@ -1,31 +1,18 @@
 #include "vellineutils/partial/appendix_p.h"
 
-#include <stdexcept>
-
 #include "vellineutils/norv/log.h"
 #include "vellineutils/norv/text.h"
 #include "vellineutils/partial/notifier_calls.h"
 
 namespace vu_partial {
-namespace {
 
-// The innermost notifier call running on this thread: a chain of frames on
-// the stack, so there is nothing to destroy per thread.
-thread_local const CNotifierCall* t_pInnermost = nullptr;
-
-}  // namespace
-
-CNotifierCall::CNotifierCall(const CAppendixP& list) : m_list(list), m_pOuter(t_pInnermost) {
-  t_pInnermost = this;
-}
-
-CNotifierCall::~CNotifierCall() { t_pInnermost = m_pOuter; }
+CNotifierCall::CNotifierCall(const CAppendixP& list)
+    : m_refusal(list,
+                "a reading of the partial-update list was started from inside a call of its "
+                "notifier") {}
 
 bool IsInNotifierCall(const CAppendixP& list) {
-  for (const CNotifierCall* pCall = t_pInnermost; pCall; pCall = pCall->m_pOuter) {
-    if (&pCall->m_list == &list) return true;
-  }
-  return false;
+  return vu_config::CRefusedReading::IsRefused(list);
 }
 
 }  // namespace vu_partial
@@ -77,10 +64,7 @@ void CAppendixP::SetNotifier(CAppendixPConfigurationNotifier* pNotifier) {
 }
 
 bool CAppendixP::DoParseFile(std::istream& stream) {
-  if (vu_partial::IsInNotifierCall(*this)) {
-    throw std::logic_error("a reading of the partial-update list was started from inside a "
-                           "call of its notifier");
-  }
+  vu_config::CRefusedReading::ThrowIfRefused(*this);
   // A stream that has already failed delivers no reading, not an empty one.
   if (stream.fail()) return false;
   ++m_nParseCount;

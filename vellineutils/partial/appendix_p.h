@@ -71,8 +71,8 @@ class VELLINEUTILS_API CAppendixP : public CMarketDataConfigurationFile,
   //    attached it. So whoever is attached when the reading ends has been
   //    told exactly the names of the set.
   // A reading of this list started from inside a notifier call of it (by
-  // ParseFile, either form) is refused: it raises std::logic_error and
-  // changes nothing. A notifier must not destroy the list (DestroyInstance)
+  // ParseFile, either form) is refused: it raises std::logic_error before
+  // the file is looked for, logs nothing and changes nothing. A notifier must not destroy the list (DestroyInstance)
   // from inside a call.
   void SetNotifier(CAppendixPConfigurationNotifier* pNotifier);
 

@@ -412,6 +412,21 @@ TEST_F(AppendixPFileTest, AReadingFromInsideANotifierCallIsRefused) {
   EXPECT_EQ(NamesOf(list), (std::set<std::string>{"RE"}));
 }
 
+// The refusal comes before the file is looked for: with the file gone, the
+// reading still raises, and logs nothing.
+TEST_F(AppendixPFileTest, AReadingFromInsideANotifierCallIsRefusedWithoutTheFile) {
+  m_dir.Write("appendix_p", "RA\n");
+  CAppendixP list;
+  m_dir.Remove("appendix_p");
+  m_recorder.Clear();
+  CRereadingNotifier notifier(list);
+  list.SetNotifier(&notifier);  // RA told
+  EXPECT_EQ(notifier.m_nRefused, 2);
+  EXPECT_THAT(m_recorder.Lines(), IsEmpty());
+  EXPECT_EQ(NamesOf(list), (std::set<std::string>{"RA"}));
+  list.SetNotifier(nullptr);
+}
+
 TEST_F(AppendixPFileTest, TheHolderReadsTheFileOnFirstUse) {
   m_dir.Write("appendix_p", "# partial fields\nALPHA\nBRAVO\n");
   CAppendixP* pList = norv::NorvSingleton<CAppendixP>::Instance();

@@ -4,6 +4,8 @@
 #ifndef VELLINEUTILS_PARTIAL_NOTIFIER_CALLS_H_
 #define VELLINEUTILS_PARTIAL_NOTIFIER_CALLS_H_
 
+#include "vellineutils/config/refused_reading.h"
+
 class CAppendixP;
 
 namespace vu_partial {
@@ -12,18 +14,14 @@ namespace vu_partial {
 // of other lists run inside it.
 bool IsInNotifierCall(const CAppendixP& list);
 
-// Marks a notifier call of `list` on this thread for its lifetime.
+// Marks a notifier call of `list` on this thread for its lifetime: every
+// reading of the list raises std::logic_error meanwhile.
 class CNotifierCall {
  public:
   explicit CNotifierCall(const CAppendixP& list);
-  ~CNotifierCall();
-  CNotifierCall(const CNotifierCall&) = delete;
-  CNotifierCall& operator=(const CNotifierCall&) = delete;
 
  private:
-  friend bool IsInNotifierCall(const CAppendixP& list);
-  const CAppendixP& m_list;
-  const CNotifierCall* m_pOuter;  // the call this one runs inside, or null
+  vu_config::CRefusedReading m_refusal;
 };
 
 }  // namespace vu_partial
