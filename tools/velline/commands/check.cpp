@@ -394,8 +394,5 @@ CommandRunner AddCheckCommand(CLI::App& app, CToolContext& context) {
   CLI::Option* pCount = FindOption(*pCommand, "--count");
   for (CLI::Option* pList : {pWith, pWithout}) pList->excludes(pJson)->excludes(pCount);
   pWith->excludes(pWithout);
-  AddDirectoryOption(*pCommand, context);
-  AddVerboseOption(*pCommand, context);
-  AddQuietOption(*pCommand, context);
   return [&context, pOptions] { return RunCheck(context, *pOptions); };
 }

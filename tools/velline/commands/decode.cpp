@@ -222,7 +222,5 @@ CommandRunner AddDecodeCommand(CLI::App& app, CToolContext& context) {
   pCommand->add_flag("--log", pOptions->m_bLog,
                      "Show the library's protocol log of each message instead of the fields "
                      "(with --json: add it as \"log\")");
-  AddDirectoryOption(*pCommand, context);
-  AddVerboseOption(*pCommand, context);
   return [&context, pOptions] { return RunDecode(context, *pOptions); };
 }

@@ -127,7 +127,5 @@ CommandRunner AddEncodeCommand(CLI::App& app, CToolContext& context) {
   pCommand->add_flag("--no-check", pArgs->m_bNoCheck,
                      "Do not judge the fields (no market data directory is needed)");
   AddControlByteOptions(*pCommand, pArgs->m_controlBytes);
-  AddDirectoryOption(*pCommand, context);
-  AddVerboseOption(*pCommand, context);
   return [&context, pArgs] { return RunEncode(context, *pArgs); };
 }

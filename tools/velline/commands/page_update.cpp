@@ -131,7 +131,5 @@ CommandRunner AddPageUpdateCommand(CLI::App& app, CToolContext& context) {
   pCommand->add_flag("--hex", pArgs->m_bHex,
                      "Write the message as one line of hexadecimal text instead of its bytes");
   AddControlByteOptions(*pCommand, pArgs->m_controlBytes);
-  AddDirectoryOption(*pCommand, context);
-  AddVerboseOption(*pCommand, context);
   return [&context, pArgs] { return RunPageUpdate(context, *pArgs); };
 }

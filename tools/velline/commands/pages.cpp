@@ -83,8 +83,5 @@ CommandRunner AddPagesCommand(CLI::App& app, CToolContext& context) {
                        "Write every page into FILE, one self-contained HTML document with a "
                        "timeline that steps through the inserts, instead of printing them")
       ->option_text("FILE");
-  AddDirectoryOption(*pCommand, context);
-  AddVerboseOption(*pCommand, context);
-  AddQuietOption(*pCommand, context);
   return [&context, pOptions] { return RunPages(context, *pOptions); };
 }

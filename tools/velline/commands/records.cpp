@@ -48,8 +48,5 @@ CommandRunner AddRecordsCommand(CLI::App& app, CToolContext& context) {
   AddInputOptions(*pCommand, pOptions->m_input,
                   "Print one JSON object per record (see tools/schemas/records.schema.json)");
   AddRecordOption(*pCommand, pOptions->m_vecRecords);
-  AddDirectoryOption(*pCommand, context);
-  AddVerboseOption(*pCommand, context);
-  AddQuietOption(*pCommand, context);
   return [&context, pOptions] { return RunRecords(context, *pOptions); };
 }

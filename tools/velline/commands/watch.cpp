@@ -294,7 +294,5 @@ CommandRunner AddWatchCommand(CLI::App& app, CToolContext& context) {
                            ", loopback only; PORT 0 takes any free port). Any other address "
                            "lets others see the pages, and is warned about")
       ->option_text("ADDRESS:PORT");
-  AddDirectoryOption(*pCommand, context);
-  AddVerboseOption(*pCommand, context);
   return [&context, pOptions] { return RunWatch(context, *pOptions); };
 }
