@@ -106,6 +106,11 @@ const CAppendixA& CToolContext::Dictionary() {
   return *m_pDictionary;
 }
 
+const CAppendixA* CToolContext::DictionaryIfGiven() {
+  if (m_strDirectory.empty() && !std::getenv("VELLINE_MARKET_DATA")) return nullptr;
+  return &Dictionary();
+}
+
 std::string CToolContext::UnreadableDictionaryText(const std::exception& error) {
   const std::string strPath = PathOf("appendix_a");
   std::string strText;
