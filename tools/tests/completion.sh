@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # completion.sh BASH_SCRIPT: the bash completion of velline offers the
 # subcommands after velline (a global option and its value before them
-# included), a subcommand's options after it, and file names for its inputs.
+# included), a subcommand's options after it (-j only where it reads on
+# several threads), and file names for its inputs.
 set -uo pipefail
 source "$1"
 failures=0
@@ -24,5 +25,6 @@ expect velline --dir examples/marketdata st -- stats
 expect velline help de -- decode
 expect velline decode --rec -- --record
 expect velline check -q --j -- --json --jobs
+expect velline records --j -- --json
 expect velline check cap -- capture.raw
 ((failures == 0))

@@ -29,6 +29,11 @@ void AddAfterDashesOption(CLI::App& command, std::vector<std::string>& vecArgs) 
   command.add_option(c_szAfterDashesOption, vecArgs)->group("");
 }
 
+void AddInOrderInputOptions(CLI::App& command, CInputOptions& options, const char* szJsonHelp) {
+  AddInputOptions(command, options, szJsonHelp);
+  command.remove_option(FindOption(command, "--jobs"));
+}
+
 void AddRecordOption(CLI::App& command, std::vector<std::string>& vecPatterns) {
   command.add_option("--record", vecPatterns,
                      "Only the records whose name matches GLOB ('*' any bytes, '?' one byte, "

@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/tool_context.h"
+#include "messages/message_input.h"
 
 typedef std::function<int()> CommandRunner;
 
@@ -21,6 +22,9 @@ typedef std::function<int()> CommandRunner;
 // lookup allocates where no exception may pass (running out of memory there
 // would end the process); this one lets std::bad_alloc through.
 CLI::Option* FindOption(CLI::App& command, const std::string& strName);
+// AddInputOptions without -j, for a subcommand that reads its input in
+// order on one thread (a replay, one summary of everything).
+void AddInOrderInputOptions(CLI::App& command, CInputOptions& options, const char* szJsonHelp);
 // --record GLOB, repeatable, into `vecPatterns` (see record_selection.h).
 void AddRecordOption(CLI::App& command, std::vector<std::string>& vecPatterns);
 

@@ -176,8 +176,6 @@ CommandRunner AddStatsCommand(CLI::App& app, CToolContext& context) {
       "and the malformed messages by kind with the first place of each (exit status 1 when "
       "there is one)");
   auto pOptions = std::make_shared<CStatsOptions>();
-  AddInputOptions(*pCommand, pOptions->m_input, "Print the summary as one JSON object");
-  // One summary of everything, read in order.
-  pCommand->remove_option(FindOption(*pCommand, "--jobs"));
+  AddInOrderInputOptions(*pCommand, pOptions->m_input, "Print the summary as one JSON object");
   return [&context, pOptions] { return RunStats(context, *pOptions); };
 }

@@ -286,7 +286,7 @@ CommandRunner AddWatchCommand(CLI::App& app, CToolContext& context) {
       "most 1000 records (the first seen dropped, with a note) and keeps serving after the "
       "input ends, until stopped");
   auto pOptions = std::make_shared<CWatchOptions>();
-  AddInputOptions(*pCommand, pOptions->m_input, nullptr);
+  AddInOrderInputOptions(*pCommand, pOptions->m_input, nullptr);
   AddRecordOption(*pCommand, pOptions->m_vecRecords);
   pCommand->add_option("--listen", pOptions->m_strListen,
                        std::string("The address and port to serve on (default ") +
