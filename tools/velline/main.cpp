@@ -61,6 +61,12 @@ const CGlobalOption* FindGlobalOption(const std::string& strName) {
   return nullptr;
 }
 
+// True for -q and -v run together, as in -qv: every subcommand takes both.
+bool IsQuietVerboseCluster(const std::string& strArg) {
+  return strArg.size() > 2 && strArg[0] == '-' && strArg[1] != '-' &&
+         strArg.find_first_not_of("qv", 1) == std::string::npos;
+}
+
 typedef std::vector<std::pair<CLI::App*, CommandRunner>> CommandList;
 
 CLI::App* FindCommand(const CommandList& commands, const std::string& strName) {
@@ -118,6 +124,10 @@ std::vector<std::string> MoveGlobalOptions(const CommandList& commands,
   std::size_t i = 0;
   for (; i < vecArgs.size() && vecArgs[i].size() > 1 && vecArgs[i][0] == '-'; ++i) {
     if (IsTopLevelFlag(vecArgs[i])) return vecArgs;
+    if (IsQuietVerboseCluster(vecArgs[i])) {
+      vecMoved.push_back(vecArgs[i]);
+      continue;
+    }
     const std::string strName = vecArgs[i].substr(0, vecArgs[i].find('='));
     const CGlobalOption* pOption = FindGlobalOption(strName);
     if (!pOption) {
