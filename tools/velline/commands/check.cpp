@@ -312,14 +312,15 @@ std::size_t CheckMessage(const CToolContext& context, const CCheckOptions& optio
   const bool bJson = bLines && options.m_input.m_bJson;
   CJsonWriter json(output);
   if (bJson) BeginCheckJson(json, message, decoder);
-  const std::size_t nProblems =
-      checker.Check(message, eResult, decoder, [&](const CProblem& problem) {
-        if (bJson) {
-          WriteProblemJson(json, problem);
-        } else if (bLines) {
-          WriteProblemLine(output, message, problem);
-        }
-      });
+  const auto fnProblem = [&](const CProblem& problem) {
+    if (bJson) {
+      WriteProblemJson(json, problem);
+    } else if (bLines) {
+      WriteProblemLine(output, message, problem);
+    }
+  };
+  // Handed on by reference: no handler is allocated for each message.
+  const std::size_t nProblems = checker.Check(message, eResult, decoder, std::cref(fnProblem));
   if (!bLines) return nProblems;
   if (bJson) {
     EndCheckJson(json);
