@@ -14,6 +14,9 @@ input, run from the source tree.
                a page row of 64 MB, as text or hexadecimal text: sanitize
                reports it as too long and stays under 32 MB (the test
                process's own memory counts until the tool starts)
+  bounded_page_image
+               a page image for page-update with a row of 64 MB: reported
+               as too long, under 32 MB
   wide_check, wide_check_json, wide_decode, wide_decode_json, wide_decode_log,
   wide_check_jobs, wide_decode_json_jobs
                one message of 16 MB holding 4 million fields: check, check
@@ -153,6 +156,23 @@ def test_bounded_row(velline, hex_text):
             fail("sanitize: peak memory %.0f MB" % peak)
 
 
+def test_bounded_page_image(velline):
+    """A page image whose second row is 64 MB long: page-update reports the
+    row with its length, and reads it in bounded memory."""
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, "page")
+        with open(path, "wb") as page:
+            page.write(b"FINE\n")
+            for _ in range(64):
+                page.write(b"a" * (1 << 20))
+            page.write(b"\nFINE\n")
+        peak = peak_memory_of(velline, ["page-update", "--page", "P", "/dev/null"] + DIR, path,
+                              2, b":2: a row of 67108864 characters, over the 64 of a page row",
+                              named=True)
+        if peak >= 32:
+            fail("page-update: peak memory %.0f MB" % peak)
+
+
 def test_wide_message(velline, args, named=False):
     """One message of 16 MB, 4 million fields, every other one not in the
     dictionary: its fields are judged and written as they are decoded, not
@@ -183,6 +203,7 @@ def main():
         "flat_memory_hex": lambda: test_flat_memory(velline, ["decode", "--json"], True),
         "bounded_row": lambda: test_bounded_row(velline, False),
         "bounded_row_hex": lambda: test_bounded_row(velline, True),
+        "bounded_page_image": lambda: test_bounded_page_image(velline),
         "wide_check": lambda: test_wide_message(velline, ["check"]),
         "wide_check_json": lambda: test_wide_message(velline, ["check", "--json"]),
         "wide_decode": lambda: test_wide_message(velline, ["decode"]),

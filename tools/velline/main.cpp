@@ -25,27 +25,13 @@ CLI::Option* FindOption(CLI::App& command, const std::string& strName) {
   return nullptr;
 }
 
-void AddDirectoryOption(CLI::App& command, CToolContext& context) {
-  if (FindOption(command, "--dir")) return;
-  command.add_option("--dir", context.m_strDirectory,
-                     "The market data directory, which holds appendix_a and appendix_p "
-                     "(default: the environment variable VELLINE_MARKET_DATA)");
-}
-
-void AddVerboseOption(CLI::App& command, CToolContext& context) {
-  if (FindOption(command, "--verbose")) return;
-  command.add_flag("-v,--verbose", context.m_bVerbose,
-                   "Show the library's debug lines on standard error too");
-}
-
 void AddAfterDashesOption(CLI::App& command, std::vector<std::string>& vecArgs) {
   command.add_option(c_szAfterDashesOption, vecArgs)->group("");
 }
 
-void AddQuietOption(CLI::App& command, CToolContext& context) {
-  if (FindOption(command, "--quiet")) return;
-  command.add_flag("-q,--quiet", context.m_bQuiet,
-                   "Print nothing on standard output: only the exit status tells");
+void AddInOrderInputOptions(CLI::App& command, CInputOptions& options, const char* szJsonHelp) {
+  AddInputOptions(command, options, szJsonHelp);
+  command.remove_option(FindOption(command, "--jobs"));
 }
 
 void AddRecordOption(CLI::App& command, std::vector<std::string>& vecPatterns) {
@@ -73,6 +59,12 @@ const CGlobalOption* FindGlobalOption(const std::string& strName) {
     if (strName == option.m_szName) return &option;
   }
   return nullptr;
+}
+
+// True for -q and -v run together, as in -qv: every subcommand takes both.
+bool IsQuietVerboseCluster(const std::string& strArg) {
+  return strArg.size() > 2 && strArg[0] == '-' && strArg[1] != '-' &&
+         strArg.find_first_not_of("qv", 1) == std::string::npos;
 }
 
 typedef std::vector<std::pair<CLI::App*, CommandRunner>> CommandList;
@@ -132,6 +124,10 @@ std::vector<std::string> MoveGlobalOptions(const CommandList& commands,
   std::size_t i = 0;
   for (; i < vecArgs.size() && vecArgs[i].size() > 1 && vecArgs[i][0] == '-'; ++i) {
     if (IsTopLevelFlag(vecArgs[i])) return vecArgs;
+    if (IsQuietVerboseCluster(vecArgs[i])) {
+      vecMoved.push_back(vecArgs[i]);
+      continue;
+    }
     const std::string strName = vecArgs[i].substr(0, vecArgs[i].find('='));
     const CGlobalOption* pOption = FindGlobalOption(strName);
     if (!pOption) {
@@ -198,9 +194,13 @@ void ReportParseError(const CommandList& commands, const CLI::ParseError& error)
 // --dir, -v and -q for every subcommand, meaning the same in each, and the
 // last of a repeated option that takes one value wins, as in other tools.
 void AddCommonOptions(CLI::App& command, CToolContext& context) {
-  AddDirectoryOption(command, context);
-  AddVerboseOption(command, context);
-  AddQuietOption(command, context);
+  command.add_option("--dir", context.m_strDirectory,
+                     "The market data directory, which holds appendix_a and appendix_p "
+                     "(default: the environment variable VELLINE_MARKET_DATA)");
+  command.add_flag("-v,--verbose", context.m_bVerbose,
+                   "Show the library's debug lines on standard error too");
+  command.add_flag("-q,--quiet", context.m_bQuiet,
+                   "Print nothing on standard output: only the exit status tells");
   for (CLI::Option* pOption : command.get_options()) {
     if (!pOption->get_positional() && pOption->get_items_expected_max() <= 1) {
       pOption->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);

@@ -22,6 +22,11 @@ std::string CommandWords(const CLI::App& app) {
   return strWords;
 }
 
+// The options before the subcommand whose value is the next word, as a
+// case pattern of either shell: the loop that finds the subcommand skips
+// that word.
+const char c_szOptionsWithValue[] = "--dir | --control-bytes";
+
 std::string BashScript(const CLI::App& app) {
   std::ostringstream out;
   out << "# bash completion for velline, made by velline --completion=bash\n"
@@ -29,7 +34,7 @@ std::string BashScript(const CLI::App& app) {
          "  local word=${COMP_WORDS[COMP_CWORD]} command=\"\" i\n"
          "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
          "    case ${COMP_WORDS[i]} in\n"
-         "      --dir | --control-bytes) ((i++)) ;;\n"
+         "      " << c_szOptionsWithValue << ") ((i++)) ;;\n"
          "      -*) ;;\n"
          "      *) command=${COMP_WORDS[i]}; break ;;\n"
          "    esac\n"
@@ -57,9 +62,17 @@ std::string ZshScript(const CLI::App& app) {
   out << "#compdef velline\n"
          "# zsh completion for velline, made by velline --completion=zsh\n"
          "_velline() {\n"
-         "  local command=${words[(r)[^-]*~velline]}\n"
+         "  local command=\"\" i\n"
+         "  for ((i = 2; i < CURRENT; i++)); do\n"
+         "    case ${words[i]} in\n"
+         "      " << c_szOptionsWithValue << ") ((i++)) ;;\n"
+         "      -*) ;;\n"
+         "      *) command=${words[i]}; break ;;\n"
+         "    esac\n"
+         "  done\n"
          "  case $command in\n"
-         "    \"\"|help) compadd -- " << CommandWords(app) << " ;;\n";
+         "    \"\") compadd -- " << CommandWords(app) << " ;;\n"
+         "    help) compadd -- " << CommandWords(app).substr(5) << " ;;\n";
   for (const CLI::App* pCommand : app.get_subcommands({})) {
     out << "    " << pCommand->get_name() << ") if [[ $PREFIX == -* ]]; then compadd -- "
         << OptionWords(*pCommand) << "; else _files; fi ;;\n";

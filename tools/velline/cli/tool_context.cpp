@@ -73,22 +73,18 @@ void CToolContext::RequireFile(const std::string& strFileName, const char* szWha
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(strPath, error);
   if (error == std::errc::not_enough_memory) throw std::bad_alloc();
+  const std::string strCannot = strPath + ": cannot open " + szWhat + ": ";
+  if (std::filesystem::is_directory(status)) throw CToolError(strCannot + "is a directory");
   // Opening a FIFO would wait for a writer, reading a device might never end.
-  if (std::filesystem::exists(status) && !std::filesystem::is_directory(status) &&
-      !std::filesystem::is_regular_file(status)) {
-    throw CToolError(strPath + ": cannot open " + szWhat + ": not a regular file");
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    throw CToolError(strCannot + "not a regular file");
   }
   errno = 0;
-  std::FILE* pFile = std::filesystem::is_directory(status) ? nullptr
-                                                           : std::fopen(strPath.c_str(), "rb");
+  std::FILE* pFile = std::fopen(strPath.c_str(), "rb");
   if (!pFile && errno == ENOMEM) throw std::bad_alloc();
   if (!pFile) {
-    const int nError = errno;
-    throw CToolError(strPath + ": cannot open " + szWhat + ": " +
-                     (std::filesystem::is_directory(status)
-                          ? std::string("is a directory")
-                          : std::filesystem::exists(status) ? std::strerror(nError)
-                                                            : std::string("does not exist")));
+    throw CToolError(strCannot + (std::filesystem::exists(status) ? std::strerror(errno)
+                                                                  : "does not exist"));
   }
   std::fclose(pFile);
 }
@@ -104,6 +100,11 @@ const CAppendixA& CToolContext::Dictionary() {
     throw CToolError(UnreadableDictionaryText(error));
   }
   return *m_pDictionary;
+}
+
+const CAppendixA* CToolContext::DictionaryIfGiven() {
+  if (m_strDirectory.empty() && !std::getenv("VELLINE_MARKET_DATA")) return nullptr;
+  return &Dictionary();
 }
 
 std::string CToolContext::UnreadableDictionaryText(const std::exception& error) {

@@ -40,6 +40,10 @@ class CToolContext {
   // is missing, or a line of the file holds no number where one belongs
   // ("FILE:LINE: ...").
   const CAppendixA& Dictionary();
+  // The field dictionary when a market data directory is given (--dir or
+  // VELLINE_MARKET_DATA), else null: for a command that names fields when
+  // it can. Throws as Dictionary() does.
+  const CAppendixA* DictionaryIfGiven();
   // The partial-update list of the market data directory; the same errors,
   // but for appendix_p.
   const CAppendixP& PartialList();

@@ -312,14 +312,15 @@ std::size_t CheckMessage(const CToolContext& context, const CCheckOptions& optio
   const bool bJson = bLines && options.m_input.m_bJson;
   CJsonWriter json(output);
   if (bJson) BeginCheckJson(json, message, decoder);
-  const std::size_t nProblems =
-      checker.Check(message, eResult, decoder, [&](const CProblem& problem) {
-        if (bJson) {
-          WriteProblemJson(json, problem);
-        } else if (bLines) {
-          WriteProblemLine(output, message, problem);
-        }
-      });
+  const auto fnProblem = [&](const CProblem& problem) {
+    if (bJson) {
+      WriteProblemJson(json, problem);
+    } else if (bLines) {
+      WriteProblemLine(output, message, problem);
+    }
+  };
+  // Handed on by reference: no handler is allocated for each message.
+  const std::size_t nProblems = checker.Check(message, eResult, decoder, std::cref(fnProblem));
   if (!bLines) return nProblems;
   if (bJson) {
     EndCheckJson(json);
@@ -380,22 +381,20 @@ CommandRunner AddCheckCommand(CLI::App& app, CToolContext& context) {
   auto pOptions = std::make_shared<CCheckOptions>();
   AddInputOptions(*pCommand, pOptions->m_input);
   pOptions->m_selection.AddOptions(*pCommand, false);
-  pCommand->add_flag("-c,--count", pOptions->m_bCount,
+  CLI::Option* pJson = FindOption(*pCommand, "--json");
+  CLI::Option* pCount =
+      pCommand
+          ->add_flag("-c,--count", pOptions->m_bCount,
                      "Print only the number of messages and problems of each file, an empty one "
                      "included")
-      ->excludes(FindOption(*pCommand, "--json"));
+          ->excludes(pJson);
   CLI::Option* pWith = pCommand->add_flag(
       "-l,--files-with-problems", pOptions->m_bFilesWithProblems,
       "Print only the name of each file with a problem, one a line");
   CLI::Option* pWithout = pCommand->add_flag(
       "-L,--files-without-problems", pOptions->m_bFilesWithoutProblems,
       "Print only the name of each file without a problem, one a line, an empty one included");
-  CLI::Option* pJson = FindOption(*pCommand, "--json");
-  CLI::Option* pCount = FindOption(*pCommand, "--count");
   for (CLI::Option* pList : {pWith, pWithout}) pList->excludes(pJson)->excludes(pCount);
   pWith->excludes(pWithout);
-  AddDirectoryOption(*pCommand, context);
-  AddVerboseOption(*pCommand, context);
-  AddQuietOption(*pCommand, context);
   return [&context, pOptions] { return RunCheck(context, *pOptions); };
 }

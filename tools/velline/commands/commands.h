@@ -11,18 +11,20 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/tool_context.h"
+#include "messages/message_input.h"
 
 typedef std::function<int()> CommandRunner;
 
-// Options shared by several subcommands: --dir DIR, -v/--verbose and
-// -q/--quiet, stored in the context.
+// Every subcommand takes --dir DIR, -v/--verbose and -q/--quiet, stored in
+// the context; the tool adds them after the subcommand's own options.
+
 // The option of `command` that `strName` names, or null. CLI11's own
 // lookup allocates where no exception may pass (running out of memory there
 // would end the process); this one lets std::bad_alloc through.
 CLI::Option* FindOption(CLI::App& command, const std::string& strName);
-void AddDirectoryOption(CLI::App& command, CToolContext& context);
-void AddVerboseOption(CLI::App& command, CToolContext& context);
-void AddQuietOption(CLI::App& command, CToolContext& context);
+// AddInputOptions without -j, for a subcommand that reads its input in
+// order on one thread (a replay, one summary of everything).
+void AddInOrderInputOptions(CLI::App& command, CInputOptions& options, const char* szJsonHelp);
 // --record GLOB, repeatable, into `vecPatterns` (see record_selection.h).
 void AddRecordOption(CLI::App& command, std::vector<std::string>& vecPatterns);
 

@@ -1,6 +1,5 @@
 // velline decode: what each insert message says, field by field.
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,13 +176,6 @@ void NoteInnerGS(const CInsertMessage& message) {
                  "before it may have lost its FS");
 }
 
-// The dictionary names fields; without a market data directory the
-// identifiers stand for themselves.
-const CAppendixA* OptionalDictionary(CToolContext& context) {
-  if (context.m_strDirectory.empty() && !std::getenv("VELLINE_MARKET_DATA")) return nullptr;
-  return &context.Dictionary();
-}
-
 int RunDecode(CToolContext& context, const CDecodeOptions& options) {
   const auto fnReport = options.m_input.m_bJson ? ReportJson : ReportText;
   const ReportMaker fnMakeReport = [&]() -> CountedReport {
@@ -196,8 +188,9 @@ int RunDecode(CToolContext& context, const CDecodeOptions& options) {
       if (pSelection->IsDone()) throw CStopReading();
     };
   };
+  // Without a market data directory the identifiers stand for themselves.
   DecodeEachMessageOnThreads(
-      context, options.m_input, OptionalDictionary(context), options.m_bLog,
+      context, options.m_input, context.DictionaryIfGiven(), options.m_bLog,
       ChooseJobs(options.m_input.m_nJobs, options.m_input, options.m_selection.IsInOrderOnly()),
       fnMakeReport, [](const std::string&, const CMessageCounts&) {});
   return context.HadMessageFault() ? c_nExitFound : c_nExitOk;
@@ -222,7 +215,5 @@ CommandRunner AddDecodeCommand(CLI::App& app, CToolContext& context) {
   pCommand->add_flag("--log", pOptions->m_bLog,
                      "Show the library's protocol log of each message instead of the fields "
                      "(with --json: add it as \"log\")");
-  AddDirectoryOption(*pCommand, context);
-  AddVerboseOption(*pCommand, context);
   return [&context, pOptions] { return RunDecode(context, *pOptions); };
 }

@@ -57,13 +57,15 @@ class CLineEncoder {
   }
 
   // "velline: WHERE: field 2 (BID): TEXT[, code N][: EXPLANATION]" for each
-  // problem that the checker found.
+  // problem that the checker found, escaped and cut as check writes it.
   void ReportProblems(const std::string& strWhere) {
     CheckInsert(m_insert, Checker());
     for (const CCheckProblem& problem : m_pChecker->GetProblems()) {
       std::string strText = FieldPlace(problem.nField, problem.strId) + ": " + problem.strText;
       if (problem.bHasCode) strText += ", code " + std::to_string(problem.nCode);
-      if (!problem.strExplanation.empty()) strText += ": " + Printable(problem.strExplanation);
+      if (!problem.strExplanation.empty()) {
+        strText += ": " + PrintableTextCut(problem.strExplanation);
+      }
       std::fprintf(stderr, "velline: %s: %s\n", strWhere.c_str(), strText.c_str());
       m_bAnyProblem = true;
     }
@@ -127,7 +129,5 @@ CommandRunner AddEncodeCommand(CLI::App& app, CToolContext& context) {
   pCommand->add_flag("--no-check", pArgs->m_bNoCheck,
                      "Do not judge the fields (no market data directory is needed)");
   AddControlByteOptions(*pCommand, pArgs->m_controlBytes);
-  AddDirectoryOption(*pCommand, context);
-  AddVerboseOption(*pCommand, context);
   return [&context, pArgs] { return RunEncode(context, *pArgs); };
 }

@@ -95,8 +95,6 @@ CommandRunner AddFieldCommand(CLI::App& app, CToolContext& context) {
                "when a field is not held)");
   auto pKeys = std::make_shared<std::vector<std::string>>();
   pCommand->add_option("fields", *pKeys, "Field names or FIDs")->required();
-  AddDirectoryOption(*pCommand, context);
-  AddVerboseOption(*pCommand, context);
   return [&context, pKeys] { return RunField(context, *pKeys); };
 }
 
@@ -104,7 +102,5 @@ CommandRunner AddFieldsCommand(CLI::App& app, CToolContext& context) {
   CLI::App* pCommand = app.add_subcommand("fields", "List every field of the dictionary by FID");
   auto pType = std::make_shared<std::string>();
   pCommand->add_option("--type", *pType, "Only fields of this type, such as PRICE");
-  AddDirectoryOption(*pCommand, context);
-  AddVerboseOption(*pCommand, context);
   return [&context, pType] { return RunFields(context, *pType); };
 }

@@ -133,14 +133,12 @@ class CLinter {
 }  // namespace
 
 CommandRunner AddLintCommand(CLI::App& app, CToolContext& context) {
-  CLI::App* pCommand = app.add_subcommand(
+  app.add_subcommand(
       "lint",
       "Report what the library accepts silently in appendix_a and appendix_p, one FILE:LINE: "
       "problem line each: unreadable definitions, FID 0, duplicate names and FIDs, unknown type "
       "words, partial-update names not in the dictionary, listed twice or with a space inside, "
       "a partial-update list without names while the dictionary holds page fields (exit status "
       "1 when there is any)");
-  AddDirectoryOption(*pCommand, context);
-  AddQuietOption(*pCommand, context);
   return [&context] { return CLinter(context).Run(); };
 }

@@ -1,9 +1,9 @@
 // velline page-update: the one insert that turns one page image into
 // another with the fewest bytes.
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/commands.h"
@@ -27,26 +27,34 @@ struct CPageUpdateArgs {
   CControlBytes m_controlBytes;
 };
 
+// The bytes of a line of a page image that are kept: far more than a row,
+// so that an over-long row is told with its length, in bounded memory.
+constexpr std::size_t c_nLineBytesKept = 64 * 1024;
+
 // The rows of a page image, one a line: sanitized (with a note on standard
 // error for each row that the sanitizer changed), a shorter line filled
 // with spaces to 64 columns, missing lines rows of spaces. Throws
 // CToolError for a file that cannot be read, a line over 64 characters and
 // more than 14 lines.
 std::vector<std::string> ReadPage(const std::string& strFile, const std::string& strPage) {
-  std::ifstream file(strFile, std::ios::binary);
-  if (!file) throw CToolError(strFile + ": " + CInputStream(strFile).Error());
+  CInputStream stream(strFile);
+  if (!stream.IsOpen()) throw CToolError(strFile + ": " + stream.Error());
   std::vector<std::string> vecRows;
-  std::string strLine;
-  while (std::getline(file, strLine)) {
-    if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
-    const std::string strWhere = strFile + ":" + std::to_string(vecRows.size() + 1);
+  const bool bRead = ForEachLine(stream, c_nLineBytesKept, [&](std::string_view line,
+                                                                std::size_t nLength, bool) {
+    std::string strLine(line);
+    if (nLength == line.size() && !strLine.empty() && strLine.back() == '\r') {
+      strLine.pop_back();
+      --nLength;
+    }
+    const std::string strWhere = stream.Name() + ":" + std::to_string(vecRows.size() + 1);
     if (vecRows.size() == c_nPageRows) {
       throw CToolError(strWhere + ": a page has no more than " + std::to_string(c_nPageRows) +
                        " rows");
     }
-    if (strLine.size() > c_nPageColumns) {
-      throw CToolError(strWhere + ": a row of " + Counted(strLine.size(), "character") +
-                       ", over the " + std::to_string(c_nPageColumns) + " of a page row");
+    if (nLength > c_nPageColumns) {
+      throw CToolError(strWhere + ": a row of " + Counted(nLength, "character") + ", over the " +
+                       std::to_string(c_nPageColumns) + " of a page row");
     }
     const std::string strBefore = strLine;
     if (CSanitizeQuarnRow()(strLine, strPage)) {
@@ -54,8 +62,8 @@ std::vector<std::string> ReadPage(const std::string& strFile, const std::string&
                    strWhere.c_str(), Printable(strBefore).c_str(), Printable(strLine).c_str());
     }
     vecRows.push_back(strLine + std::string(c_nPageColumns - strLine.size(), ' '));
-  }
-  if (file.bad()) throw CToolError(strFile + ": cannot be read");
+  });
+  if (!bRead) throw CToolError(stream.Name() + ": " + stream.Error());
   vecRows.resize(c_nPageRows, std::string(c_nPageColumns, ' '));
   return vecRows;
 }
@@ -131,7 +139,5 @@ CommandRunner AddPageUpdateCommand(CLI::App& app, CToolContext& context) {
   pCommand->add_flag("--hex", pArgs->m_bHex,
                      "Write the message as one line of hexadecimal text instead of its bytes");
   AddControlByteOptions(*pCommand, pArgs->m_controlBytes);
-  AddDirectoryOption(*pCommand, context);
-  AddVerboseOption(*pCommand, context);
   return [&context, pArgs] { return RunPageUpdate(context, *pArgs); };
 }

@@ -73,8 +73,8 @@ CommandRunner AddPagesCommand(CLI::App& app, CToolContext& context) {
       "fields (ROWww_r); full values are padded or cut to the row, pieces written at their "
       "positions");
   auto pOptions = std::make_shared<CPagesOptions>();
-  AddInputOptions(*pCommand, pOptions->m_input,
-                  "Print one JSON object per page (see tools/schemas/pages.schema.json)");
+  AddInOrderInputOptions(*pCommand, pOptions->m_input,
+                         "Print one JSON object per page (see tools/schemas/pages.schema.json)");
   AddRecordOption(*pCommand, pOptions->m_vecRecords);
   pCommand->add_flag("--each", pOptions->m_bEach,
                      "Print the page after every insert that changes it, the changed cells "
@@ -83,8 +83,5 @@ CommandRunner AddPagesCommand(CLI::App& app, CToolContext& context) {
                        "Write every page into FILE, one self-contained HTML document with a "
                        "timeline that steps through the inserts, instead of printing them")
       ->option_text("FILE");
-  AddDirectoryOption(*pCommand, context);
-  AddVerboseOption(*pCommand, context);
-  AddQuietOption(*pCommand, context);
   return [&context, pOptions] { return RunPages(context, *pOptions); };
 }

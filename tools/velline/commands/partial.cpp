@@ -21,9 +21,7 @@ int RunPartial(CToolContext& context) {
 }  // namespace
 
 CommandRunner AddPartialCommand(CLI::App& app, CToolContext& context) {
-  CLI::App* pCommand = app.add_subcommand(
+  app.add_subcommand(
       "partial", "List the fields that may be updated partially (appendix_p), in natural order (ROW64_2 before ROW64_10)");
-  AddDirectoryOption(*pCommand, context);
-  AddVerboseOption(*pCommand, context);
   return [&context] { return RunPartial(context); };
 }

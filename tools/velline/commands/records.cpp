@@ -45,11 +45,9 @@ CommandRunner AddRecordsCommand(CLI::App& app, CToolContext& context) {
       "of each field of each record, as a subscriber's cache holds it, named from the "
       "dictionary (with --json one object per record)");
   auto pOptions = std::make_shared<CRecordsOptions>();
-  AddInputOptions(*pCommand, pOptions->m_input,
-                  "Print one JSON object per record (see tools/schemas/records.schema.json)");
+  AddInOrderInputOptions(
+      *pCommand, pOptions->m_input,
+      "Print one JSON object per record (see tools/schemas/records.schema.json)");
   AddRecordOption(*pCommand, pOptions->m_vecRecords);
-  AddDirectoryOption(*pCommand, context);
-  AddVerboseOption(*pCommand, context);
-  AddQuietOption(*pCommand, context);
   return [&context, pOptions] { return RunRecords(context, *pOptions); };
 }

@@ -115,7 +115,5 @@ CommandRunner AddSanitizeCommand(CLI::App& app, CToolContext& context) {
   pCommand->add_flag("--check", pArgs->m_bCheck,
                      "Write no rows, only FILE:LINE for each row that would change (exit status "
                      "1 when any would)");
-  AddQuietOption(*pCommand, context);
-  AddVerboseOption(*pCommand, context);
   return [&context, pArgs] { return RunSanitize(context, *pArgs); };
 }

@@ -2,7 +2,6 @@
 // messages and bytes, the records, the values and partial updates of each
 // field, and the malformed messages by kind with the first offset of each.
 #include <cstdint>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -155,12 +154,8 @@ struct CStatsOptions {
 };
 
 int RunStats(CToolContext& context, const CStatsOptions& options) {
-  const CAppendixA* pDictionary = nullptr;
-  if (!context.m_strDirectory.empty() || std::getenv("VELLINE_MARKET_DATA")) {
-    pDictionary = &context.Dictionary();
-  }
   CStatistics statistics;
-  DecodeEachMessage(context, options.m_input, pDictionary, false,
+  DecodeEachMessage(context, options.m_input, context.DictionaryIfGiven(), false,
                     [&](const CInsertMessage& message, EDecodeResult eResult,
                         CNamingDecoder& decoder) { statistics.Add(message, eResult, decoder); });
   COutput& output = StandardOutput();
@@ -181,8 +176,6 @@ CommandRunner AddStatsCommand(CLI::App& app, CToolContext& context) {
       "and the malformed messages by kind with the first place of each (exit status 1 when "
       "there is one)");
   auto pOptions = std::make_shared<CStatsOptions>();
-  AddInputOptions(*pCommand, pOptions->m_input, "Print the summary as one JSON object");
-  // One summary of everything, read in order.
-  pCommand->remove_option(FindOption(*pCommand, "--jobs"));
+  AddInOrderInputOptions(*pCommand, pOptions->m_input, "Print the summary as one JSON object");
   return [&context, pOptions] { return RunStats(context, *pOptions); };
 }

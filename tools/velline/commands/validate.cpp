@@ -92,8 +92,5 @@ CommandRunner AddValidateCommand(CLI::App& app, CToolContext& context) {
   pCommand->add_option("--type", pArgs->m_strType,
                        "Judge by this type alone: ALPHANUMERIC, INTEGER, PRICE, DATE, TIME, "
                        "TIME_SECONDS or ENUMERATED");
-  AddDirectoryOption(*pCommand, context);
-  AddVerboseOption(*pCommand, context);
-  AddQuietOption(*pCommand, context);
   return [&context, pArgs] { return RunValidate(context, *pArgs); };
 }

@@ -286,7 +286,7 @@ CommandRunner AddWatchCommand(CLI::App& app, CToolContext& context) {
       "most 1000 records (the first seen dropped, with a note) and keeps serving after the "
       "input ends, until stopped");
   auto pOptions = std::make_shared<CWatchOptions>();
-  AddInputOptions(*pCommand, pOptions->m_input, nullptr);
+  AddInOrderInputOptions(*pCommand, pOptions->m_input, nullptr);
   AddRecordOption(*pCommand, pOptions->m_vecRecords);
   pCommand->add_option("--listen", pOptions->m_strListen,
                        std::string("The address and port to serve on (default ") +
@@ -294,7 +294,5 @@ CommandRunner AddWatchCommand(CLI::App& app, CToolContext& context) {
                            ", loopback only; PORT 0 takes any free port). Any other address "
                            "lets others see the pages, and is warned about")
       ->option_text("ADDRESS:PORT");
-  AddDirectoryOption(*pCommand, context);
-  AddVerboseOption(*pCommand, context);
   return [&context, pOptions] { return RunWatch(context, *pOptions); };
 }
