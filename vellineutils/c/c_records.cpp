@@ -4,84 +4,20 @@
 #include <tuple>
 
 #include "vellineutils/c/c_interface.h"
-#include "vellineutils/feed/insert_format.h"
+#include "vellineutils/feed/insert_faults.h"
 
 namespace vu {
 namespace {
 
 using namespace insert_format;
 
-// Where the decoder stops in a message that it rejects.
-struct SDecodeError {
-  std::uint32_t nSection = VU_SECTION_NONE;
-  std::size_t nOffset = 0;  // from the message's GS
-  std::string strReason;
-};
-
-const char* SeparatorName(unsigned char ch) {
-  switch (ch) {
-    case c_chFS: return "FS";
-    case c_chGS: return "GS";
-    case c_chRS: return "RS";
-    default: return "US";
+std::uint32_t SectionCode(SFormatFault::ESection eSection) {
+  switch (eSection) {
+    case SFormatFault::eHeader: return VU_SECTION_HEADER;
+    case SFormatFault::eIdentifier: return VU_SECTION_IDENTIFIER;
+    case SFormatFault::eValue: return VU_SECTION_VALUE;
   }
-}
-
-// Follows only the separators and the counts of a message from its GS, so
-// it finds a fault in exactly the messages that the decoder rejects: a
-// section past its limit (the header's US bytes not counted; a value counted
-// from its last US or GS) or a separator where the section cannot hold it.
-SDecodeError FindDecodeError(const unsigned char* pData, std::size_t nLength) {
-  SDecodeError error;
-  std::uint32_t nSection = VU_SECTION_HEADER;
-  std::size_t nCount = 0;
-  auto fail = [&](std::size_t i, std::string strReason) {
-    error.nSection = nSection;
-    error.nOffset = i;
-    error.strReason = std::move(strReason);
-    return error;
-  };
-  for (std::size_t i = 1; i < nLength; ++i) {
-    const unsigned char ch = pData[i];
-    const bool bSeparator = ch >= c_chFS && ch <= c_chUS;
-    if (nSection == VU_SECTION_HEADER) {
-      if (nCount > c_nMaxHeader) return fail(i, "longer than 31 bytes (US not counted)");
-      if (ch == c_chFS || ch == c_chGS) {
-        return fail(i, std::string(SeparatorName(ch)) + " in the header");
-      }
-    } else if (nSection == VU_SECTION_IDENTIFIER) {
-      if (nCount > c_nMaxFieldId) return fail(i, "longer than 111 bytes");
-      if (bSeparator && ch != c_chUS) {
-        return fail(i, std::string(SeparatorName(ch)) + " in the identifier");
-      }
-    } else {
-      if (nCount > c_nMaxValue) return fail(i, "longer than 479 bytes");
-      if (ch == c_chFS) break;
-    }
-    if (ch == c_chRS) {
-      nSection = VU_SECTION_IDENTIFIER;
-      nCount = 0;
-    } else if (ch == c_chUS && nSection == VU_SECTION_IDENTIFIER) {
-      nSection = VU_SECTION_VALUE;
-      nCount = 0;
-    } else if (nSection == VU_SECTION_VALUE && (ch == c_chUS || ch == c_chGS)) {
-      nCount = 0;
-    } else if (ch != c_chUS) {
-      ++nCount;
-    }
-  }
-  return error;
-}
-
-// The header from the GS up to the first RS, FS or GS, its US bytes left out.
-std::string HeaderOf(const unsigned char* pData, std::size_t nLength) {
-  std::string strHeader;
-  for (std::size_t i = 1; i < nLength; ++i) {
-    const unsigned char ch = pData[i];
-    if (ch == c_chRS || ch == c_chFS || ch == c_chGS) break;
-    if (ch != c_chUS) strHeader += static_cast<char>(ch);
-  }
-  return strHeader;
+  return VU_SECTION_NONE;
 }
 
 // The text of one call stays within 32-bit offsets: a message may add up to
@@ -157,9 +93,10 @@ void CDecodeRecorder::Record(const unsigned char* pData, std::size_t nStart, std
   message.length = static_cast<std::uint32_t>(nEnd - nStart);
   const unsigned char* pMessage = pData + nGS;
   const std::uint32_t nLength = static_cast<std::uint32_t>(nEnd - nGS);
-  const std::string strHeader = HeaderOf(pMessage, nLength);
-  Join(m_strHeaders, m_vecMessages.empty(), c_chUS, strHeader.data(), strHeader.size());
-  std::tie(message.header_start, message.header_end) = Append(strHeader.data(), strHeader.size());
+  ReadHeader(std::string_view(reinterpret_cast<const char*>(pMessage), nLength), m_strHeader);
+  Join(m_strHeaders, m_vecMessages.empty(), c_chUS, m_strHeader.data(), m_strHeader.size());
+  std::tie(message.header_start, message.header_end) =
+      Append(m_strHeader.data(), m_strHeader.size());
   message.first_field = static_cast<std::uint32_t>(m_vecFields.size());
   const std::pair<bool, const char*> decoded = fnDecode(pMessage, nLength);
   message.end_field = static_cast<std::uint32_t>(m_vecFields.size());
@@ -168,11 +105,13 @@ void CDecodeRecorder::Record(const unsigned char* pData, std::size_t nStart, std
     bOnlyValues = m_vecFields[i].kind == VU_FIELD_VALUE;
   }
   if (!decoded.first) {
-    const SDecodeError error = FindDecodeError(pMessage, nLength);
-    message.error_section = error.nSection;
-    message.error_offset = static_cast<std::uint32_t>(nGS - nStart + error.nOffset);
-    std::tie(message.reason_start, message.reason_end) =
-        Append(error.strReason.data(), error.strReason.size());
+    SFormatFault fault;
+    if (FindFormatFault(pMessage, nLength, fault)) {
+      message.error_section = SectionCode(fault.eSection);
+      message.error_offset = static_cast<std::uint32_t>(nGS - nStart + fault.nOffset);
+      std::tie(message.reason_start, message.reason_end) =
+          Append(fault.strReason.data(), fault.strReason.size());
+    }
   }
   std::tie(message.log_start, message.log_end) =
       Append(decoded.second, std::strlen(decoded.second));

@@ -63,6 +63,7 @@ class CDecodeRecorder {
   std::vector<vu_decoded_piece> m_vecPieces;
   std::string m_strText;
   std::string m_strHeaders;  // joined by US
+  std::string m_strHeader;   // the header of the message being recorded
   std::string m_strIds;      // joined by US
   std::string m_strValues;   // joined by RS, while m_bValuesJoined
   bool m_bValuesJoined = true;

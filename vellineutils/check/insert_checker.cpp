@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "vellineutils/check/field_lookup.h"
-#include "vellineutils/feed/insert_format.h"
+#include "vellineutils/feed/insert_faults.h"
 #include "vellineutils/feed/kest_velline_decoder.h"
 #include "vellineutils/norv/singleton.h"
 #include "vellineutils/page/page_row_update.h"
@@ -43,22 +43,6 @@ std::string SanitizerChanges(const std::string& strBefore, const std::string& st
   if (bUpperCased && bReplaced) strText += ", ";
   if (bReplaced) strText += "bytes outside the page character set become '?'";
   return strText;
-}
-
-// The header of a message into `strHeader`: its bytes from GS to the first
-// separator that ends it, without US.
-void ReadHeader(const unsigned char* pData, std::uint32_t nLength, std::string& strHeader) {
-  strHeader.clear();
-  std::uint32_t i = 0;
-  while (i < nLength && pData[i] != insert_format::c_chGS) ++i;
-  for (++i; i < nLength; ++i) {
-    const unsigned char ch = pData[i];
-    if (ch == insert_format::c_chFS || ch == insert_format::c_chGS ||
-        ch == insert_format::c_chRS) {
-      break;
-    }
-    if (ch != insert_format::c_chUS) strHeader += static_cast<char>(ch);
-  }
 }
 
 class CCheckingDecoder;
@@ -290,7 +274,10 @@ bool CInsertChecker::CheckInsert(const unsigned char* pData, std::uint32_t nLeng
                                  const CVellineParser& parser) {
   SInsertCheckState& state = *m_pState;
   // The header only names the page in the sanitizer's warnings.
-  if (state.bSanitizerWarnings) ReadHeader(pData, nLength, state.strPage);
+  if (state.bSanitizerWarnings) {
+    insert_format::ReadHeader(
+        std::string_view(reinterpret_cast<const char*>(pData), nLength), state.strPage);
+  }
   state.Reset();
   if (!state.pDecoder) state.pDecoder.reset(new CCheckingDecoder(state));
   if (state.pDecoder->Decode(pData, nLength, parser)) return true;

@@ -184,19 +184,19 @@ class CMessageChecker {
     const CDecodeError* pError = decoder.Error();
     const CDecodedField* pField = nullptr;
     std::string strLabel = "header";
-    if (pError && pError->m_eSection == CDecodeError::eValue && decoder.LastField()) {
+    if (pError && pError->eSection == CDecodeError::eValue && decoder.LastField()) {
       pField = decoder.LastField();
       strLabel = FieldLabel(*pField);
-    } else if (pError && pError->m_eSection == CDecodeError::eIdentifier) {
-      strLabel = "field " + std::to_string(pError->m_nField);
+    } else if (pError && pError->eSection == CDecodeError::eIdentifier) {
+      strLabel = "field " + std::to_string(pError->nField);
     }
     CFinding& finding =
-        Begin(pField, strLabel, message.m_nBytesOffset + (pError ? pError->m_nOffset : 0));
+        Begin(pField, strLabel, message.m_nBytesOffset + (pError ? pError->nOffset : 0));
     finding.m_szKind = "decode_error";
     if (pError) {
-      finding.m_strText = std::string("decode error in the ") + SectionName(pError->m_eSection) +
-                          " at byte " + std::to_string(message.m_nBytesOffset + pError->m_nOffset);
-      finding.m_strExplanation = pError->m_strReason;
+      finding.m_strText = std::string("decode error in the ") + SectionName(pError->eSection) +
+                          " at byte " + std::to_string(message.m_nBytesOffset + pError->nOffset);
+      finding.m_strExplanation = pError->strReason;
     } else {
       finding.m_strText = "decode error";
     }

@@ -200,11 +200,11 @@ void WriteMessageMembers(CJsonWriter& json, const CInsertMessage& message,
   } else if (const CDecodeError* pError = decoder.Error()) {
     json.BeginObject();
     json.Key("section");
-    json.String(SectionName(pError->m_eSection));
+    json.String(SectionName(pError->eSection));
     json.Key("offset");
-    json.Number(static_cast<std::int64_t>(message.m_nBytesOffset + pError->m_nOffset));
+    json.Number(static_cast<std::int64_t>(message.m_nBytesOffset + pError->nOffset));
     json.Key("reason");
-    json.String(pError->m_strReason);
+    json.String(pError->strReason);
     json.EndObject();
   } else {
     json.Null();

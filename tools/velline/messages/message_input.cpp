@@ -5,14 +5,12 @@
 
 #include "io/input_stream.h"
 #include "io/progress.h"
-#include "vellineutils/feed/insert_format.h"
+#include "vellineutils/feed/insert_faults.h"
 
 namespace {
 
 constexpr char c_chFS = static_cast<char>(insert_format::c_chFS);
 constexpr char c_chGS = static_cast<char>(insert_format::c_chGS);
-using insert_format::c_chRS;
-using insert_format::c_chUS;
 
 bool IsHexTextByte(unsigned char ch) {
   return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F') ||
@@ -417,18 +415,8 @@ CTextPlace TextPlaceOf(const CInsertMessage& message, std::size_t nOffset) {
 }
 
 std::string HeaderText(std::string_view message) {
-  const std::size_t nGS = message.find(c_chGS);
-  if (nGS == std::string_view::npos) return std::string();
-  std::size_t nEnd = nGS + 1;
-  bool bHasUS = false;
-  for (; nEnd < message.size(); ++nEnd) {
-    const char ch = message[nEnd];
-    if (ch == c_chFS || ch == c_chGS || ch == static_cast<char>(c_chRS)) break;
-    bHasUS |= ch == static_cast<char>(c_chUS);
-  }
-  std::string strHeader(message.substr(nGS + 1, nEnd - nGS - 1));
-  if (bHasUS) strHeader.erase(std::remove(strHeader.begin(), strHeader.end(), c_chUS),
-                              strHeader.end());
+  std::string strHeader;
+  insert_format::ReadHeader(message, strHeader);
   return strHeader;
 }
 

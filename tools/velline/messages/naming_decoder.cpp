@@ -14,27 +14,9 @@ using insert_format::c_chGS;
 using insert_format::c_chRS;
 using insert_format::c_chUS;
 
-// The most bytes each section may count: the decoder's own limits.
-constexpr std::size_t c_nLongestHeader = insert_format::c_nMaxHeader;
-constexpr std::size_t c_nLongestIdentifier = insert_format::c_nMaxFieldId;
-constexpr std::size_t c_nLongestValue = insert_format::c_nMaxValue;
-
 // FS, GS, RS and US.
 constexpr char c_szSeparators[] = {static_cast<char>(c_chFS), static_cast<char>(c_chGS),
                                     static_cast<char>(c_chRS), static_cast<char>(c_chUS), '\0'};
-
-const char* SeparatorName(unsigned char ch) {
-  return ch == c_chFS ? "FS" : ch == c_chGS ? "GS" : ch == c_chRS ? "RS" : "US";
-}
-
-bool Fail(CDecodeError::ESection eSection, std::size_t nOffset, std::size_t nField,
-          std::string strReason, CDecodeError& error) {
-  error.m_eSection = eSection;
-  error.m_nOffset = nOffset;
-  error.m_nField = nField;
-  error.m_strReason = std::move(strReason);
-  return true;
-}
 
 }  // namespace
 
@@ -45,64 +27,6 @@ const char* SectionName(CDecodeError::ESection eSection) {
     case CDecodeError::eValue: return "value";
   }
   return "";
-}
-
-bool FindDecodeError(std::string_view bytes, CDecodeError& error) {
-  std::size_t i = bytes.find(static_cast<char>(c_chGS));
-  if (i == std::string_view::npos) return false;
-  CDecodeError::ESection eSection = CDecodeError::eHeader;
-  std::size_t nCount = 0;
-  std::size_t nField = 0;
-  for (++i; i < bytes.size(); ++i) {
-    const unsigned char ch = static_cast<unsigned char>(bytes[i]);
-    const bool bSeparator = ch >= c_chFS && ch <= c_chUS;
-    switch (eSection) {
-      case CDecodeError::eHeader:
-        if (nCount == c_nLongestHeader + 1) {
-          return Fail(eSection, i, 0, "longer than 31 bytes (US not counted)", error);
-        }
-        if (ch == c_chRS) {
-          eSection = CDecodeError::eIdentifier;
-          nCount = 0;
-          ++nField;
-        } else if (ch == c_chFS || ch == c_chGS) {
-          return Fail(eSection, i, 0, std::string(SeparatorName(ch)) + " in the header", error);
-        } else if (ch != c_chUS) {
-          ++nCount;
-        }
-        break;
-      case CDecodeError::eIdentifier:
-        if (nCount == c_nLongestIdentifier + 1) {
-          return Fail(eSection, i, nField, "longer than 111 bytes", error);
-        }
-        if (ch == c_chUS) {
-          eSection = CDecodeError::eValue;
-          nCount = 0;
-        } else if (bSeparator) {
-          return Fail(eSection, i, nField, std::string(SeparatorName(ch)) + " in the identifier",
-                      error);
-        } else {
-          ++nCount;
-        }
-        break;
-      case CDecodeError::eValue:
-        if (nCount == c_nLongestValue + 1) {
-          return Fail(eSection, i, nField, "longer than 479 bytes", error);
-        }
-        if (ch == c_chFS) return false;
-        if (ch == c_chRS) {
-          eSection = CDecodeError::eIdentifier;
-          nCount = 0;
-          ++nField;
-        } else if (ch == c_chUS || ch == c_chGS) {
-          nCount = 0;
-        } else {
-          ++nCount;
-        }
-        break;
-    }
-  }
-  return false;
 }
 
 void CFieldLocator::Reset(std::string_view bytes) {
@@ -158,7 +82,9 @@ bool CNamingDecoder::Decode(std::string_view message, const CVellineParser& pars
   EnableProtocolLogging(m_bProtocolLog);
   const bool bDecoded = ParseInsert(reinterpret_cast<const unsigned char*>(message.data()),
                                     static_cast<std::uint32_t>(message.size()), &parser);
-  m_bError = !bDecoded && FindDecodeError(message, m_error);
+  m_bError = !bDecoded && insert_format::FindFormatFault(
+                              reinterpret_cast<const unsigned char*>(message.data()),
+                              message.size(), m_error);
   return bDecoded;
 }
 
@@ -260,16 +186,16 @@ const std::string& CNamingDecoder::LookupFieldName(const std::string& strFieldId
 std::string DecodeErrorText(const CInsertMessage& message, const CNamingDecoder& decoder) {
   const CDecodeError* pError = decoder.Error();
   if (!pError) return "decode error";
-  std::string strText = std::string("decode error in the ") + SectionName(pError->m_eSection);
-  if (pError->m_nField != 0) {
-    strText += " of field " + std::to_string(pError->m_nField);
-    if (pError->m_eSection == CDecodeError::eValue && decoder.FieldCount() == pError->m_nField) {
+  std::string strText = std::string("decode error in the ") + SectionName(pError->eSection);
+  if (pError->nField != 0) {
+    strText += " of field " + std::to_string(pError->nField);
+    if (pError->eSection == CDecodeError::eValue && decoder.FieldCount() == pError->nField) {
       const CDecodedField& field = *decoder.LastField();
       strText += " (" + Printable(field.m_pItem ? field.m_pItem->strName : field.m_strId) + ")";
     }
   }
-  return strText + " at byte " + std::to_string(message.m_nBytesOffset + pError->m_nOffset) +
-         ": " + pError->m_strReason;
+  return strText + " at byte " + std::to_string(message.m_nBytesOffset + pError->nOffset) +
+         ": " + pError->strReason;
 }
 
 std::function<void(const CInsertMessage&)> MakeDecodingHandler(

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <vellineutils/vellineutils.h>
+#include <vellineutils/feed/insert_faults.h>
 
 #include "messages/message_input.h"
 
@@ -34,25 +35,11 @@ struct CDecodedField {
 };
 
 // Where a decode failed: the section, the byte at which the decoder
-// stopped, and why.
-struct CDecodeError {
-  enum ESection { eHeader, eIdentifier, eValue };
-  ESection m_eSection = eHeader;
-  std::size_t m_nOffset = 0;  // in the bytes given to the decoder
-  std::size_t m_nField = 0;   // the field, counted from 1; 0 in the header
-  std::string m_strReason;    // "longer than 479 bytes", "RS in the identifier"
-};
+// stopped (in the bytes given to it), and why.
+using CDecodeError = insert_format::SFormatFault;
 
 // "header", "identifier" or "value".
 const char* SectionName(CDecodeError::ESection eSection);
-
-// The first byte of `bytes` (a message from its GS) that the insert format
-// forbids where it stands: a section that passes its limit (31 header bytes
-// other than US, 111 identifier bytes, 479 value bytes since the last US or
-// GS) or a separator out of place. Only separators and counts are followed,
-// so this holds for exactly the messages that the library's decoder
-// rejects; for any other message it returns false.
-bool FindDecodeError(std::string_view bytes, CDecodeError& error);
 
 // Finds where the fields of a message stand by its separators: field N's
 // identifier follows the Nth RS after the GS, and its value the first US
