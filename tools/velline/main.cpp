@@ -147,7 +147,7 @@ std::vector<std::string> MoveGlobalOptions(const CommandList& commands,
   }
   if (vecArgs[i] == "help") {
     // `velline help [SUBCOMMAND]`: the help of the tool or of the subcommand.
-    if (i + 1 == vecArgs.size()) return {"--help"};
+    if (i + 1 == vecArgs.size() || vecArgs[i + 1] == "help") return {"--help"};
     if (!FindCommand(commands, vecArgs[i + 1])) {
       throw CToolError("unknown subcommand '" + vecArgs[i + 1] + "'" +
                        Suggestion(commands, vecArgs[i + 1]) + " (see velline --help)");

@@ -1,5 +1,7 @@
 // velline pages: the inserts replayed in order into the pages their
 // records are, each page shown as its subscribers see it.
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -32,7 +34,7 @@ void WriteHtml(const std::string& strFile, const std::string& strDocument) {
   std::ofstream file(strFile, std::ios::binary | std::ios::trunc);
   file << strDocument;
   file.close();
-  if (!file) throw CToolError(strFile + ": cannot be written");
+  if (!file) throw CToolError(strFile + ": cannot be written: " + std::strerror(errno));
 }
 
 int RunPages(CToolContext& context, const CPagesOptions& options) {
@@ -59,7 +61,8 @@ int RunPages(CToolContext& context, const CPagesOptions& options) {
       if (record.m_image.GetPage()) WritePage(options, record, std::string());
     }
   }
-  return c_nExitOk;
+  // A malformed message is bad data, as for decode and records.
+  return context.HadMessageFault() ? c_nExitFound : c_nExitOk;
 }
 
 }  // namespace

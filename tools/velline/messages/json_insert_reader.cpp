@@ -41,7 +41,8 @@ std::string BytesOf(const Json& object, const std::string& strWhat) {
     return BytesOfHex(pHex->get<std::string>(), strWhat);
   }
   const Json* pText = Member(object, "text");
-  if (!pText || !pText->is_string()) throw CBadJson{strWhat + " has neither hex nor text"};
+  if (!pText) throw CBadJson{strWhat + " has neither hex nor text"};
+  if (!pText->is_string()) throw CBadJson{"the text of " + strWhat + " is not a string"};
   return pText->get<std::string>();
 }
 
