@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "vellineutils/config/line_problem.h"
 #include "vellineutils/dictionary/string_tokenizer.h"
 #include "vellineutils/norv/text.h"
 
@@ -74,6 +75,45 @@ SItemTokens CutItemLine(std::string_view svLine) {
   tokens.svLength = tokenizer.NextTokenView(" ");
   tokens.svName = norv::StringStrip(tokens.svName, norv::String::eStripBoth, ' ');
   return tokens;
+}
+
+// A token as the problem of its line shows it: a backslash as \\, a byte
+// outside 0x20-0x7E as \xNN.
+std::string ShownToken(std::string_view svToken) {
+  static const char c_achHex[] = "0123456789ABCDEF";
+  std::string strShown;
+  for (const char ch : svToken) {
+    const unsigned char uch = static_cast<unsigned char>(ch);
+    if (ch == '\\') {
+      strShown += "\\\\";
+    } else if (uch >= 0x20 && uch <= 0x7E) {
+      strShown += ch;
+    } else {
+      strShown += "\\x";
+      strShown += c_achHex[uch >> 4];
+      strShown += c_achHex[uch & 0x0F];
+    }
+  }
+  return strShown;
+}
+
+// The FID and the length of a definition line; what the line lacks is noted
+// as its problem before the conversion's error passes on.
+void ConvertNumbers(const CAppendixA& dictionary, const SItemTokens& tokens, std::int32_t& nFid,
+                    std::int32_t& nLength) {
+  try {
+    nFid = ToInt32(tokens.svFid);
+    nLength = ToInt32(tokens.svLength);
+  } catch (const std::logic_error& e) {
+    const bool bRange = dynamic_cast<const std::out_of_range*>(&e) != nullptr;
+    vu_config::NoteLineProblem(
+        dictionary, std::string(bRange ? "the FID or the length lies beyond 32 bits"
+                                       : "a field definition needs a number as its FID and its "
+                                         "length") +
+                        ", here \"" + ShownToken(tokens.svFid) + "\" and \"" +
+                        ShownToken(tokens.svLength) + "\"");
+    throw;
+  }
 }
 
 // Fills `item` from the tokens; the FID is converted before the length, so
@@ -155,8 +195,9 @@ void CAppendixA::IndexLastItem(const Appendix_AItem& item) {
 void CAppendixA::ParseLine(const std::string& strLine) {
   if (strLine[0] == '!') return;
   const SItemTokens tokens = CutItemLine(strLine);
-  const std::int32_t nFid = ToInt32(tokens.svFid);
-  const std::int32_t nLength = ToInt32(tokens.svLength);
+  std::int32_t nFid = 0;
+  std::int32_t nLength = 0;
+  ConvertNumbers(*this, tokens, nFid, nLength);
   if (nFid == 0) return;
   Appendix_AItem& item = m_items.emplace_back();
   FillItem(tokens, nFid, nLength, item);

@@ -61,9 +61,12 @@ class VELLINEUTILS_API CAppendixA : public CMarketDataConfigurationFile,
 
   // Reads the file named by UseCustomFileName (default "appendix_a") from the
   // market data directory. With no directory or no file the dictionary is
-  // empty (the cause is logged). A line whose FID or length holds no number,
-  // or one outside 32 bits, raises std::invalid_argument or std::out_of_range;
-  // running out of memory raises std::bad_alloc, never a shorter dictionary.
+  // empty (the cause is logged and in GetLastReading()); a line longer than
+  // c_nMaxLineLength is left out. A line whose FID or length holds no
+  // number, or one outside 32 bits, raises std::invalid_argument or
+  // std::out_of_range, and GetLastReadingOnThisThread() names the line and
+  // its pieces; running out of memory raises std::bad_alloc, never a
+  // shorter dictionary.
   CAppendixA();
   ~CAppendixA() override;
 
