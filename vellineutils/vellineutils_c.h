@@ -70,6 +70,7 @@
 #include <stdint.h>
 
 #include "vellineutils/export.h"
+#include "vellineutils/version.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -110,6 +111,12 @@ typedef struct vu_error {
  * library that was built; zero-terminated, static, valid while the library is
  * loaded. A foreign caller compares it with the version it was written for. */
 VELLINEUTILS_API const char* vu_version(void);
+
+/* The same version as a number, VELLINEUTILS_VERSION_NUMBER of
+ * <vellineutils/version.h>: MAJOR * 1000000 + MINOR * 1000 + PATCH. A caller
+ * written for MAJOR.MINOR takes a library of the same MAJOR and the same or a
+ * later MINOR. */
+VELLINEUTILS_API uint32_t vu_version_number(void);
 
 /* ---- Logging and time -------------------------------------------------- */
 

@@ -1160,6 +1160,10 @@ static void test_checking(const char* directory) {
 static void test_errors(void) {
   /* The loaded library names the version of the headers it was built with. */
   CHECK(strcmp(vu_version(), VELLINEUTILS_VERSION_STRING) == 0);
+  CHECK(vu_version_number() == VELLINEUTILS_VERSION_NUMBER);
+  CHECK(VELLINEUTILS_VERSION_NUMBER == VELLINEUTILS_VERSION_MAJOR * 1000000 +
+                                           VELLINEUTILS_VERSION_MINOR * 1000 +
+                                           VELLINEUTILS_VERSION_PATCH);
   const vu_dictionary* dictionary = NULL;
   vu_parser* parser = NULL;
   char buffer[4];

@@ -110,6 +110,8 @@ extern "C" {
 
 const char* vu_version(void) { return VELLINEUTILS_VERSION_STRING; }
 
+uint32_t vu_version_number(void) { return VELLINEUTILS_VERSION_NUMBER; }
+
 vu_status vu_set_log_sink(vu_log_sink fnSink, void* pUserData, vu_error* pError) {
   return vu::Guard(pError, [&]() -> vu_status {
     norv::LogSink fnCppSink;
