@@ -53,9 +53,10 @@
  * once: dictionary lookups, the operations of one parser (except
  * vu_parser_set_use_two_byte_csi), different decoders, encoders, page row
  * updates and checkers (each used by one thread at a time), the validators,
- * the sanitizer, the library's logging and vu_set_log_sink. The log sink is called one line
- * at a time under one lock for the process; it may call into the library, but
- * must not wait for another thread that logs. These must run on one thread
+ * the sanitizer, vu_last_reading, the library's logging and vu_set_log_sink.
+ * The log sink is called one line at a time under one lock for the process;
+ * it may call into the library, but must not wait for another thread that
+ * logs. These must run on one thread
  * while no other thread uses the library: vu_setup, the
  * _use_custom_file_name functions, the first _instance call and every
  * _destroy_instance of the dictionary and of the partial-update list, the
@@ -70,6 +71,7 @@
 #include <stdint.h>
 
 #include "vellineutils/export.h"
+#include "vellineutils/version.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -87,8 +89,11 @@ enum {
   VU_ERROR_CONVERSION = 4, /* a number in a file or text could not be read */
   VU_ERROR_REFUSED = 5,    /* the encoder refused what it cannot write */
   VU_ERROR_INTERNAL = 6,   /* any other failure inside the library */
-  VU_ERROR_STATE = 7       /* a call made where it is not allowed (from inside a
+  VU_ERROR_STATE = 7,      /* a call made where it is not allowed (from inside a
                             * callback that may not make it); nothing changed */
+  VU_ERROR_FILE = 8        /* a configuration file or the market data directory
+                            * could not be read, or a line of the file; the
+                            * message names the path (and the line) */
 };
 
 #define VU_ERROR_MESSAGE_SIZE 512
@@ -107,6 +112,12 @@ typedef struct vu_error {
  * library that was built; zero-terminated, static, valid while the library is
  * loaded. A foreign caller compares it with the version it was written for. */
 VELLINEUTILS_API const char* vu_version(void);
+
+/* The same version as a number, VELLINEUTILS_VERSION_NUMBER of
+ * <vellineutils/version.h>: MAJOR * 1000000 + MINOR * 1000 + PATCH. A caller
+ * written for MAJOR.MINOR takes a library of the same MAJOR and the same or a
+ * later MINOR. */
+VELLINEUTILS_API uint32_t vu_version_number(void);
 
 /* ---- Logging and time -------------------------------------------------- */
 
@@ -139,8 +150,39 @@ VELLINEUTILS_API vu_status vu_set_calendar_clock(vu_calendar_clock clock, void* 
 /* Sets the market data directory, once per process: the first non-empty
  * directory is kept, later calls change nothing. The bytes reach the file
  * system as the C++ interface passes them (on Windows: in the ANSI code
- * page). */
+ * page). A non-empty text that names no directory (nothing there, or a
+ * file) gives VU_ERROR_FILE, naming it, and is not kept, so that a later
+ * call may still set the right one. */
 VELLINEUTILS_API vu_status vu_setup(const char* directory, size_t length, vu_error* error);
+
+/* How a reading of a configuration file went, as the calls that read or find
+ * the dictionary and the partial-update list report it. */
+enum {
+  VU_READING_NONE = 0,         /* no reading was made */
+  VU_READING_READ = 1,         /* read; lines_left_out lines could not be */
+  VU_READING_NO_DIRECTORY = 2, /* no market data directory is set */
+  VU_READING_MISSING = 3,      /* the file does not exist */
+  VU_READING_NOT_REGULAR = 4,  /* a directory, a FIFO, a device: not read */
+  VU_READING_UNREADABLE = 5,   /* the file does not open or cannot be read */
+  VU_READING_LINE_ERROR = 6    /* a line that holds no number ended the reading */
+};
+
+typedef struct vu_reading {
+  int outcome;             /* a VU_READING_ value */
+  uint64_t line;           /* the first line left out, or the line that ended the
+                            * reading, from 1 with empty lines; 0 for none */
+  uint64_t lines_left_out; /* lines longer than 1048576 bytes, left out */
+} vu_reading;
+
+enum { VU_FILE_DICTIONARY = 0, VU_FILE_PARTIAL_LIST = 1 };
+
+/* What the last call that reported on the file `file` (a VU_FILE_ value) said
+ * of its reading: vu_dictionary_instance, vu_partial_list_instance,
+ * vu_partial_list_parse_file, vu_checker_create. The path read goes to the
+ * caller's (path, size) as every text result does. VU_READING_NONE and the
+ * empty path before any such call. */
+VELLINEUTILS_API vu_status vu_last_reading(int file, vu_reading* reading, char* path, size_t size,
+                                           size_t* path_length, vu_error* error);
 
 /* Name the file that the dictionary, or the partial-update list, created from
  * now on reads (defaults "appendix_a" and "appendix_p"). */
@@ -182,11 +224,18 @@ typedef struct vu_field {
 } vu_field;
 
 /* The process-wide dictionary, created on the first call, which reads its
- * file; with no directory or no file it is empty (the cause is logged), as it
- * is when the path names no regular file (a FIFO, a device: never waited
- * for) or a line is longer than 1048576 bytes. A line whose FID or length
- * holds no 32-bit number gives VU_ERROR_CONVERSION and no dictionary, running
- * out of memory VU_ERROR_MEMORY and no dictionary; a later call tries again. */
+ * file. Every call reports how that reading went: VU_ERROR_FILE, its message
+ * naming the path, when no directory is set, the file is missing, the path
+ * names no regular file (a FIFO, a device: never waited for) or the file
+ * cannot be read, with *dictionary set all the same to the dictionary,
+ * empty; and when lines longer than 1048576 bytes were left out (the message
+ * names the first, "PATH:LINE: ..."), the other lines read. The cause is
+ * logged as well. vu_last_reading tells the same as numbers;
+ * vu_dictionary_destroy_instance and a new call read the file again. A line
+ * whose FID or length holds no 32-bit number gives VU_ERROR_CONVERSION, the
+ * message "PATH:LINE: ..." naming what the line lacks, and no dictionary;
+ * running out of memory VU_ERROR_MEMORY and no dictionary; a later call
+ * tries again. */
 VELLINEUTILS_API vu_status vu_dictionary_instance(const vu_dictionary** dictionary,
                                                   vu_error* error);
 
@@ -301,9 +350,11 @@ VELLINEUTILS_API vu_status vu_dictionary_for_each(const vu_dictionary* dictionar
 typedef struct vu_partial_list vu_partial_list;
 typedef struct vu_notifier vu_notifier;
 
-/* The process-wide list, created on the first call, which reads its file;
- * with no directory or no file it is empty (the cause is logged), as it is
- * for no regular file or a line longer than 1048576 bytes. Running out of
+/* The process-wide list, created on the first call, which reads its file.
+ * Every call reports how the last reading of the list went, as
+ * vu_dictionary_instance does: VU_ERROR_FILE for no directory, a missing,
+ * irregular or unreadable file (*list set all the same, the list as it
+ * stands) and for lines longer than 1048576 bytes, left out. Running out of
  * memory gives VU_ERROR_MEMORY and no list; a later call tries again. */
 VELLINEUTILS_API vu_status vu_partial_list_instance(vu_partial_list** list, vu_error* error);
 
@@ -319,9 +370,11 @@ VELLINEUTILS_API vu_status vu_partial_list_is_partial(const vu_partial_list* lis
 
 /* Reads the file again: names that are new are reported as added while the
  * file is read, names no longer there as removed afterwards. *read is 0 when
- * the reading could not start (no directory, no file, no regular file, a
- * line longer than 1048576 bytes); nothing changes then. Running out of
- * memory gives VU_ERROR_MEMORY, never *read 0; names not reached stay.
+ * the reading could not start (no directory, no file, no regular file);
+ * nothing changes then. A line longer than 1048576 bytes is left out. *read
+ * 0 is no error of the call; vu_last_reading tells how the reading went.
+ * Running out of memory gives VU_ERROR_MEMORY, never *read 0; names not
+ * reached stay.
  * Called from inside a callback of the list's notifier, the reading is
  * refused with VU_ERROR_STATE and nothing changes. */
 VELLINEUTILS_API vu_status vu_partial_list_parse_file(vu_partial_list* list, int* read,
@@ -853,8 +906,9 @@ typedef struct vu_check_problem {
 } vu_check_problem;
 
 /* A checker of the dictionary and the partial-update list that the process
- * holds; the first checker (or other first use) reads their files, with the
- * errors of vu_dictionary_instance. No problems yet, no page name. */
+ * holds; the first checker (or other first use) reads their files. The
+ * errors of vu_dictionary_instance and vu_partial_list_instance (the
+ * dictionary's first) give no checker. No problems yet, no page name. */
 VELLINEUTILS_API vu_status vu_checker_create(vu_checker** checker, vu_error* error);
 VELLINEUTILS_API void vu_checker_destroy(vu_checker* checker);
 

@@ -12,10 +12,11 @@ identifiers come back as ``str`` decoded from UTF-8 with
 as ``bytes``.
 
 Every exception of the package derives from :class:`VellineError`; those
-for bad values derive from ValueError too, a missing market data file from
-FileNotFoundError. An exception raised in a callback that the library runs
-(a notifier, a clock, a ``field_name`` lookup, a log handler) is raised by
-the call that ran it, once the library has returned.
+for bad values derive from ValueError too, a market data file that cannot
+be read from OSError (a missing one from FileNotFoundError). An exception
+raised in a callback that the library runs (a notifier, a clock, a
+``field_name`` lookup, a log handler) is raised by the call that ran it,
+once the library has returned.
 
 The library logs through ``logging.getLogger("vellineutils")``, which has a
 NullHandler: nothing reaches standard error unless the application
@@ -34,8 +35,9 @@ the library.
 """
 
 from ._native import VERSION as __version__
-from ._errors import (ArgumentError, ClosedError, ConversionError, DictionaryFileError,
-                      EncoderRefusal, MissingFileError, Refusal, Status, VellineError)
+from ._errors import (ArgumentError, ClosedError, ConfigurationFileError, ConversionError,
+                      DictionaryFileError, EncoderRefusal, MissingFileError, Refusal, Status,
+                      VellineError)
 from ._support import route_logging, set_calendar_clock
 from ._config import (Dictionary, Field, FieldType, PartialList, destroy_dictionary,
                       destroy_partial_list, dictionary, partial_list, setup,
@@ -49,7 +51,7 @@ from ._encode import Encoder, PageUpdate, SanitizedBytes, SanitizedText, page_up
 __all__ = [
     "__version__",
     "VellineError", "ArgumentError", "ConversionError", "DictionaryFileError",
-    "MissingFileError", "EncoderRefusal", "ClosedError", "Status", "Refusal",
+    "ConfigurationFileError", "MissingFileError", "EncoderRefusal", "ClosedError", "Status", "Refusal",
     "route_logging", "set_calendar_clock",
     "setup", "use_custom_file_names", "FieldType", "Field", "Dictionary", "dictionary",
     "destroy_dictionary", "PartialList", "partial_list", "destroy_partial_list",

@@ -192,32 +192,18 @@ _LEVELS = {0: logging.ERROR, 1: logging.WARNING, 2: logging.DEBUG}
 
 class _Sink:
     """The one sink the package installs, at import, for the module's life:
-    each line goes to the logger, and to the capture of a call running on the
-    same thread that asked for its lines (reading a configuration file, which
-    tells a missing file only in the log)."""
+    each line goes to the logger."""
 
     def __init__(self) -> None:
         self.logger = LOGGER
-        self.local = threading.local()
         self.callback = _native.LOG_SINK(self._on_line)
 
     def _on_line(self, user_data: Any, level: int, line: Any, length: int) -> None:
         try:
             line_text = ctypes.string_at(line, length).decode("utf-8", "replace")
-            lines = getattr(self.local, "lines", None)
-            if lines is not None:
-                lines.append(line_text)
             self.logger.log(_LEVELS.get(level, logging.ERROR), "%s", line_text)
         except BaseException as error:
             defer(error)
-
-    def start_capture(self) -> List[str]:
-        lines: List[str] = []
-        self.local.lines = lines
-        return lines
-
-    def stop_capture(self) -> None:
-        self.local.lines = None
 
 
 sink = _Sink()

@@ -281,8 +281,9 @@ static void test_partial_list(void) {
   CHECK_OK(vu_partial_list_is_partial(list, TEXT("CHARLIE"), &flag, &error));
   CHECK(flag == 1);
 
+  /* A new list without its file is empty, and says why. */
   vu_partial_list_destroy_instance();
-  CHECK_OK(vu_partial_list_instance(&list, &error));
+  CHECK(vu_partial_list_instance(&list, &error) == VU_ERROR_FILE);
   CHECK_OK(vu_partial_list_is_partial(list, TEXT("CHARLIE"), &flag, &error));
   CHECK(flag == 0);
   vu_partial_list_destroy_instance();
@@ -1159,6 +1160,10 @@ static void test_checking(const char* directory) {
 static void test_errors(void) {
   /* The loaded library names the version of the headers it was built with. */
   CHECK(strcmp(vu_version(), VELLINEUTILS_VERSION_STRING) == 0);
+  CHECK(vu_version_number() == VELLINEUTILS_VERSION_NUMBER);
+  CHECK(VELLINEUTILS_VERSION_NUMBER == VELLINEUTILS_VERSION_MAJOR * 1000000 +
+                                           VELLINEUTILS_VERSION_MINOR * 1000 +
+                                           VELLINEUTILS_VERSION_PATCH);
   const vu_dictionary* dictionary = NULL;
   vu_parser* parser = NULL;
   char buffer[4];
@@ -1201,6 +1206,140 @@ static void test_errors(void) {
   }
   vu_parser_destroy(parser);
   vu_dictionary_destroy_instance();
+}
+
+/* ---- Reading errors ---- */
+
+/* The market data directory "." as the library stores it. */
+#if defined(_WIN32)
+#define HERE ".\\"
+#else
+#define HERE "./"
+#endif
+
+static int starts_with(const char* text, const char* prefix) {
+  return strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
+/* A file of `head`, then a line of 10 MB without a line feed. */
+static void write_with_long_line(const char* name, const char* head) {
+  const size_t size = (size_t)10 << 20;
+  char* text = (char*)malloc(strlen(head) + size + 1);
+  CHECK(text != NULL);
+  if (!text) return;
+  strcpy(text, head);
+  memset(text + strlen(head), 'x', size);
+  text[strlen(head) + size] = '\0';
+  write_file(name, text);
+  free(text);
+}
+
+static void expect_reading(int file, int outcome, uint64_t line, uint64_t left_out,
+                           const char* path) {
+  vu_reading reading;
+  char buffer[256];
+  size_t length = 0;
+  vu_error error;
+  CHECK_OK(vu_last_reading(file, &reading, buffer, sizeof buffer, &length, &error));
+  CHECK(reading.outcome == outcome && reading.line == line && reading.lines_left_out == left_out);
+  CHECK(strcmp(buffer, path) == 0);
+}
+
+/* A wrong market data directory is refused: without it the dictionary says
+ * so, where it used to be an empty dictionary that judged "31 FEB 2024" on
+ * TRADE_DATE valid. */
+static void test_reading_without_the_directory(const char* directory) {
+  const vu_dictionary* dictionary = NULL;
+  vu_checker* checker = NULL;
+  vu_error error;
+  int type = -1;
+  int valid = -1;
+  int code = -1;
+
+  CHECK(vu_setup(TEXT("./no_such_directory"), &error) == VU_ERROR_FILE);
+  CHECK(strcmp(error.message, "the market data directory ./no_such_directory does not exist") ==
+        0);
+  write_file("c_interface_test_plain_file", "x");
+  CHECK(vu_setup(TEXT("c_interface_test_plain_file"), &error) == VU_ERROR_FILE);
+  CHECK(strcmp(error.message,
+               "the market data directory c_interface_test_plain_file is not a directory") == 0);
+  remove("c_interface_test_plain_file");
+  CHECK(vu_dictionary_instance(&dictionary, &error) == VU_ERROR_FILE);
+  CHECK(strcmp(error.message, "No directory specified to read appendix_a from.") == 0);
+  CHECK(dictionary != NULL);
+  expect_reading(VU_FILE_DICTIONARY, VU_READING_NO_DIRECTORY, 0, 0, "appendix_a");
+  CHECK_OK(vu_dictionary_lookup_type_by_name(dictionary, TEXT("TRADE_DATE"), &type, &error));
+  CHECK(type == VU_TYPE_UNDEFINED);
+  CHECK(vu_checker_create(&checker, &error) == VU_ERROR_FILE && checker == NULL);
+  vu_dictionary_destroy_instance();
+
+  /* The directory, once set right, serves; the refused one was not kept. */
+  CHECK_OK(vu_setup(directory, strlen(directory), &error));
+  CHECK_OK(vu_dictionary_instance(&dictionary, &error));
+  CHECK_OK(vu_dictionary_lookup_type_by_name(dictionary, TEXT("TRADE_DATE"), &type, &error));
+  CHECK(type == VU_TYPE_DATE);
+  CHECK_OK(vu_is_valid_value(TEXT("31 FEB 2024"), type, &valid, &code, &error));
+  CHECK(valid == 0 && code == 402);
+  CHECK_OK(vu_checker_create(&checker, &error));
+  vu_checker_destroy(checker);
+  vu_dictionary_destroy_instance();
+  vu_partial_list_destroy_instance();
+}
+
+/* Each file that cannot be read, and each line, is an error that names the
+ * path (and the line); a line too long costs that line only. */
+static void test_reading_errors(void) {
+  const vu_dictionary* dictionary = NULL;
+  vu_partial_list* list = NULL;
+  vu_error error;
+  int flag = -1;
+  int read = -1;
+
+  CHECK_OK(vu_setup(TEXT("."), &error));
+  CHECK_OK(vu_dictionary_use_custom_file_name(TEXT("c_interface_test_no_such_a"), &error));
+  CHECK(vu_dictionary_instance(&dictionary, &error) == VU_ERROR_FILE && dictionary != NULL);
+  CHECK(starts_with(error.message, "Failed to open c_interface_test_no_such_a file, which "));
+  CHECK(strstr(error.message, "(" HERE "c_interface_test_no_such_a: ") != NULL);
+  expect_reading(VU_FILE_DICTIONARY, VU_READING_MISSING, 0, 0, HERE "c_interface_test_no_such_a");
+  /* Every call tells it while that dictionary lives. */
+  CHECK(vu_dictionary_instance(&dictionary, &error) == VU_ERROR_FILE);
+  vu_dictionary_destroy_instance();
+
+  write_with_long_line("c_interface_test_long_a", "GOOD \"GOOD\" 1 NULL INTEGER 5\n");
+  CHECK_OK(vu_dictionary_use_custom_file_name(TEXT("c_interface_test_long_a"), &error));
+  CHECK(vu_dictionary_instance(&dictionary, &error) == VU_ERROR_FILE);
+  CHECK(strcmp(error.message, HERE "c_interface_test_long_a:2: the line is longer than 1048576 "
+                              "bytes and is left out") == 0);
+  CHECK_OK(vu_dictionary_field_exists_by_name(dictionary, TEXT("GOOD"), &flag, &error));
+  CHECK(flag == 1);
+  expect_reading(VU_FILE_DICTIONARY, VU_READING_READ, 2, 1, HERE "c_interface_test_long_a");
+  vu_dictionary_destroy_instance();
+  remove("c_interface_test_long_a");
+
+  write_file("c_interface_test_bad_a", "GOOD \"GOOD\" 1 NULL INTEGER 5\n\nBAD \"BAD\" x NULL "
+                                       "INTEGER 5\n");
+  CHECK_OK(vu_dictionary_use_custom_file_name(TEXT("c_interface_test_bad_a"), &error));
+  dictionary = NULL;
+  CHECK(vu_dictionary_instance(&dictionary, &error) == VU_ERROR_CONVERSION && dictionary == NULL);
+  CHECK(strcmp(error.message, HERE "c_interface_test_bad_a:3: a field definition needs a number as "
+                              "its FID and its length, here \"x\" and \"5\"") == 0);
+  expect_reading(VU_FILE_DICTIONARY, VU_READING_LINE_ERROR, 3, 0, HERE "c_interface_test_bad_a");
+  remove("c_interface_test_bad_a");
+
+  write_with_long_line("c_interface_test_long_p", "ALPHA\n");
+  CHECK_OK(vu_partial_list_use_custom_file_name(TEXT("c_interface_test_long_p"), &error));
+  CHECK(vu_partial_list_instance(&list, &error) == VU_ERROR_FILE && list != NULL);
+  CHECK(starts_with(error.message, HERE "c_interface_test_long_p:2: the line is longer than "));
+  CHECK_OK(vu_partial_list_is_partial(list, TEXT("ALPHA"), &flag, &error));
+  CHECK(flag == 1);
+  /* A re-reading of the mended file is complete, and the next call says so. */
+  write_file("c_interface_test_long_p", "ALPHA\n");
+  CHECK_OK(vu_partial_list_parse_file(list, &read, &error));
+  CHECK(read == 1);
+  expect_reading(VU_FILE_PARTIAL_LIST, VU_READING_READ, 0, 0, HERE "c_interface_test_long_p");
+  CHECK_OK(vu_partial_list_instance(&list, &error));
+  vu_partial_list_destroy_instance();
+  remove("c_interface_test_long_p");
 }
 
 /* ---- Decoding and validating in bulk ---- */
@@ -1360,11 +1499,15 @@ int main(int argc, char** argv) {
     test_images(directory_of(argc, argv));
   } else if (strcmp(group, "checking") == 0) {
     test_checking(directory_of(argc, argv));
+  } else if (strcmp(group, "reading") == 0) {
+    test_reading_errors();
+  } else if (strcmp(group, "directory") == 0) {
+    test_reading_without_the_directory(directory_of(argc, argv));
   } else if (strcmp(group, "bulk") == 0) {
     test_bulk(directory_of(argc, argv));
   } else {
     fprintf(stderr, "usage: %s dictionary|partial|validation|wide|parser|decoder|encoder|"
-                    "sanitizer|errors|images|checking|bulk [MARKET_DATA_DIR]\n", argv[0]);
+                    "sanitizer|errors|reading|directory|images|checking|bulk [MARKET_DATA_DIR]\n", argv[0]);
     return 2;
   }
   if (g_failures) fprintf(stderr, "%s: %d checks failed\n", group, g_failures);

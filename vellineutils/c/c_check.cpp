@@ -43,6 +43,8 @@ extern "C" {
 vu_status vu_checker_create(vu_checker** ppChecker, vu_error* pError) {
   return vu::Guard(pError, [&]() -> vu_status {
     if (!vu::Require(ppChecker, pError, "result pointer is null")) return VU_ERROR_ARGUMENT;
+    const vu_status nStatus = vu::ReadProcessFiles(pError);
+    if (nStatus != VU_OK) return nStatus;
     *ppChecker = new vu_checker();
     return vu::Succeed(pError);
   });

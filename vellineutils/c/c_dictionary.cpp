@@ -103,9 +103,7 @@ extern "C" {
 vu_status vu_dictionary_instance(const vu_dictionary** ppDictionary, vu_error* pError) {
   return vu::Guard(pError, [&]() -> vu_status {
     if (!vu::Require(ppDictionary, pError, "result pointer is null")) return VU_ERROR_ARGUMENT;
-    *ppDictionary =
-        reinterpret_cast<const vu_dictionary*>(norv::NorvSingleton<CAppendixA>::Instance());
-    return vu::Succeed(pError);
+    return vu::InstanceWithReading<CAppendixA>(VU_FILE_DICTIONARY, ppDictionary, pError);
   });
 }
 
