@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "vellineutils/check/field_lookup.h"
+#include "vellineutils/dictionary/field_names.h"
 #include "vellineutils/feed/insert_faults.h"
 #include "vellineutils/feed/kest_velline_decoder.h"
 #include "vellineutils/norv/singleton.h"
@@ -14,15 +15,6 @@
 #include "vellineutils/validation/validation.h"
 
 namespace {
-
-// The dictionary's keyword of each type, in the order of EAppendix_AType.
-const char* const c_aszTypeNames[] = {"ALPHANUMERIC", "INTEGER",      "PRICE",      "DATE",
-                                      "TIME",         "TIME_SECONDS", "ENUMERATED", "UNDEFINED"};
-
-const char* TypeName(EAppendix_AType eType) {
-  const int nType = static_cast<int>(eType);
-  return nType >= 0 && nType < eUndefinedType ? c_aszTypeNames[nType] : "UNDEFINED";
-}
 
 std::string Counted(std::size_t nCount, const char* szNoun) {
   return std::to_string(nCount) + " " + szNoun + (nCount == 1 ? "" : "s");
@@ -291,7 +283,7 @@ const std::vector<CCheckProblem>& CInsertChecker::GetProblems() const {
 }
 
 const Appendix_AItem* CInsertChecker::FindField(const std::string& strFieldId) const {
-  return CFieldLookup::LookUp(m_pState->dictionary, strFieldId);
+  return FindFieldByKey(m_pState->dictionary, strFieldId);
 }
 
 std::string CInsertChecker::PrintableText(const std::string& strBytes) {

@@ -148,9 +148,9 @@ class VELLINEUTILS_API CInsertChecker {
   // the next non-const call.
   const std::vector<CCheckProblem>& GetProblems() const;
 
-  // The record of the field that `strFieldId` names: a name, or else an FID
-  // written in decimal (an optional '-' and digits, within 32 bits). Null
-  // when not held.
+  // The record of the field that `strFieldId` names, as FindFieldByKey
+  // finds it (field_names.h): a name, or else an FID written in decimal.
+  // Null when not held.
   const Appendix_AItem* FindField(const std::string& strFieldId) const;
 
   // The bytes as the texts show them: a backslash as \\ and every byte

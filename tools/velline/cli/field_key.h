@@ -11,21 +11,9 @@
 
 class COutput;
 
-// The record of the field that `strKey` names: a field name, or else an FID
-// written in decimal. Null when the dictionary holds no such field.
-const Appendix_AItem* FindField(const CAppendixA& dictionary, const std::string& strKey);
-
-// True when `strKey` is a 32-bit FID written in decimal (an optional '-',
-// then digits only); the number is stored in `nFid`.
-bool ParseDecimalFid(const std::string& strKey, std::int32_t& nFid);
-
-// The dictionary's keyword of a type, such as "PRICE"; "UNDEFINED" for
-// eUndefinedType and any value outside the enumeration.
-const char* TypeName(EAppendix_AType eType);
-
-// The type whose keyword is `strName`, in any case. Throws CToolError for a
-// name that is no type keyword.
-EAppendix_AType ParseTypeName(const std::string& strName);
+// The type that a command-line argument names: a type keyword (TypeName)
+// in any case. Throws CToolError for a name that is no type keyword.
+EAppendix_AType ParseTypeArgument(const std::string& strName);
 
 // The bytes as printable text: backslash and every byte outside 0x20-0x7E
 // written as \\ and \xNN, so that nothing reaches the terminal raw.

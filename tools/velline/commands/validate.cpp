@@ -20,7 +20,7 @@ struct CValidateArgs {
 // of its explanation.
 int ValidateByType(CToolContext& context, const std::string& strTypeName,
                    const std::string& strValue) {
-  const EAppendix_AType eType = ParseTypeName(strTypeName);
+  const EAppendix_AType eType = ParseTypeArgument(strTypeName);
   int nCode = 0;
   std::vector<std::string> vecExplanation;
   const bool bValid = IsValidValue(strValue, eType, nCode, vecExplanation);
@@ -39,7 +39,7 @@ int ValidateByType(CToolContext& context, const std::string& strTypeName,
 int ValidateForField(CToolContext& context, const std::string& strField,
                      const std::string& strValue) {
   const CAppendixA& dictionary = context.Dictionary();
-  const Appendix_AItem* pItem = FindField(dictionary, strField);
+  const Appendix_AItem* pItem = FindFieldByKey(dictionary, strField);
   if (!pItem) throw CToolError(Printable(strField) + ": not in the dictionary");
   CInsertChecker checker(dictionary);  // a full value: the list is not asked
   // Verbose, the sanitizer's warnings are shown as sanitizing would log them.

@@ -175,7 +175,7 @@ const Appendix_AItem* CNamingDecoder::Lookup(const std::string& strFieldId) {
   if (found != m_mapLookedUp.end()) return found->second;
   // Bounded, for an input of ever new identifiers.
   if (m_mapLookedUp.size() == 4096) m_mapLookedUp.clear();
-  return m_mapLookedUp[strFieldId] = FindField(*m_pDictionary, strFieldId);
+  return m_mapLookedUp[strFieldId] = FindFieldByKey(*m_pDictionary, strFieldId);
 }
 
 const std::string& CNamingDecoder::LookupFieldName(const std::string& strFieldId) {

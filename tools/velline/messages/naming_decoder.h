@@ -83,6 +83,8 @@ class CNamingDecoder : public CKestVellineDecoder {
   // stay valid while the decode's fields and log are used.
   bool Decode(std::string_view message, const CVellineParser& parser);
 
+  // The dictionary that names the fields, or null.
+  const CAppendixA* Dictionary() const { return m_pDictionary; }
   // The number of fields of the last decode.
   std::size_t FieldCount() const { return m_nFields; }
   // The last field of the last decode, or null when it had none.
