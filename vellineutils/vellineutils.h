@@ -17,6 +17,7 @@
 #include "vellineutils/feed/insert_format.h"
 #include "vellineutils/feed/kest_velline_decoder.h"
 #include "vellineutils/feed/kest_velline_encoder.h"
+#include "vellineutils/feed/printable.h"
 #include "vellineutils/feed/velline_parser.h"
 #include "vellineutils/norv/calendar_clock.h"
 #include "vellineutils/norv/log_sink.h"

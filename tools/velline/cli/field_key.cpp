@@ -1,7 +1,5 @@
 #include "cli/field_key.h"
 
-#include <algorithm>
-
 #include <cctype>
 
 #include "io/output.h"
@@ -39,22 +37,6 @@ EAppendix_AType ParseTypeArgument(const std::string& strName) {
   throw CToolError("unknown type name '" + Printable(strName) + "': use one of " + strKnown);
 }
 
-std::string Printable(const std::string& strBytes) {
-  return CInsertChecker::PrintableText(strBytes);
-}
-
-std::string PrintableText(const std::string& strText) {
-  std::string strOut;
-  strOut.reserve(strText.size());
-  for (std::size_t nFrom = 0; nFrom < strText.size();) {
-    const std::size_t nBackslash = std::min(strText.find('\\', nFrom), strText.size());
-    strOut += Printable(strText.substr(nFrom, nBackslash - nFrom));
-    if (nBackslash < strText.size()) strOut += '\\';
-    nFrom = nBackslash + 1;
-  }
-  return strOut;
-}
-
 namespace {
 
 std::string CutNote(std::size_t nLength) {
@@ -73,19 +55,17 @@ void WritePrintableCut(COutput& output, std::string_view bytes) {
 }
 
 std::string PrintableTextCut(const std::string& strText) {
-  if (strText.size() <= c_nLongestShown) return PrintableText(strText);
-  return PrintableText(strText.substr(0, c_nLongestShown)) + CutNote(strText.size());
+  if (strText.size() <= c_nLongestShown) return strText;
+  return strText.substr(0, PrintablePrefixLength(strText, c_nLongestShown)) +
+         CutNote(strText.size());
 }
 
 void WritePrintable(COutput& output, std::string_view bytes) {
-  for (const char ch : bytes) {
-    const unsigned char uch = static_cast<unsigned char>(ch);
-    if (uch == '\\' || uch < 0x20 || uch > 0x7E) {
-      output << Printable(std::string(bytes));
-      return;
-    }
+  if (IsPrintableAsIs(bytes)) {
+    output.Write(bytes);
+  } else {
+    output << Printable(bytes);
   }
-  output.Write(bytes);
 }
 
 bool NaturalLess(const std::string& strA, const std::string& strB) {

@@ -29,7 +29,7 @@ int ValidateByType(CToolContext& context, const std::string& strTypeName,
   output << TypeName(eType) << " value [" << Printable(strValue)
          << "]: " << (bValid ? "valid" : "invalid") << ", code " << nCode << '\n';
   for (const std::string& strLine : vecExplanation) {
-    output << "  " << PrintableText(strLine) << '\n';
+    output << "  " << Printable(strLine) << '\n';
   }
   return bValid ? c_nExitOk : c_nExitFound;
 }
@@ -59,7 +59,7 @@ int ValidateForField(CToolContext& context, const std::string& strField,
          << ", code " << nCode << '\n';
   for (const CCheckProblem& problem : vecProblems) {
     output << "  " << problem.strText;
-    if (!problem.strExplanation.empty()) output << ": " << PrintableText(problem.strExplanation);
+    if (!problem.strExplanation.empty()) output << ": " << problem.strExplanation;
     output << '\n';
   }
   return vecProblems.empty() ? c_nExitOk : c_nExitFound;
