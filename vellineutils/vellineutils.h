@@ -18,6 +18,7 @@
 #include "vellineutils/feed/kest_velline_decoder.h"
 #include "vellineutils/feed/kest_velline_encoder.h"
 #include "vellineutils/feed/printable.h"
+#include "vellineutils/feed/protocol_log.h"
 #include "vellineutils/feed/velline_parser.h"
 #include "vellineutils/norv/calendar_clock.h"
 #include "vellineutils/norv/log_sink.h"

@@ -21,6 +21,15 @@ bool Fail(SFormatFault::ESection eSection, std::size_t nOffset, std::size_t nFie
 
 }  // namespace
 
+const char* SectionName(SFormatFault::ESection eSection) {
+  switch (eSection) {
+    case SFormatFault::eHeader: return "header";
+    case SFormatFault::eIdentifier: return "identifier";
+    case SFormatFault::eValue: return "value";
+  }
+  return "";
+}
+
 bool FindFormatFault(const unsigned char* pData, std::size_t nLength, SFormatFault& fault) {
   const void* pGS = nLength ? std::memchr(pData, c_chGS, nLength) : nullptr;
   if (!pGS) return false;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "vellineutils/feed/insert_faults.h"
 #include "vellineutils/feed/printable.h"
 
 namespace {
@@ -42,6 +43,14 @@ TEST(PrintableTest, APrefixEndsBeforeAnEscapeItWouldSplit) {
   for (const auto& c : aCases) {
     EXPECT_EQ(PrintablePrefixLength(c.szText, c.nMost), c.nLength) << c.szText << " " << c.nMost;
   }
+}
+
+TEST(SectionNameTest, NamesEachSection) {
+  using insert_format::SFormatFault;
+  EXPECT_STREQ(insert_format::SectionName(SFormatFault::eHeader), "header");
+  EXPECT_STREQ(insert_format::SectionName(SFormatFault::eIdentifier), "identifier");
+  EXPECT_STREQ(insert_format::SectionName(SFormatFault::eValue), "value");
+  EXPECT_STREQ(insert_format::SectionName(static_cast<SFormatFault::ESection>(7)), "");
 }
 
 }  // namespace
