@@ -4,6 +4,7 @@
 
 #include "vellineutils/c/c_interface.h"
 #include "vellineutils/dictionary/appendix_a.h"
+#include "vellineutils/dictionary/field_names.h"
 
 namespace {
 
@@ -312,6 +313,33 @@ vu_status vu_dictionary_for_each(const vu_dictionary* pDictionary, vu_field_visi
       if (fnVisitor(pUserData, &field) != 0) break;
     }
     return vu::Succeed(pError);
+  });
+}
+
+const char* vu_type_name(int nType) { return TypeName(static_cast<EAppendix_AType>(nType)); }
+
+vu_status vu_type_from_name(const char* pName, size_t nLength, int* pType, vu_error* pError) {
+  return vu::Guard(pError, [&]() -> vu_status {
+    std::string strName;
+    if (!vu::Require(pType, pError, "result pointer is null") ||
+        !vu::ToString(pName, nLength, strName, pError)) {
+      return VU_ERROR_ARGUMENT;
+    }
+    *pType = ParseTypeName(strName);
+    return vu::Succeed(pError);
+  });
+}
+
+vu_status vu_dictionary_find_field(const vu_dictionary* pDictionary, const char* pKey,
+                                   size_t nLength, int* pFound, vu_field* pField,
+                                   vu_error* pError) {
+  return vu::Guard(pError, [&]() -> vu_status {
+    std::string strKey;
+    if (!vu::Require(pDictionary, pError, "dictionary pointer is null") ||
+        !vu::ToString(pKey, nLength, strKey, pError)) {
+      return VU_ERROR_ARGUMENT;
+    }
+    return StoreItem(FindFieldByKey(*Dictionary(pDictionary), strKey), pFound, pField, pError);
   });
 }
 
