@@ -25,6 +25,15 @@ std::string UpperCase(std::string strText) {
 
 }  // namespace
 
+std::string TypeKeywordList(const char* szLastJoin) {
+  std::string strList;
+  for (int nType = eAlphanumeric; nType < eUndefinedType; ++nType) {
+    strList += nType == eAlphanumeric ? "" : nType + 1 == eUndefinedType ? szLastJoin : ", ";
+    strList += TypeName(static_cast<EAppendix_AType>(nType));
+  }
+  return strList;
+}
+
 EAppendix_AType ParseTypeArgument(const std::string& strName) {
   const std::string strUpper = UpperCase(strName);
   std::string strKnown;

@@ -12,6 +12,11 @@
 
 class COutput;
 
+// The keywords of the dictionary file's types, ALPHANUMERIC to ENUMERATED,
+// as a list: "ALPHANUMERIC, INTEGER, ... TIME_SECONDS and ENUMERATED" with
+// `szLastJoin` " and ", or " or ".
+std::string TypeKeywordList(const char* szLastJoin);
+
 // The type that a command-line argument names: a type keyword (TypeName)
 // in any case. Throws CToolError for a name that is no type keyword.
 EAppendix_AType ParseTypeArgument(const std::string& strName);

@@ -90,7 +90,6 @@ CommandRunner AddValidateCommand(CLI::App& app, CToolContext& context) {
                        "with -");
   AddAfterDashesOption(*pCommand, pArgs->m_vecAfterDashes);
   pCommand->add_option("--type", pArgs->m_strType,
-                       "Judge by this type alone: ALPHANUMERIC, INTEGER, PRICE, DATE, TIME, "
-                       "TIME_SECONDS or ENUMERATED");
+                       "Judge by this type alone: " + TypeKeywordList(" or "));
   return [&context, pArgs] { return RunValidate(context, *pArgs); };
 }
