@@ -345,6 +345,33 @@ VELLINEUTILS_API vu_status vu_dictionary_for_each(const vu_dictionary* dictionar
                                                   vu_field_visitor visitor, void* user_data,
                                                   vu_error* error);
 
+/* The format's names, one copy for every face. */
+
+/* The keyword of a type as the dictionary file writes it ("ALPHANUMERIC",
+ * "INTEGER", "PRICE", "DATE", "TIME", "TIME_SECONDS", "ENUMERATED");
+ * "UNDEFINED" for VU_TYPE_UNDEFINED and any other number. Static,
+ * zero-terminated. */
+VELLINEUTILS_API const char* vu_type_name(int type);
+/* The type whose name (vu_type_name) is exactly the text, case-sensitive
+ * and whole; VU_TYPE_UNDEFINED for any other text, as the dictionary file
+ * reads a type word. */
+VELLINEUTILS_API vu_status vu_type_from_name(const char* name, size_t length, int* type,
+                                             vu_error* error);
+/* The name of a VU_SECTION_ value in texts: "header", "identifier" or
+ * "value"; the empty string for VU_SECTION_NONE and any other number.
+ * Static, zero-terminated. */
+VELLINEUTILS_API const char* vu_section_name(int section);
+
+/* The record of the field that a key names, by the one rule of every face:
+ * the field of that name if held, or else, when the key is an FID written
+ * in decimal and nothing else (an optional '-' and digits, within 32 bits:
+ * "022" is 22, "77x" and "+22" are none), the field of that FID. *found and
+ * *field as for vu_dictionary_get_item_by_name. */
+VELLINEUTILS_API vu_status vu_dictionary_find_field(const vu_dictionary* dictionary,
+                                                    const char* key, size_t key_length,
+                                                    int* found, vu_field* field,
+                                                    vu_error* error);
+
 /* ---- Partial-update field list ---------------------------------------- */
 
 typedef struct vu_partial_list vu_partial_list;
@@ -859,11 +886,11 @@ VELLINEUTILS_API uint64_t vu_record_image_get_cut_count(const vu_record_image* i
  *   VU_CHECK_DECODE_ERROR       bytes that the decoder rejects
  *                               (vu_check_insert only; no field)
  * Pieces are judged each for too long and the sanitizer, not by type;
- * positions count columns from 1 and position 0 is column 1 too. Texts are
- * those of the velline tool's check, such as "the value [101.25] is invalid
- * for PRICE" or "the piece at position 60 with 6 bytes runs past the
- * field's length 64"; inside a text, a backslash of the value shows as \\
- * and a byte outside 0x20-0x7E as \xNN.
+ * positions count columns from 1 and position 0 is column 1 too. Texts say
+ * what is wrong in words, such as "the value [101.25] is invalid for PRICE"
+ * or "the piece at position 60 with 6 bytes runs past the field's length
+ * 64"; texts and explanations are printable: inside them a backslash of the
+ * value shows as \\ and a byte outside 0x20-0x7E as \xNN.
  *
  * Checking logs nothing, unless vu_checker_set_sanitizer_warnings asks for
  * the sanitizer's warnings (logged as sanitizing the value would, once per
@@ -882,10 +909,9 @@ enum {
   VU_CHECK_DECODE_ERROR = 5
 };
 
-/* One problem, as the tool's JSON shows it. The pointers stay valid until
- * the next call on the checker other than vu_check_problem_count and
- * vu_check_get_problem, or its destruction; texts are not zero-terminated
- * unless said so. */
+/* One problem. The pointers stay valid until the next call on the checker
+ * other than vu_check_problem_count and vu_check_get_problem, or its
+ * destruction; texts are not zero-terminated unless said so. */
 typedef struct vu_check_problem {
   uint32_t field;           /* the field's place in the insert, from 1; 0 for none */
   const char* id;           /* the field's identifier as given; empty for none */
@@ -991,8 +1017,8 @@ VELLINEUTILS_API vu_status vu_sanitize_quarn_row(char* row, size_t length, const
  * FS. error_section is VU_SECTION_NONE, or the section of a decode error:
  * error_offset is then the byte, counted from the message's offset, at which
  * the decoder stopped, and the reason says why ("longer than 479 bytes", "RS
- * in the identifier"). The protocol log is the
- * empty range while logging is off. */
+ * in the identifier"); vu_section_name names the section. The protocol log
+ * is the empty range while logging is off. */
 typedef struct vu_decoded_message {
   uint32_t flags;        /* VU_MESSAGE_ flags */
   uint32_t offset;

@@ -35,6 +35,17 @@ def test_check_results(market_data, message, decoded, kinds):
     assert bool(result) == (decoded and not kinds)
 
 
+def test_texts_and_explanations_escape_a_backslash_and_a_byte_alike(market_data):
+    # A value of the four bytes \x41 and one of the byte 0x01 read apart.
+    problems = [vellineutils.check(b"\x1dQ\x1e22\x1f%s\x1c" % value).problems[0]
+                for value in (b"B\\x41", b"B\x01")]
+    assert [(p.text, p.explanation) for p in problems] == [
+        ("the value [B\\\\x41] is invalid for PRICE",
+         "[B\\\\x41] is an invalid price - not a valid number."),
+        ("the value [B\\x01] is invalid for PRICE",
+         "[B\\x01] is an invalid price - not a valid number.")]
+
+
 def test_fields_are_checked_before_they_are_encoded(market_data):
     with Checker() as checker:
         result = checker.check_fields("PAGE.X", [("BID", "101 1/4"), ("ROW64_3", [(1, "lower")]),

@@ -76,7 +76,8 @@ def _instance(name: str, create: Any, file: int, destroy: Any) -> int:
 # ---- Field dictionary -------------------------------------------------------
 
 class FieldType(enum.IntEnum):
-    """Field types (VU_TYPE_ constants of the C header)."""
+    """Field types (VU_TYPE_ constants of the C header). A type's keyword in
+    the dictionary file comes from the library: keyword and from_keyword."""
     ALPHANUMERIC = 0
     INTEGER = 1
     PRICE = 2
@@ -85,6 +86,22 @@ class FieldType(enum.IntEnum):
     TIME_SECONDS = 5
     ENUMERATED = 6
     UNDEFINED = 7
+
+    @property
+    def keyword(self) -> str:
+        """The type's keyword as the dictionary file writes it, "PRICE";
+        "UNDEFINED" for UNDEFINED."""
+        name: bytes = lib.vu_type_name(self.value)
+        return name.decode("ascii")
+
+    @classmethod
+    def from_keyword(cls, keyword: Text) -> "FieldType":
+        """The type whose keyword is exactly `keyword` (case-sensitive, the
+        whole text); UNDEFINED for any other text, as the dictionary file
+        reads a type word."""
+        data, result = text(keyword, "keyword"), c_int()
+        call(lib.vu_type_from_name, data, len(data), byref(result))
+        return cls(result.value)
 
 
 def field_type(value: int) -> Union[FieldType, int]:
@@ -234,6 +251,16 @@ class Dictionary(_ProcessWide):
         found, width, row = c_int(), c_int32(), c_int32()
         self._by_key("get_page_field_data", key, byref(found), byref(width), byref(row))
         return (width.value, row.value) if found.value else None
+
+    def find(self, key: Text) -> Optional[Field]:
+        """The record of the field that a key names, by the rule of every
+        face of the library: the field of that name, or else, when the key
+        is an FID written in decimal and nothing more ("022", not "22x" or
+        "+22"), the field of that FID. None when neither is held."""
+        data, found, record = text(key, "key"), c_int(), _native.Field()
+        call(lib.vu_dictionary_find_field, self._live(), data, len(data), byref(found),
+             byref(record))
+        return _field(record) if found.value else None
 
     def get(self, key: Key) -> Optional[Field]:
         """The field's record, or None."""

@@ -183,7 +183,8 @@ _DECODED, _COMPLETE, _ONLY_VALUES = 1, 2, 4
 _IS_DECODED = [bool(flags & _DECODED) for flags in range(8)]
 _IS_COMPLETE = [bool(flags & _COMPLETE) for flags in range(8)]
 _VALUE, _PIECES, _EMPTY = 0, 1, 2
-_SECTIONS = {1: "header", 2: "identifier", 3: "value"}
+# The sections of a decode error, named by the library.
+_SECTIONS = {section: lib.vu_section_name(section).decode("ascii") for section in (1, 2, 3)}
 # tuple.__new__ on the class: what NamedTuple._make does, without its check.
 _make_field: Callable[[Any], DecodedField] = functools.partial(
     tuple.__new__, DecodedField)  # type: ignore[assignment]

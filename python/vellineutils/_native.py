@@ -180,6 +180,11 @@ _PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
     "vu_dictionary_lookup_fid_str": (c_int, [c_void_p] + _TEXT + [c_int] + _TEXT_OUT + _ERR),
     "vu_dictionary_lookup_name": (c_int, [c_void_p, c_int32] + _TEXT_OUT + _ERR),
     "vu_dictionary_for_each": (c_int, [c_void_p, FIELD_VISITOR, c_void_p] + _ERR),
+    "vu_dictionary_find_field": (c_int, [c_void_p] + _TEXT + [POINTER(c_int), POINTER(Field)] +
+                                 _ERR),
+    "vu_type_name": (c_char_p, [c_int]),
+    "vu_type_from_name": (c_int, _TEXT + [POINTER(c_int)] + _ERR),
+    "vu_section_name": (c_char_p, [c_int]),
     "vu_partial_list_instance": (c_int, [POINTER(c_void_p)] + _ERR),
     "vu_partial_list_destroy_instance": (None, []),
     "vu_partial_list_is_partial": (c_int, [c_void_p] + _TEXT + [POINTER(c_int)] + _ERR),

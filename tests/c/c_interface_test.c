@@ -93,6 +93,41 @@ static int stop_at_first(void* user_data, const vu_field* field) {
   return 1;
 }
 
+/* The format's names, and a field named by its name or a decimal FID. */
+static void test_names(const vu_dictionary* dictionary) {
+  static const char* const names[] = {"ALPHANUMERIC", "INTEGER",      "PRICE",      "DATE",
+                                      "TIME",         "TIME_SECONDS", "ENUMERATED", "UNDEFINED"};
+  static const struct {
+    const char* key;
+    int32_t fid; /* 0: not found */
+  } keys[] = {{"BID", 22}, {"22", 22}, {"022", 22}, {"77x", 0}, {"22x", 0}, {"+22", 0},
+              {"bid", 0},  {"", 0}};
+  vu_error error;
+  vu_field field;
+  int type = -1;
+  int found = -1;
+  size_t i;
+  for (i = 0; i < sizeof names / sizeof names[0]; ++i) {
+    CHECK(strcmp(vu_type_name((int)i), names[i]) == 0);
+    CHECK_OK(vu_type_from_name(names[i], strlen(names[i]), &type, &error));
+    CHECK(type == (int)i);
+  }
+  CHECK(strcmp(vu_type_name(-1), "UNDEFINED") == 0 && strcmp(vu_type_name(8), "UNDEFINED") == 0);
+  CHECK_OK(vu_type_from_name(TEXT("Price"), &type, &error));
+  CHECK(type == VU_TYPE_UNDEFINED);
+  CHECK(vu_type_from_name(NULL, 1, &type, &error) == VU_ERROR_ARGUMENT);
+  CHECK(strcmp(vu_section_name(VU_SECTION_HEADER), "header") == 0);
+  CHECK(strcmp(vu_section_name(VU_SECTION_IDENTIFIER), "identifier") == 0);
+  CHECK(strcmp(vu_section_name(VU_SECTION_VALUE), "value") == 0);
+  CHECK(strcmp(vu_section_name(VU_SECTION_NONE), "") == 0 && strcmp(vu_section_name(9), "") == 0);
+  for (i = 0; i < sizeof keys / sizeof keys[0]; ++i) {
+    field.fid = -5;
+    CHECK_OK(vu_dictionary_find_field(dictionary, keys[i].key, strlen(keys[i].key), &found,
+                                      &field, &error));
+    CHECK(found == (keys[i].fid != 0) && field.fid == (keys[i].fid ? keys[i].fid : -5));
+  }
+}
+
 static void test_dictionary(const char* directory) {
   const vu_dictionary* dictionary = NULL;
   vu_error error;
@@ -197,6 +232,7 @@ static void test_dictionary(const char* directory) {
   CHECK(walk.fields == 52 && walk.saw_last);
   CHECK_OK(vu_dictionary_for_each(dictionary, stop_at_first, &visits, &error));
   CHECK(visits == 1);
+  test_names(dictionary);
 
   /* A new instance reads the file anew. */
   vu_dictionary_destroy_instance();

@@ -4,8 +4,10 @@
 #include <string_view>
 
 #include "vellineutils/check/field_lookup.h"
+#include "vellineutils/dictionary/field_names.h"
 #include "vellineutils/feed/insert_faults.h"
 #include "vellineutils/feed/kest_velline_decoder.h"
+#include "vellineutils/feed/printable.h"
 #include "vellineutils/norv/singleton.h"
 #include "vellineutils/page/page_row_update.h"
 #include "vellineutils/page/quiet_sanitizer.h"
@@ -14,15 +16,6 @@
 #include "vellineutils/validation/validation.h"
 
 namespace {
-
-// The dictionary's keyword of each type, in the order of EAppendix_AType.
-const char* const c_aszTypeNames[] = {"ALPHANUMERIC", "INTEGER",      "PRICE",      "DATE",
-                                      "TIME",         "TIME_SECONDS", "ENUMERATED", "UNDEFINED"};
-
-const char* TypeName(EAppendix_AType eType) {
-  const int nType = static_cast<int>(eType);
-  return nType >= 0 && nType < eUndefinedType ? c_aszTypeNames[nType] : "UNDEFINED";
-}
 
 std::string Counted(std::size_t nCount, const char* szNoun) {
   return std::to_string(nCount) + " " + szNoun + (nCount == 1 ? "" : "s");
@@ -130,14 +123,14 @@ struct SInsertCheckState {
     int nCode = 0;
     if (IsValidValue(strScratch, eType, nCode, vecExplanation)) return;
     CCheckProblem& problem =
-        Add(CCheckProblem::eInvalidValue, What(false, 0) + " [" +
-                                              CInsertChecker::PrintableText(strScratch) +
+        Add(CCheckProblem::eInvalidValue, What(false, 0) + " [" + Printable(strScratch) +
                                               "] is invalid for " + TypeName(eType));
     problem.bHasCode = true;
     problem.nCode = nCode;
+    // The lines hold the value's bytes as they are: escaped as the texts are.
     for (const std::string& strLine : vecExplanation) {
       problem.strExplanation += problem.strExplanation.empty() ? "" : " ";
-      problem.strExplanation += strLine;
+      AppendPrintable(problem.strExplanation, strLine);
     }
   }
 
@@ -148,9 +141,8 @@ struct SInsertCheckState {
     if (!bChanged) return;
     const std::string strBefore(value);
     Add(CCheckProblem::eSanitizer, "the sanitizer would change " + What(bPiece, nPosition)).strExplanation =
-        SanitizerChanges(strBefore, strScratch) + ": [" +
-        CInsertChecker::PrintableText(strBefore) + "] becomes [" +
-        CInsertChecker::PrintableText(strScratch) + "]";
+        SanitizerChanges(strBefore, strScratch) + ": [" + Printable(strBefore) + "] becomes [" +
+        Printable(strScratch) + "]";
   }
 
   // Once per partial update: whether the list names the field.
@@ -158,9 +150,8 @@ struct SInsertCheckState {
     if (bPartialJudged || !pPartialList) return;
     bPartialJudged = true;
     if (pPartialList->IsPartial(pItem->strName)) return;
-    Add(CCheckProblem::eNotPartial, "a partial update, but " +
-                                        CInsertChecker::PrintableText(pItem->strName) +
-                                        " is not in appendix_p");
+    Add(CCheckProblem::eNotPartial,
+        "a partial update, but " + Printable(pItem->strName) + " is not in appendix_p");
   }
 
   const CAppendixA& dictionary;
@@ -291,24 +282,9 @@ const std::vector<CCheckProblem>& CInsertChecker::GetProblems() const {
 }
 
 const Appendix_AItem* CInsertChecker::FindField(const std::string& strFieldId) const {
-  return CFieldLookup::LookUp(m_pState->dictionary, strFieldId);
+  return FindFieldByKey(m_pState->dictionary, strFieldId);
 }
 
 std::string CInsertChecker::PrintableText(const std::string& strBytes) {
-  static const char c_achHex[] = "0123456789ABCDEF";
-  std::string strOut;
-  strOut.reserve(strBytes.size());
-  for (const char ch : strBytes) {
-    const unsigned char uch = static_cast<unsigned char>(ch);
-    if (uch == '\\') {
-      strOut += "\\\\";
-    } else if (uch >= 0x20 && uch <= 0x7E) {
-      strOut += ch;
-    } else {
-      strOut += "\\x";
-      strOut += c_achHex[uch >> 4];
-      strOut += c_achHex[uch & 0x0F];
-    }
-  }
-  return strOut;
+  return Printable(strBytes);
 }

@@ -23,11 +23,12 @@
 // given; positions count columns from 1, and position 0 is column 1 too. A
 // piece is not judged against the field's type: it is part of a value.
 //
-// The texts are those of the velline tool's check, byte for byte: for
-// example "the value [101.25] is invalid for PRICE" with the explanation
-// "[101.25] is an invalid price - not a valid number.", or "the piece at
-// position 60 with 6 bytes runs past the field's length 64". Bytes of a
-// value inside a text are written as PrintableText makes them.
+// Texts say what is wrong in words, for example "the value [101.25] is
+// invalid for PRICE" with the explanation "[101.25] is an invalid price -
+// not a valid number.", or "the piece at position 60 with 6 bytes runs past
+// the field's length 64". Texts and explanations are printable: the bytes
+// of a value or a name inside them are written as Printable makes them
+// (printable.h), a backslash as \\ and a byte outside 0x20-0x7E as \xNN.
 //
 // Checking logs nothing: validation explains every rejection to the checker
 // without the throttled log (validation.h), and the sanitizer's judgement
@@ -148,13 +149,12 @@ class VELLINEUTILS_API CInsertChecker {
   // the next non-const call.
   const std::vector<CCheckProblem>& GetProblems() const;
 
-  // The record of the field that `strFieldId` names: a name, or else an FID
-  // written in decimal (an optional '-' and digits, within 32 bits). Null
-  // when not held.
+  // The record of the field that `strFieldId` names, as FindFieldByKey
+  // finds it (field_names.h): a name, or else an FID written in decimal.
+  // Null when not held.
   const Appendix_AItem* FindField(const std::string& strFieldId) const;
 
-  // The bytes as the texts show them: a backslash as \\ and every byte
-  // outside 0x20-0x7E as \xNN (upper-case hexadecimal digits).
+  // The bytes as the texts show them: Printable (printable.h).
   static std::string PrintableText(const std::string& strBytes);
 
  private:

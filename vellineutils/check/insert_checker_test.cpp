@@ -195,9 +195,11 @@ TEST_F(InsertCheckerTest, JudgesIdentifiersPiecesAndEmptyValuesAsTheToolDoes) {
          "bytes outside the page character set become '?': [\\x01] becomes [?]"}}},
       {"a piece is not judged by type", Pieces("BID", {{1, "x"}}),
        {{1, "BID", 22, "not_partial", -1, "a partial update, but BID is not in appendix_p", ""}}},
+      // In the explanation too, so that the backslash of the value can be
+      // told from the escape of a byte.
       {"bytes shown printable", Value("BID", std::string("1\\\x7f", 3)),
        {{1, "BID", 22, "invalid_value", 408, "the value [1\\\\\\x7F] is invalid for PRICE",
-         std::string("[1\\\x7f] is an invalid price - not a valid number.")}}},
+         "[1\\\\\\x7F] is an invalid price - not a valid number."}}},
       {"NUL ends the explanation's text", Value("BID_SIZE", std::string("1\0x", 3)),
        {{1, "BID_SIZE", 30, "invalid_value", 408, "the value [1\\x00x] is invalid for INTEGER",
          "[1] is an invalid integer - not a valid number."}}},

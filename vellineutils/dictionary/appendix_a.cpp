@@ -6,29 +6,11 @@
 #include <string_view>
 
 #include "vellineutils/config/line_problem.h"
+#include "vellineutils/dictionary/field_names.h"
 #include "vellineutils/dictionary/string_tokenizer.h"
 #include "vellineutils/norv/text.h"
 
 namespace {
-
-struct STypeKeyword {
-  const char* szKeyword;
-  EAppendix_AType eType;
-};
-
-const STypeKeyword c_aTypeKeywords[] = {
-    {"ALPHANUMERIC", eAlphanumeric}, {"INTEGER", eInteger},
-    {"PRICE", ePrice},               {"DATE", eDate},
-    {"TIME", eTime},                 {"TIME_SECONDS", eTimeSeconds},
-    {"ENUMERATED", eEnumerated},
-};
-
-EAppendix_AType TypeOfKeyword(std::string_view svKeyword) {
-  for (const STypeKeyword& keyword : c_aTypeKeywords) {
-    if (svKeyword == keyword.szKeyword) return keyword.eType;
-  }
-  return eUndefinedType;
-}
 
 bool IsConversionSpace(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
 
@@ -107,7 +89,7 @@ void FillItem(const CAppendixA::LinePieces& tokens, std::int32_t nFid, std::int3
   item.nFid = nFid;
   item.nFieldLength = nLength;
   if (tokens.svRippleField != "NULL") item.strRippleField.assign(tokens.svRippleField);
-  item.eFieldType = TypeOfKeyword(tokens.svType);
+  item.eFieldType = ParseTypeName(tokens.svType);
 }
 
 // ROW, two digits, '_', one or two digits.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "vellineutils/feed/insert_format.h"
+#include "vellineutils/feed/printable.h"
 #include "vellineutils/norv/byte_words.h"
 
 namespace {
@@ -34,25 +35,8 @@ std::size_t FindSeparator(const unsigned char* pData, std::size_t nLength) {
 
 std::uint32_t DigitCount(std::uint32_t nNumber) { return nNumber >= 10 ? 2 : 1; }
 
-// Printable bytes as they are, others as \xNN, for refusal texts.
-std::string Printable(const unsigned char* pData, std::size_t nLength) {
-  std::string strText;
-  for (std::size_t i = 0; i < nLength; ++i) {
-    if (pData[i] >= 0x20 && pData[i] < 0x7F && pData[i] != '"' && pData[i] != '\\') {
-      strText += static_cast<char>(pData[i]);
-    } else {
-      char achHex[8];
-      std::snprintf(achHex, sizeof achHex, "\\x%02x", pData[i]);
-      strText += achHex;
-    }
-  }
-  return strText;
-}
-
 std::string FieldLabel(const std::string& strFieldId) {
-  return "field \"" +
-         Printable(reinterpret_cast<const unsigned char*>(strFieldId.data()), strFieldId.size()) +
-         "\"";
+  return "field \"" + Printable(strFieldId) + "\"";
 }
 
 std::string SeparatorText(unsigned char chByte, std::size_t nOffset) {

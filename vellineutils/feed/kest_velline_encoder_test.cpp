@@ -151,7 +151,7 @@ struct RefusalCase {
 TEST(CKestVellineEncoder, RefusesWhatTheFormatCannotCarry) {
   const RefusalCase c_aCases[] = {
       {"RS in an identifier", c_twoByte, true, Value("2\x1e" "5", "x"), E::eSeparatorInFieldId,
-       "the identifier of field \"2\\x1e5\" holds the separator byte 0x1E at offset 1"},
+       "the identifier of field \"2\\x1E5\" holds the separator byte 0x1E at offset 1"},
       {"identifier of 112", c_twoByte, true, Value(std::string(112, 'i'), "x"),
        E::eFieldIdTooLong, "has 112 bytes, over the 111"},
       {"US in a value", c_twoByte, true, Value("25", "ab\x1f" "c"), E::eSeparatorInValue,

@@ -194,8 +194,9 @@ class CMessageChecker {
         Begin(pField, strLabel, message.m_nBytesOffset + (pError ? pError->nOffset : 0));
     finding.m_szKind = "decode_error";
     if (pError) {
-      finding.m_strText = std::string("decode error in the ") + SectionName(pError->eSection) +
-                          " at byte " + std::to_string(message.m_nBytesOffset + pError->nOffset);
+      finding.m_strText = std::string("decode error in the ") +
+                          insert_format::SectionName(pError->eSection) + " at byte " +
+                          std::to_string(message.m_nBytesOffset + pError->nOffset);
       finding.m_strExplanation = pError->strReason;
     } else {
       finding.m_strText = "decode error";

@@ -31,7 +31,7 @@ void ForEachShownField(const CDecodeOptions& options, CNamingDecoder& decoder, F
   }
   for (const std::string& strKey : options.m_vecShown) {
     decoder.ForEachField([&](const CDecodedField& field) {
-      if (FieldIs(field, strKey)) fnField(field);
+      if (FieldIs(field, strKey, decoder.Dictionary())) fnField(field);
     });
   }
 }

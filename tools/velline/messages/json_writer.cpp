@@ -200,7 +200,7 @@ void WriteMessageMembers(CJsonWriter& json, const CInsertMessage& message,
   } else if (const CDecodeError* pError = decoder.Error()) {
     json.BeginObject();
     json.Key("section");
-    json.String(SectionName(pError->eSection));
+    json.String(insert_format::SectionName(pError->eSection));
     json.Key("offset");
     json.Number(static_cast<std::int64_t>(message.m_nBytesOffset + pError->nOffset));
     json.Key("reason");

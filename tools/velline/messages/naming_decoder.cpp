@@ -20,15 +20,6 @@ constexpr char c_szSeparators[] = {static_cast<char>(c_chFS), static_cast<char>(
 
 }  // namespace
 
-const char* SectionName(CDecodeError::ESection eSection) {
-  switch (eSection) {
-    case CDecodeError::eHeader: return "header";
-    case CDecodeError::eIdentifier: return "identifier";
-    case CDecodeError::eValue: return "value";
-  }
-  return "";
-}
-
 void CFieldLocator::Reset(std::string_view bytes) {
   m_bytes = bytes;
   m_nField = 0;
@@ -50,23 +41,20 @@ std::size_t CFieldLocator::ValueStart(std::size_t nField) {
 }
 
 void AppendLogText(const CDecodedField& field, const std::string& strName, std::string& strText) {
-  const auto fnShown = [](std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); };
-  strText += "\r\n    ";
-  strText += fnShown(strName);
-  strText += " = ";
-  if (field.m_eKind == CDecodedField::ePartialUpdate) {
-    for (const CDecodedField::CPiece& piece : field.m_vecPieces) {
-      strText += '[';
-      strText += std::to_string(piece.m_nPosition);
-      strText += ",[";
-      strText += fnShown(piece.m_strData);
-      strText += "]]";
-    }
-    return;
+  protocol_log::AppendFieldName(strText, strName);
+  switch (field.m_eKind) {
+    case CDecodedField::eValue:
+      // The decoder's empty value, the single byte 0, is held as empty.
+      protocol_log::AppendValue(strText, field.m_strValue);
+      return;
+    case CDecodedField::ePartialUpdate:
+      for (const CDecodedField::CPiece& piece : field.m_vecPieces) {
+        protocol_log::AppendPiece(strText, piece.m_nPosition, piece.m_strData);
+      }
+      return;
+    case CDecodedField::eNoValue:
+    case CDecodedField::eEmptyPartialUpdate: protocol_log::AppendNoValue(strText); return;
   }
-  strText += '[';
-  if (field.m_eKind == CDecodedField::eValue) strText += fnShown(field.m_strValue);
-  strText += ']';
 }
 
 CNamingDecoder::CNamingDecoder(const CAppendixA* pDictionary, bool bProtocolLog,
@@ -175,7 +163,7 @@ const Appendix_AItem* CNamingDecoder::Lookup(const std::string& strFieldId) {
   if (found != m_mapLookedUp.end()) return found->second;
   // Bounded, for an input of ever new identifiers.
   if (m_mapLookedUp.size() == 4096) m_mapLookedUp.clear();
-  return m_mapLookedUp[strFieldId] = FindField(*m_pDictionary, strFieldId);
+  return m_mapLookedUp[strFieldId] = FindFieldByKey(*m_pDictionary, strFieldId);
 }
 
 const std::string& CNamingDecoder::LookupFieldName(const std::string& strFieldId) {
@@ -186,7 +174,8 @@ const std::string& CNamingDecoder::LookupFieldName(const std::string& strFieldId
 std::string DecodeErrorText(const CInsertMessage& message, const CNamingDecoder& decoder) {
   const CDecodeError* pError = decoder.Error();
   if (!pError) return "decode error";
-  std::string strText = std::string("decode error in the ") + SectionName(pError->eSection);
+  std::string strText =
+      std::string("decode error in the ") + insert_format::SectionName(pError->eSection);
   if (pError->nField != 0) {
     strText += " of field " + std::to_string(pError->nField);
     if (pError->eSection == CDecodeError::eValue && decoder.FieldCount() == pError->nField) {

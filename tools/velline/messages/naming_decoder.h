@@ -38,9 +38,6 @@ struct CDecodedField {
 // stopped (in the bytes given to it), and why.
 using CDecodeError = insert_format::SFormatFault;
 
-// "header", "identifier" or "value".
-const char* SectionName(CDecodeError::ESection eSection);
-
 // Finds where the fields of a message stand by its separators: field N's
 // identifier follows the Nth RS after the GS, and its value the first US
 // after that. Fields asked for in message order are found in one pass over
@@ -60,9 +57,8 @@ class CFieldLocator {
   std::size_t m_nRS = 0;
 };
 
-// Appends the protocol log's text of one field, as the library's decoder
-// writes it: CR LF, four spaces, `name`, " = " and the value part, names,
-// values and data shown up to their first zero byte.
+// Appends the protocol log's text of one field, named `strName`, with the
+// library's functions that the decoder writes its log with (protocol_log.h).
 void AppendLogText(const CDecodedField& field, const std::string& strName, std::string& strText);
 
 class CNamingDecoder : public CKestVellineDecoder {
@@ -83,6 +79,8 @@ class CNamingDecoder : public CKestVellineDecoder {
   // stay valid while the decode's fields and log are used.
   bool Decode(std::string_view message, const CVellineParser& parser);
 
+  // The dictionary that names the fields, or null.
+  const CAppendixA* Dictionary() const { return m_pDictionary; }
   // The number of fields of the last decode.
   std::size_t FieldCount() const { return m_nFields; }
   // The last field of the last decode, or null when it had none.
