@@ -1,6 +1,8 @@
 #include "vellineutils/check/insert_checker.h"
 
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "vellineutils/check/field_lookup.h"
@@ -62,21 +64,43 @@ struct SInsertCheckState {
 
   void Reset() {
     vecProblems.clear();
+    vecOffsets.clear();
+    nFound = 0;
+    nFieldOffset = CInsertChecker::c_nNoOffset;
     ForgetFields();
   }
 
-  CCheckProblem& Add(CCheckProblem::EKind eKind, std::string strText) {
-    CCheckProblem& problem = vecProblems.emplace_back();
+  // A problem of the field being judged (or of none), at nFieldOffset:
+  // kept while there is room, or handed on.
+  void Add(CCheckProblem::EKind eKind, std::string_view text,
+           std::string_view explanation = std::string_view(), const int* pnCode = nullptr) {
+    AddAt(nFieldOffset, eKind, text, explanation, pnCode);
+  }
+
+  void AddAt(std::size_t nOffset, CCheckProblem::EKind eKind, std::string_view text,
+             std::string_view explanation = std::string_view(), const int* pnCode = nullptr) {
+    ++nFound;
+    const bool bKept = !fnHandler && vecProblems.size() < CInsertChecker::c_nMostKeptProblems;
+    if (!bKept && !fnHandler) return;
+    CCheckProblem& problem = bKept ? vecProblems.emplace_back() : handed;
     problem.nField = nFields;
-    if (pField) problem.strId = pField->strId;
+    problem.strId.assign(pField ? pField->strId : std::string());
     problem.pItem = pItem;
     problem.eKind = eKind;
-    problem.strText = std::move(strText);
-    return problem;
+    problem.bHasCode = pnCode != nullptr;
+    problem.nCode = pnCode ? *pnCode : 0;
+    problem.strText.assign(text.data(), text.size());
+    problem.strExplanation.assign(explanation.data(), explanation.size());
+    if (bKept) {
+      vecOffsets.push_back(nOffset);
+    } else {
+      fnHandler(problem, nOffset);
+    }
   }
 
   // A field begins: its identifier looked up.
-  void FieldId(const std::string& strFieldId) {
+  void FieldId(const std::string& strFieldId, std::size_t nValueOffset) {
+    nFieldOffset = nValueOffset;
     ++nFields;
     pField = &lookup.Find(strFieldId);
     pItem = pField->pItem;
@@ -129,16 +153,15 @@ struct SInsertCheckState {
     strScratch.assign(value.data(), value.size());
     int nCode = 0;
     if (IsValidValue(strScratch, eType, nCode, vecExplanation)) return;
-    CCheckProblem& problem =
-        Add(CCheckProblem::eInvalidValue, What(false, 0) + " [" +
-                                              CInsertChecker::PrintableText(strScratch) +
-                                              "] is invalid for " + TypeName(eType));
-    problem.bHasCode = true;
-    problem.nCode = nCode;
+    std::string strExplanation;
     for (const std::string& strLine : vecExplanation) {
-      problem.strExplanation += problem.strExplanation.empty() ? "" : " ";
-      problem.strExplanation += strLine;
+      strExplanation += strExplanation.empty() ? "" : " ";
+      strExplanation += strLine;
     }
+    Add(CCheckProblem::eInvalidValue,
+        What(false, 0) + " [" + CInsertChecker::PrintableText(strScratch) + "] is invalid for " +
+            TypeName(eType),
+        strExplanation, &nCode);
   }
 
   void JudgeRow(std::string_view value, bool bPiece, std::uint32_t nPosition) {
@@ -147,10 +170,10 @@ struct SInsertCheckState {
                                              : SanitizeQuarnRowQuietly(strScratch);
     if (!bChanged) return;
     const std::string strBefore(value);
-    Add(CCheckProblem::eSanitizer, "the sanitizer would change " + What(bPiece, nPosition)).strExplanation =
+    Add(CCheckProblem::eSanitizer, "the sanitizer would change " + What(bPiece, nPosition),
         SanitizerChanges(strBefore, strScratch) + ": [" +
-        CInsertChecker::PrintableText(strBefore) + "] becomes [" +
-        CInsertChecker::PrintableText(strScratch) + "]";
+            CInsertChecker::PrintableText(strBefore) + "] becomes [" +
+            CInsertChecker::PrintableText(strScratch) + "]");
   }
 
   // Once per partial update: whether the list names the field.
@@ -163,17 +186,124 @@ struct SInsertCheckState {
                                         " is not in appendix_p");
   }
 
+  // ---- Reading a message's bytes beside the decoder (CheckInsert)
+
+  // The decoder's reader and this one read the same fields one to one:
+  // each field the decoder starts is the reader's next.
+  void BeginReading(const unsigned char* pData, std::size_t nLength, std::size_t nBase) {
+    reader.emplace(pData, nLength, nBase);
+    bFieldOpen = false;
+    nInnerGS = CInsertChecker::c_nNoOffset;
+  }
+
+  void ReadFieldId(const std::string& strFieldId) {
+    CloseField();
+    bFieldOpen = reader->Next(readField);
+    bDelivered = false;
+    FieldId(strFieldId, bFieldOpen ? readField.nValueOffset : CInsertChecker::c_nNoOffset);
+  }
+
+  // The field's value or pieces arrived.
+  void Delivered() { bDelivered = true; }
+
+  // The field read last is over: a value that ended but reached the
+  // checker as nothing was a partial update the decoder dropped; a GS
+  // before its value is a message start where a field was expected.
+  void CloseField() {
+    if (!bFieldOpen) return;
+    bFieldOpen = false;
+    if (readField.bHasValue && !bDelivered) {
+      Add(CCheckProblem::eUndecodablePartial,
+          "a partial update with data before its first position: the decoder drops the field");
+    }
+    // The value is the run after its last US or GS: bytes skipped before it
+    // held each such separator.
+    const std::size_t nAfterId = readField.nIdOffset + readField.id.size() + 1;
+    const std::size_t nSkipped = readField.nValueOffset - nAfterId;
+    if (nInnerGS == CInsertChecker::c_nNoOffset && nSkipped > 0) {
+      const unsigned char* const pFirst = readField.ValueBytes() - nSkipped;
+      const void* pGS = std::memchr(pFirst, insert_format::c_chGS, nSkipped);
+      if (pGS) nInnerGS = nAfterId + std::size_t(static_cast<const unsigned char*>(pGS) - pFirst);
+    }
+  }
+
+  // After the decode: the problems of the bytes themselves.
+  void EndReading(bool bDecoded, const unsigned char* pData, std::size_t nLength,
+                  std::size_t nBase) {
+    CloseField();
+    insert_format::SInsertField rest;
+    while (reader->Next(rest)) {
+    }
+    if (!bDecoded) AddDecodeError();
+    ForgetFields();
+    nFieldOffset = CInsertChecker::c_nNoOffset;
+    if (bDecoded && nInnerGS != CInsertChecker::c_nNoOffset) {
+      AddAt(nInnerGS, CCheckProblem::eMessageStart,
+            "a message start (GS) at byte " + std::to_string(nInnerGS) +
+                " where a field was expected: the message before it may have lost its FS");
+    }
+    if (reader->HasMessage() && !reader->Complete() &&
+        !HasFS(pData, nLength, reader->GSOffset() - nBase)) {
+      AddAt(reader->GSOffset(), CCheckProblem::eTruncated,
+            "truncated: the input ends before the message's FS");
+    }
+  }
+
+  static bool HasFS(const unsigned char* pData, std::size_t nLength, std::size_t nGS) {
+    return std::memchr(pData + nGS, insert_format::c_chFS, nLength - nGS) != nullptr;
+  }
+
+  void AddDecodeError() {
+    const insert_format::SReadFault* pFault = reader->Fault();
+    if (!pFault) {
+      ForgetFields();
+      AddAt(CInsertChecker::c_nNoOffset, CCheckProblem::eDecodeError, "decode error");
+      return;
+    }
+    // A fault in a value is of the field the decoder stopped in; one in an
+    // identifier has only its place.
+    if (pFault->eSection != insert_format::SReadFault::eValue) ForgetFields();
+    if (pFault->eSection == insert_format::SReadFault::eIdentifier) {
+      nFields = static_cast<std::uint32_t>(pFault->nField);
+    }
+    AddAt(pFault->nOffset, CCheckProblem::eDecodeError,
+          std::string("decode error in the ") + SectionName(pFault->eSection) + " at byte " +
+              std::to_string(pFault->nOffset),
+          pFault->szReason);
+  }
+
+  static const char* SectionName(insert_format::SReadFault::ESection eSection) {
+    switch (eSection) {
+      case insert_format::SReadFault::eHeader: return "header";
+      case insert_format::SReadFault::eIdentifier: return "identifier";
+      case insert_format::SReadFault::eValue: return "value";
+    }
+    return "";
+  }
+
   const CAppendixA& dictionary;
   const CAppendixP* pPartialList;  // null: no list is asked
   bool bSanitizerWarnings = false;
   std::string strPage;
+  // The problems kept and their places; all found, kept or not.
   std::vector<CCheckProblem> vecProblems;
+  std::vector<std::size_t> vecOffsets;
+  std::size_t nFound = 0;
+  CInsertChecker::ProblemHandler fnHandler;
+  CCheckProblem handed;  // the problem being handed on, capacity kept
   // The field being judged.
   std::uint32_t nFields = 0;
   CFieldLookup lookup;
   const CFieldLookup::SEntry* pField = nullptr;  // valid until the next lookup
   const Appendix_AItem* pItem = nullptr;         // pField's, or null
   bool bPartialJudged = false;
+  std::size_t nFieldOffset = CInsertChecker::c_nNoOffset;  // of its value's first byte
+  // The message being read (CheckInsert).
+  std::optional<insert_format::CInsertReader> reader;
+  insert_format::SInsertField readField;  // the field the decoder is in
+  bool bFieldOpen = false;                // readField is one
+  bool bDelivered = false;                // its value or pieces arrived
+  std::size_t nInnerGS = CInsertChecker::c_nNoOffset;
   // Scratch, capacity kept.
   std::vector<std::string> vecExplanation;
   std::string strScratch;
@@ -192,17 +322,22 @@ class CCheckingDecoder : public CKestVellineDecoder {
   }
 
  protected:
-  void OnFieldId(const std::string& strFieldId) override { m_state.FieldId(strFieldId); }
+  void OnFieldId(const std::string& strFieldId) override { m_state.ReadFieldId(strFieldId); }
   void OnFieldValue(const unsigned char* pData, std::uint32_t nLength) override {
+    m_state.Delivered();
     // The decoder hands an empty value over as the single byte 0.
     m_state.FieldValue(
         std::string_view(reinterpret_cast<const char*>(pData), nLength == 1 && pData[0] == 0 ? 0 : nLength));
   }
   void OnFieldPartialUpdate(const unsigned char* pData, std::uint32_t nPosition,
                             std::uint32_t nLength) override {
+    m_state.Delivered();
     m_state.FieldPiece(nPosition, std::string_view(reinterpret_cast<const char*>(pData), nLength));
   }
-  void OnFieldEmptyPartialUpdate() override { m_state.FieldEmptyPartialUpdate(); }
+  void OnFieldEmptyPartialUpdate() override {
+    m_state.Delivered();
+    m_state.FieldEmptyPartialUpdate();
+  }
 
  private:
   SInsertCheckState& m_state;
@@ -218,6 +353,9 @@ const char* CheckKindName(CCheckProblem::EKind eKind) {
     case CCheckProblem::eNotPartial: return "not_partial";
     case CCheckProblem::eSanitizer: return "sanitizer";
     case CCheckProblem::eDecodeError: return "decode_error";
+    case CCheckProblem::eUndecodablePartial: return "undecodable_partial";
+    case CCheckProblem::eMessageStart: return "message_start";
+    case CCheckProblem::eTruncated: return "truncated";
   }
   return "";
 }
@@ -241,7 +379,9 @@ void CInsertChecker::BeginInsert(const std::string& strHeader) {
   m_pState->Reset();
 }
 
-void CInsertChecker::FieldId(const std::string& strFieldId) { m_pState->FieldId(strFieldId); }
+void CInsertChecker::FieldId(const std::string& strFieldId) {
+  m_pState->FieldId(strFieldId, c_nNoOffset);
+}
 
 void CInsertChecker::FieldValue(const unsigned char* pData, std::uint32_t nLength) {
   m_pState->FieldValue(std::string_view(reinterpret_cast<const char*>(pData), nLength));
@@ -272,7 +412,13 @@ void CInsertChecker::AddFieldPartialUpdate(const std::string& strFieldId,
 
 bool CInsertChecker::CheckInsert(const unsigned char* pData, std::uint32_t nLength,
                                  const CVellineParser& parser) {
+  return CheckInsert(pData, nLength, parser, 0);
+}
+
+bool CInsertChecker::CheckInsert(const unsigned char* pData, std::uint32_t nLength,
+                                 const CVellineParser& parser, std::size_t nBase) {
   SInsertCheckState& state = *m_pState;
+  if (!pData) nLength = 0;
   // The header only names the page in the sanitizer's warnings.
   if (state.bSanitizerWarnings) {
     insert_format::ReadHeader(
@@ -280,14 +426,25 @@ bool CInsertChecker::CheckInsert(const unsigned char* pData, std::uint32_t nLeng
   }
   state.Reset();
   if (!state.pDecoder) state.pDecoder.reset(new CCheckingDecoder(state));
-  if (state.pDecoder->Decode(pData, nLength, parser)) return true;
-  state.ForgetFields();
-  state.Add(CCheckProblem::eDecodeError, "decode error");
-  return false;
+  state.BeginReading(pData, nLength, nBase);
+  const bool bDecoded = state.pDecoder->Decode(pData, nLength, parser);
+  state.EndReading(bDecoded, pData, nLength, nBase);
+  return bDecoded;
 }
 
 const std::vector<CCheckProblem>& CInsertChecker::GetProblems() const {
   return m_pState->vecProblems;
+}
+
+std::size_t CInsertChecker::GetProblemOffset(std::size_t nIndex) const {
+  const std::vector<std::size_t>& vecOffsets = m_pState->vecOffsets;
+  return nIndex < vecOffsets.size() ? vecOffsets[nIndex] : c_nNoOffset;
+}
+
+std::size_t CInsertChecker::GetProblemsFound() const { return m_pState->nFound; }
+
+void CInsertChecker::SetProblemHandler(ProblemHandler fnHandler) {
+  m_pState->fnHandler = std::move(fnHandler);
 }
 
 const Appendix_AItem* CInsertChecker::FindField(const std::string& strFieldId) const {
