@@ -24,6 +24,26 @@ class CToolError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// While a message is decoded on this thread, the lines the library logs of
+// it (a partial update its decoder cannot read) are told by the tool
+// itself, as a problem or a field's description: they are shown only with
+// --verbose, or (eSilent, for a decode of a message already decoded) not
+// at all.
+class CDecodeLogScope {
+ public:
+  enum EMode { eShown, eVerboseOnly, eSilent };
+  explicit CDecodeLogScope(EMode eMode);
+  ~CDecodeLogScope();
+  CDecodeLogScope(const CDecodeLogScope&) = delete;
+  CDecodeLogScope& operator=(const CDecodeLogScope&) = delete;
+
+  // The mode of the calling thread.
+  static EMode Current();
+
+ private:
+  EMode m_ePrevious;
+};
+
 class CToolContext {
  public:
   // Options filled in by the command-line parser.

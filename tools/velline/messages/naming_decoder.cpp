@@ -80,6 +80,7 @@ bool CNamingDecoder::Decode(std::string_view message, const CVellineParser& pars
   m_bHolding = true;
   m_nHeldBytes = 0;
   EnableProtocolLogging(m_bProtocolLog);
+  const CDecodeLogScope scope(CDecodeLogScope::eVerboseOnly);
   const bool bDecoded = ParseInsert(reinterpret_cast<const unsigned char*>(message.data()),
                                     static_cast<std::uint32_t>(message.size()), &parser);
   m_bError = !bDecoded && insert_format::FindFormatFault(
@@ -96,6 +97,7 @@ void CNamingDecoder::DecodeAgain(const std::function<void(const CDecodedField&)>
   } restore{m_pfnField};
   m_pfnField = &fnField;
   m_nFields = 0;
+  const CDecodeLogScope scope(CDecodeLogScope::eSilent);
   ParseInsert(reinterpret_cast<const unsigned char*>(m_message.data()),
               static_cast<std::uint32_t>(m_message.size()), m_pParser);
   if (m_nFields != 0) fnField(*m_pCurrent);
