@@ -113,15 +113,22 @@ void CKestVellineDecoder::CKestVellineDecoderImpl::EndField(const unsigned char*
     return;
   }
   const bool bPartial = pParser->IsPartialUpdate(pRaw, nRaw, false);
-  if (nRaw > 0) {
-    pParser->ExpandCompressedOctets(pRaw, nRaw, m_vecOctets);
-  } else {
+  const unsigned char* pValue = pRaw;
+  std::uint32_t nValue = nRaw;
+  if (nRaw == 0) {
     m_vecOctets.assign(1, 0);
+    pValue = m_vecOctets.data();
+    nValue = 1;
+  } else if (norv::FindMaskedByte(pRaw, 0, nRaw, 0xFF, pParser->m_chRepeatTerminator) != nRaw) {
+    // Without its terminator a value holds no repeat sequence and expands
+    // to itself: only a value with one is copied.
+    pParser->ExpandCompressedOctets(pRaw, nRaw, m_vecOctets);
+    pValue = m_vecOctets.data();
+    nValue = static_cast<std::uint32_t>(m_vecOctets.size());
   }
-  const std::uint32_t nExpanded = static_cast<std::uint32_t>(m_vecOctets.size());
   if (!bPartial) {
-    NotifyFieldValue(m_vecOctets.data(), nExpanded);
-  } else if (!DecodePartialUpdate(m_vecOctets.data(), nExpanded, pParser)) {
+    NotifyFieldValue(pValue, nValue);
+  } else if (!DecodePartialUpdate(pValue, nValue, pParser)) {
     norv::LogErr("Unable to decode partial update for field %s", m_strFieldId.c_str());
   }
 }
