@@ -50,6 +50,10 @@ class CToolContext {
   std::string m_strDirectory;  // --dir; empty means VELLINE_MARKET_DATA
   bool m_bVerbose = false;     // --verbose: show the library's debug lines
   bool m_bQuiet = false;       // --quiet: nothing on standard output
+  // How the lines the library logs while the tool decodes a message are
+  // shown: eSilent for a command whose checker decodes each message again
+  // and has them told then.
+  CDecodeLogScope::EMode m_eDecodeLog = CDecodeLogScope::eVerboseOnly;
 
   // Routes the library's log lines to standard error, "LEVEL: text", debug
   // lines only when verbose. Called once the options are known.

@@ -5,20 +5,6 @@
 #include <utility>
 
 #include "cli/field_key.h"
-#include "vellineutils/feed/insert_format.h"
-
-namespace {
-
-using insert_format::c_chFS;
-using insert_format::c_chGS;
-using insert_format::c_chRS;
-using insert_format::c_chUS;
-
-// FS, GS, RS and US.
-constexpr char c_szSeparators[] = {static_cast<char>(c_chFS), static_cast<char>(c_chGS),
-                                    static_cast<char>(c_chRS), static_cast<char>(c_chUS), '\0'};
-
-}  // namespace
 
 const char* SectionName(CDecodeError::ESection eSection) {
   switch (eSection) {
@@ -27,26 +13,6 @@ const char* SectionName(CDecodeError::ESection eSection) {
     case CDecodeError::eValue: return "value";
   }
   return "";
-}
-
-void CFieldLocator::Reset(std::string_view bytes) {
-  m_bytes = bytes;
-  m_nField = 0;
-  m_nRS = 0;
-}
-
-std::size_t CFieldLocator::ValueStart(std::size_t nField) {
-  if (nField < m_nField) Reset(m_bytes);
-  while (m_nField < nField) {
-    const std::size_t nRS = m_bytes.find(static_cast<char>(c_chRS), m_nRS + 1);
-    if (nRS == std::string_view::npos) return m_bytes.size();
-    m_nRS = nRS;
-    ++m_nField;
-  }
-  // An identifier holds no separator: the first one after the RS ends it.
-  const std::size_t nEnd = m_bytes.find_first_of(c_szSeparators, m_nRS + 1);
-  return nEnd != std::string_view::npos && m_bytes[nEnd] == static_cast<char>(c_chUS) ? nEnd + 1
-                                                                                      : m_nRS + 1;
 }
 
 void AppendLogText(const CDecodedField& field, const std::string& strName, std::string& strText) {
@@ -80,7 +46,7 @@ bool CNamingDecoder::Decode(std::string_view message, const CVellineParser& pars
   m_bHolding = true;
   m_nHeldBytes = 0;
   EnableProtocolLogging(m_bProtocolLog);
-  const CDecodeLogScope scope(CDecodeLogScope::eVerboseOnly);
+  const CDecodeLogScope scope(m_eDecodeLog);
   const bool bDecoded = ParseInsert(reinterpret_cast<const unsigned char*>(message.data()),
                                     static_cast<std::uint32_t>(message.size()), &parser);
   m_bError = !bDecoded && insert_format::FindFormatFault(
@@ -205,6 +171,7 @@ std::function<void(const CInsertMessage&)> MakeDecodingHandler(
     bool bProtocolLog,
     const std::function<void(const CInsertMessage&, EDecodeResult, CNamingDecoder&)>& fnReport) {
   auto pDecoder = std::make_shared<CNamingDecoder>(pDictionary, bProtocolLog);
+  pDecoder->SetDecodeLog(context.m_eDecodeLog);
   const CVellineParser parser = options.m_controlBytes.MakeParser();
   return [&context, pDecoder, parser, fnReport](const CInsertMessage& message) {
     CNamingDecoder& decoder = *pDecoder;

@@ -41,25 +41,6 @@ using CDecodeError = insert_format::SFormatFault;
 // "header", "identifier" or "value".
 const char* SectionName(CDecodeError::ESection eSection);
 
-// Finds where the fields of a message stand by its separators: field N's
-// identifier follows the Nth RS after the GS, and its value the first US
-// after that. Fields asked for in message order are found in one pass over
-// the message, however many are asked for.
-class CFieldLocator {
- public:
-  // Starts on a message from its GS.
-  void Reset(std::string_view bytes);
-  // The index in the message of the first byte of field `nField`'s value
-  // (counted from 1), or of its identifier when no US follows it; the
-  // message's size when it has fewer fields.
-  std::size_t ValueStart(std::size_t nField);
-
- private:
-  std::string_view m_bytes;
-  std::size_t m_nField = 0;  // the field whose RS is at m_nRS; 0 for the GS
-  std::size_t m_nRS = 0;
-};
-
 // Appends the protocol log's text of one field, as the library's decoder
 // writes it: CR LF, four spaces, `name`, " = " and the value part, names,
 // values and data shown up to their first zero byte.
@@ -77,6 +58,10 @@ class CNamingDecoder : public CKestVellineDecoder {
   // held while they take at most `nMostHeldBytes` bytes.
   CNamingDecoder(const CAppendixA* pDictionary, bool bProtocolLog,
                  std::size_t nMostHeldBytes = c_nMostHeldBytes);
+
+  // How the lines the library logs during Decode are shown (see
+  // CDecodeLogScope); verbose only at first.
+  void SetDecodeLog(CDecodeLogScope::EMode eMode) { m_eDecodeLog = eMode; }
 
   // Decodes one message. Returns the decoder's result: false after a
   // decode error, which Error() then describes. `message` and `parser` must
@@ -130,6 +115,7 @@ class CNamingDecoder : public CKestVellineDecoder {
 
   const CAppendixA* m_pDictionary;
   const bool m_bProtocolLog;
+  CDecodeLogScope::EMode m_eDecodeLog = CDecodeLogScope::eVerboseOnly;
   const std::size_t m_nMostHeldBytes;
   std::unordered_map<std::string, const Appendix_AItem*> m_mapLookedUp;
   // Kept from message to message, so that their strings keep their room.

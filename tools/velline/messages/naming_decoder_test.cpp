@@ -124,41 +124,4 @@ TEST(NamingDecoderTest, LogOfUnheldFieldsIsTheLibrarysLog) {
   }
 }
 
-// Each decoded field's value is found right after the US that follows its
-// own identifier, whether the fields are held or decoded again, and asking
-// again for an earlier field starts over.
-TEST(FieldLocatorTest, FindsEachDecodedFieldsValue) {
-  std::mt19937 random(20261226);
-  const CVellineParser parser = CControlBytes().MakeParser();
-  for (const std::size_t nMostHeld : {CNamingDecoder::c_nMostHeldBytes, std::size_t{0}}) {
-    CNamingDecoder decoder(nullptr, false, nMostHeld);
-    for (int i = 0; i < 500; ++i) {
-      std::string strMessage = RandomFields(random);
-      if (i % 2) strMessage.insert(1, "P" + c_strUS);  // a US in the header
-      const std::string_view bytes = strMessage;
-      decoder.Decode(bytes, parser);
-      CFieldLocator locator;
-      locator.Reset(bytes);
-      decoder.ForEachField([&](const CDecodedField& field) {
-        const std::size_t nValue = locator.ValueStart(field.m_nNumber);
-        ASSERT_LT(nValue, bytes.size());
-        ASSERT_EQ(bytes[nValue - 1], c_strUS[0]) << "message " << i;
-        const std::size_t nRS = bytes.rfind(c_strRS, nValue - 1);
-        ASSERT_EQ(bytes.substr(nRS + 1, nValue - nRS - 2), field.m_strId) << "message " << i;
-      });
-      if (decoder.FieldCount() > 1) {
-        const std::size_t nFirst = locator.ValueStart(1);
-        EXPECT_EQ(bytes.substr(nFirst - 1, 1), c_strUS);
-        EXPECT_EQ(bytes.find(c_strUS, bytes.find(c_strRS)), nFirst - 1);
-      }
-    }
-  }
-  // No US after the identifier: its start; fewer fields: the end.
-  const std::string strCut = c_strGS + "A" + c_strRS + "12";
-  CFieldLocator locator;
-  locator.Reset(strCut);
-  EXPECT_EQ(locator.ValueStart(1), 3u);
-  EXPECT_EQ(locator.ValueStart(2), strCut.size());
-}
-
 }  // namespace
