@@ -66,15 +66,14 @@ struct SInsertCheckState {
     vecProblems.clear();
     vecOffsets.clear();
     nFound = 0;
-    nFieldOffset = CInsertChecker::c_nNoOffset;
     ForgetFields();
   }
 
-  // A problem of the field being judged (or of none), at nFieldOffset:
-  // kept while there is room, or handed on.
+  // A problem of the field being judged (or of none), at its value's first
+  // byte: kept while there is room, or handed on.
   void Add(CCheckProblem::EKind eKind, std::string_view text,
            std::string_view explanation = std::string_view(), const int* pnCode = nullptr) {
-    AddAt(nFieldOffset, eKind, text, explanation, pnCode);
+    AddAt(FieldOffset(), eKind, text, explanation, pnCode);
   }
 
   void AddAt(std::size_t nOffset, CCheckProblem::EKind eKind, std::string_view text,
@@ -99,8 +98,7 @@ struct SInsertCheckState {
   }
 
   // A field begins: its identifier looked up.
-  void FieldId(const std::string& strFieldId, std::size_t nValueOffset) {
-    nFieldOffset = nValueOffset;
+  void FieldId(const std::string& strFieldId) {
     ++nFields;
     pField = &lookup.Find(strFieldId);
     pItem = pField->pItem;
@@ -188,73 +186,101 @@ struct SInsertCheckState {
 
   // ---- Reading a message's bytes beside the decoder (CheckInsert)
 
-  // The decoder's reader and this one read the same fields one to one:
-  // each field the decoder starts is the reader's next.
+  // The decoder's reader and this one read the same fields one to one. A
+  // clean message needs no places: this reader walks only as far as a
+  // problem asks, so a message is read at most once more, and a valid one
+  // not at all.
   void BeginReading(const unsigned char* pData, std::size_t nLength, std::size_t nBase) {
-    reader.emplace(pData, nLength, nBase);
+    pBytes = pData;
+    nBytes = nLength;
+    nBytesBase = nBase;
+    reader.reset();
     bFieldOpen = false;
-    nInnerGS = CInsertChecker::c_nNoOffset;
+  }
+
+  // Ends the reading also when an event throws.
+  struct SReading {
+    SInsertCheckState& state;
+    ~SReading() { state.pBytes = nullptr; }
+  };
+
+  insert_format::CInsertReader& Reader() {
+    if (!reader) {
+      reader.emplace(pBytes, nBytes, nBytesBase);
+      readField = insert_format::SInsertField();
+    }
+    return *reader;
+  }
+
+  // The reader at the field being judged; false past the fields it reads.
+  bool ReadToField() {
+    insert_format::CInsertReader& fields = Reader();
+    while (readField.nField < nFields) {
+      if (!fields.Next(readField)) return false;
+    }
+    return readField.nField == nFields;
+  }
+
+  std::size_t FieldOffset() {
+    if (!pBytes || nFields == 0 || !ReadToField()) return CInsertChecker::c_nNoOffset;
+    return readField.nValueOffset;
   }
 
   void ReadFieldId(const std::string& strFieldId) {
-    CloseField();
-    bFieldOpen = reader->Next(readField);
+    CloseField(false);
+    FieldId(strFieldId);
+    bFieldOpen = true;
     bDelivered = false;
-    FieldId(strFieldId, bFieldOpen ? readField.nValueOffset : CInsertChecker::c_nNoOffset);
   }
 
   // The field's value or pieces arrived.
   void Delivered() { bDelivered = true; }
 
-  // The field read last is over: a value that ended but reached the
-  // checker as nothing was a partial update the decoder dropped; a GS
-  // before its value is a message start where a field was expected.
-  void CloseField() {
+  // The field being judged is over. One that reached the checker as
+  // nothing was a partial update that the decoder dropped, unless it is the
+  // last and the message ended or broke off before its value did.
+  void CloseField(bool bLast) {
     if (!bFieldOpen) return;
     bFieldOpen = false;
-    if (readField.bHasValue && !bDelivered) {
-      Add(CCheckProblem::eUndecodablePartial,
-          "a partial update with data before its first position: the decoder drops the field");
-    }
-    // The value is the run after its last US or GS: bytes skipped before it
-    // held each such separator.
-    const std::size_t nAfterId = readField.nIdOffset + readField.id.size() + 1;
-    const std::size_t nSkipped = readField.nValueOffset - nAfterId;
-    if (nInnerGS == CInsertChecker::c_nNoOffset && nSkipped > 0) {
-      const unsigned char* const pFirst = readField.ValueBytes() - nSkipped;
-      const void* pGS = std::memchr(pFirst, insert_format::c_chGS, nSkipped);
-      if (pGS) nInnerGS = nAfterId + std::size_t(static_cast<const unsigned char*>(pGS) - pFirst);
-    }
+    if (bDelivered || (bLast && !(ReadToField() && readField.bHasValue))) return;
+    Add(CCheckProblem::eUndecodablePartial,
+        "a partial update with data before its first position: the decoder drops the field");
   }
 
   // After the decode: the problems of the bytes themselves.
-  void EndReading(bool bDecoded, const unsigned char* pData, std::size_t nLength,
-                  std::size_t nBase) {
-    CloseField();
-    insert_format::SInsertField rest;
-    while (reader->Next(rest)) {
-    }
+  void EndReading(bool bDecoded) {
+    CloseField(true);
     if (!bDecoded) AddDecodeError();
     ForgetFields();
-    nFieldOffset = CInsertChecker::c_nNoOffset;
-    if (bDecoded && nInnerGS != CInsertChecker::c_nNoOffset) {
-      AddAt(nInnerGS, CCheckProblem::eMessageStart,
-            "a message start (GS) at byte " + std::to_string(nInnerGS) +
+    const std::size_t nGS = Find(insert_format::c_chGS, 0, nBytes);
+    if (nGS == nBytes) return;
+    // A GS before the FS of a message that decodes stands in a value.
+    const std::size_t nInnerGS = bDecoded ? Find(insert_format::c_chGS, nGS + 1, nBytes) : nBytes;
+    if (nInnerGS != nBytes && Find(insert_format::c_chFS, nGS + 1, nInnerGS) == nInnerGS) {
+      const std::size_t nOffset = nBytesBase + nInnerGS;
+      AddAt(nOffset, CCheckProblem::eMessageStart,
+            "a message start (GS) at byte " + std::to_string(nOffset) +
                 " where a field was expected: the message before it may have lost its FS");
     }
-    if (reader->HasMessage() && !reader->Complete() &&
-        !HasFS(pData, nLength, reader->GSOffset() - nBase)) {
-      AddAt(reader->GSOffset(), CCheckProblem::eTruncated,
+    if (pBytes[nBytes - 1] != insert_format::c_chFS &&
+        Find(insert_format::c_chFS, nGS + 1, nBytes) == nBytes) {
+      AddAt(nBytesBase + nGS, CCheckProblem::eTruncated,
             "truncated: the input ends before the message's FS");
     }
   }
 
-  static bool HasFS(const unsigned char* pData, std::size_t nLength, std::size_t nGS) {
-    return std::memchr(pData + nGS, insert_format::c_chFS, nLength - nGS) != nullptr;
+  // The first `ch` among the bytes from `nFrom` to `nTo`, or `nTo`.
+  std::size_t Find(unsigned char ch, std::size_t nFrom, std::size_t nTo) const {
+    if (nFrom >= nTo) return nTo;
+    const void* pFound = std::memchr(pBytes + nFrom, ch, nTo - nFrom);
+    return pFound ? std::size_t(static_cast<const unsigned char*>(pFound) - pBytes) : nTo;
   }
 
   void AddDecodeError() {
-    const insert_format::SReadFault* pFault = reader->Fault();
+    insert_format::CInsertReader& fields = Reader();
+    while (fields.Next(readField)) {
+    }
+    const insert_format::SReadFault* pFault = fields.Fault();
     if (!pFault) {
       ForgetFields();
       AddAt(CInsertChecker::c_nNoOffset, CCheckProblem::eDecodeError, "decode error");
@@ -297,13 +323,14 @@ struct SInsertCheckState {
   const CFieldLookup::SEntry* pField = nullptr;  // valid until the next lookup
   const Appendix_AItem* pItem = nullptr;         // pField's, or null
   bool bPartialJudged = false;
-  std::size_t nFieldOffset = CInsertChecker::c_nNoOffset;  // of its value's first byte
-  // The message being read (CheckInsert).
-  std::optional<insert_format::CInsertReader> reader;
-  insert_format::SInsertField readField;  // the field the decoder is in
-  bool bFieldOpen = false;                // readField is one
-  bool bDelivered = false;                // its value or pieces arrived
-  std::size_t nInnerGS = CInsertChecker::c_nNoOffset;
+  // The message being read (CheckInsert); null bytes outside it.
+  const unsigned char* pBytes = nullptr;
+  std::size_t nBytes = 0;
+  std::size_t nBytesBase = 0;
+  std::optional<insert_format::CInsertReader> reader;  // made when a place is asked
+  insert_format::SInsertField readField;  // the field it read last
+  bool bFieldOpen = false;  // a field of the message is being judged
+  bool bDelivered = false;  // its value or pieces arrived
   // Scratch, capacity kept.
   std::vector<std::string> vecExplanation;
   std::string strScratch;
@@ -379,9 +406,7 @@ void CInsertChecker::BeginInsert(const std::string& strHeader) {
   m_pState->Reset();
 }
 
-void CInsertChecker::FieldId(const std::string& strFieldId) {
-  m_pState->FieldId(strFieldId, c_nNoOffset);
-}
+void CInsertChecker::FieldId(const std::string& strFieldId) { m_pState->FieldId(strFieldId); }
 
 void CInsertChecker::FieldValue(const unsigned char* pData, std::uint32_t nLength) {
   m_pState->FieldValue(std::string_view(reinterpret_cast<const char*>(pData), nLength));
@@ -427,8 +452,9 @@ bool CInsertChecker::CheckInsert(const unsigned char* pData, std::uint32_t nLeng
   state.Reset();
   if (!state.pDecoder) state.pDecoder.reset(new CCheckingDecoder(state));
   state.BeginReading(pData, nLength, nBase);
+  const SInsertCheckState::SReading reading{state};
   const bool bDecoded = state.pDecoder->Decode(pData, nLength, parser);
-  state.EndReading(bDecoded, pData, nLength, nBase);
+  state.EndReading(bDecoded);
   return bDecoded;
 }
 
