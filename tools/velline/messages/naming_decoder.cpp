@@ -45,14 +45,20 @@ bool CNamingDecoder::Decode(std::string_view message, const CVellineParser& pars
   m_nFields = 0;
   m_bHolding = true;
   m_nHeldBytes = 0;
+  m_bFieldsRead = false;
+  // The format check finds exactly the messages that the decoder rejects.
+  m_bError = insert_format::FindFormatFault(reinterpret_cast<const unsigned char*>(message.data()),
+                                            message.size(), m_error);
+  return !m_bError;
+}
+
+void CNamingDecoder::ReadFields() {
+  if (m_bFieldsRead) return;
+  m_bFieldsRead = true;
   EnableProtocolLogging(m_bProtocolLog);
   const CDecodeLogScope scope(m_eDecodeLog);
-  const bool bDecoded = ParseInsert(reinterpret_cast<const unsigned char*>(message.data()),
-                                    static_cast<std::uint32_t>(message.size()), &parser);
-  m_bError = !bDecoded && insert_format::FindFormatFault(
-                              reinterpret_cast<const unsigned char*>(message.data()),
-                              message.size(), m_error);
-  return bDecoded;
+  ParseInsert(reinterpret_cast<const unsigned char*>(m_message.data()),
+              static_cast<std::uint32_t>(m_message.size()), m_pParser);
 }
 
 void CNamingDecoder::DecodeAgain(const std::function<void(const CDecodedField&)>& fnField) {
@@ -71,6 +77,7 @@ void CNamingDecoder::DecodeAgain(const std::function<void(const CDecodedField&)>
 
 void CNamingDecoder::ForEachLogPart(const std::function<void(std::string_view)>& fnText) {
   if (!m_bProtocolLog) return;
+  ReadFields();
   if (m_bHolding) {
     fnText(GetProtocolLogs());
     return;
@@ -151,7 +158,7 @@ const std::string& CNamingDecoder::LookupFieldName(const std::string& strFieldId
   return pItem ? pItem->strName : strFieldId;
 }
 
-std::string DecodeErrorText(const CInsertMessage& message, const CNamingDecoder& decoder) {
+std::string DecodeErrorText(const CInsertMessage& message, CNamingDecoder& decoder) {
   const CDecodeError* pError = decoder.Error();
   if (!pError) return "decode error";
   std::string strText = std::string("decode error in the ") + SectionName(pError->eSection);
@@ -184,6 +191,8 @@ std::function<void(const CInsertMessage&)> MakeDecodingHandler(
       fnReport(message, eDecoded, decoder);
       return;
     }
+    // What the decoder logs of the message comes before the fault's line.
+    decoder.ReadFields();
     context.ReportMessageFault(Where(message) + ": " + DecodeErrorText(message, decoder));
     fnReport(message, eDecodeError, decoder);
   };

@@ -63,21 +63,30 @@ class CNamingDecoder : public CKestVellineDecoder {
   // CDecodeLogScope); verbose only at first.
   void SetDecodeLog(CDecodeLogScope::EMode eMode) { m_eDecodeLog = eMode; }
 
-  // Decodes one message. Returns the decoder's result: false after a
-  // decode error, which Error() then describes. `message` and `parser` must
-  // stay valid while the decode's fields and log are used.
+  // Takes one message to decode. Returns the decoder's result, found by
+  // the library's format check alone: false after a decode error, which
+  // Error() then describes. The fields are decoded when first asked for
+  // (ReadFields), so that a command that asks for none pays no decode.
+  // `message` and `parser` must stay valid while the decode's fields and
+  // log are used.
   bool Decode(std::string_view message, const CVellineParser& parser);
+  // Decodes the fields of the message taken, once: every call below does.
+  void ReadFields();
 
   // The number of fields of the last decode.
-  std::size_t FieldCount() const { return m_nFields; }
+  std::size_t FieldCount() {
+    ReadFields();
+    return m_nFields;
+  }
   // The last field of the last decode, or null when it had none.
-  const CDecodedField* LastField() const { return m_nFields ? m_pCurrent : nullptr; }
+  const CDecodedField* LastField() { return FieldCount() ? m_pCurrent : nullptr; }
   // Calls `fnField` with each field of the last decode, in message order;
   // a field is valid during its call only. The fields of a message too
   // large to hold are found by decoding it again, each handed on as its
   // events end, so that memory stays bounded whatever a message holds.
   template <typename FnField>
   void ForEachField(FnField&& fnField) {
+    ReadFields();
     if (!m_bHolding) {
       DecodeAgain(fnField);
       return;
@@ -124,6 +133,7 @@ class CNamingDecoder : public CKestVellineDecoder {
   CDecodedField* m_pCurrent = nullptr;
   std::size_t m_nFields = 0;
   bool m_bHolding = true;  // the fields of the last decode are all held
+  bool m_bFieldsRead = true;  // ReadFields has decoded the message taken
   std::size_t m_nHeldBytes = 0;
   std::string_view m_message;
   const CVellineParser* m_pParser = nullptr;
@@ -142,7 +152,7 @@ enum EDecodeResult {
 
 // "decode error in the value of field 3 (BID) at byte 1234: longer than 479
 // bytes": the error of the last decode, its offset in the message's source.
-std::string DecodeErrorText(const CInsertMessage& message, const CNamingDecoder& decoder);
+std::string DecodeErrorText(const CInsertMessage& message, CNamingDecoder& decoder);
 
 // The handler of ForEachMessage that decodes each message as
 // DecodeEachMessage does and calls `fnReport`, with a decoder of its own.
