@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cli/field_key.h"
+#include "vellineutils/feed/insert_format.h"
 
 const char* SectionName(CDecodeError::ESection eSection) {
   switch (eSection) {
@@ -59,6 +60,15 @@ void CNamingDecoder::ReadFields() {
   const CDecodeLogScope scope(m_eDecodeLog);
   ParseInsert(reinterpret_cast<const unsigned char*>(m_message.data()),
               static_cast<std::uint32_t>(m_message.size()), m_pParser);
+  CloseField(true);
+}
+
+void CNamingDecoder::CloseField(bool bLast) {
+  if (m_nFields == 0 || m_pCurrent->m_eKind != CDecodedField::eNoValue) return;
+  // The last field's value ended when the message decoded up to its FS.
+  const bool bEnded = !bLast || (!m_bError && !m_message.empty() &&
+                                 m_message.back() == static_cast<char>(insert_format::c_chFS));
+  if (bEnded) m_pCurrent->m_eKind = CDecodedField::eDroppedPartialUpdate;
 }
 
 void CNamingDecoder::DecodeAgain(const std::function<void(const CDecodedField&)>& fnField) {
@@ -72,6 +82,7 @@ void CNamingDecoder::DecodeAgain(const std::function<void(const CDecodedField&)>
   const CDecodeLogScope scope(CDecodeLogScope::eSilent);
   ParseInsert(reinterpret_cast<const unsigned char*>(m_message.data()),
               static_cast<std::uint32_t>(m_message.size()), m_pParser);
+  CloseField(true);
   if (m_nFields != 0) fnField(*m_pCurrent);
 }
 
@@ -104,6 +115,7 @@ CDecodedField& CNamingDecoder::NextField() {
 }
 
 void CNamingDecoder::OnFieldId(const std::string& strFieldId) {
+  CloseField(false);
   // Decoding again: the field before has had all its events.
   if (m_pfnField && m_nFields != 0) (*m_pfnField)(*m_pCurrent);
   CDecodedField& field = NextField();

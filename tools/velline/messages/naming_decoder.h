@@ -20,7 +20,9 @@
 
 // What one field of a message received.
 struct CDecodedField {
-  enum EKind { eNoValue, eValue, ePartialUpdate, eEmptyPartialUpdate };
+  // eDroppedPartialUpdate: a partial update with data before its first
+  // position, which the decoder drops (its value ended, but no event came).
+  enum EKind { eNoValue, eValue, ePartialUpdate, eEmptyPartialUpdate, eDroppedPartialUpdate };
   struct CPiece {
     std::uint32_t m_nPosition;
     std::string m_strData;
@@ -118,6 +120,9 @@ class CNamingDecoder : public CKestVellineDecoder {
   // The room for the field that begins: the next held one, or the one
   // reused field once the message's fields take too many bytes.
   CDecodedField& NextField();
+  // The field that begins or the decode that ends closes the current
+  // field: one that got no event though its value ended was dropped.
+  void CloseField(bool bLast);
   // Decodes the last message again, calling `fnField` with each field as
   // its events end.
   void DecodeAgain(const std::function<void(const CDecodedField&)>& fnField);
