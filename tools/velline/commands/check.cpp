@@ -2,10 +2,8 @@
 // accepted, one line per problem.
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "commands/commands.h"
 #include "cli/field_key.h"
@@ -31,8 +29,8 @@ struct CCheckOptions {
   }
 };
 
-// A problem of the kinds that the library's checker finds, or of the
-// input (unreadable, decode_error).
+// A problem of the kinds that the library's checker finds, or of input
+// that the tool could not read (unreadable).
 struct CFinding {
   const char* m_szKind = "";
   bool m_bHasCode = false;
@@ -49,10 +47,11 @@ struct CProblemPlace {
 };
 
 struct CProblem {
-  const CCheckProblem* m_pField = nullptr;  // a field's problem; null for the header, the
-                                            // input, an identifier
-  std::string m_strLabel;                   // "BID (FID 22)", "9999", "header", "field 2"
-  CProblemPlace m_place;                    // a field's: the first byte of its value
+  // A field's problem; null for one of the header, the input or an
+  // identifier.
+  const CCheckProblem* m_pField = nullptr;
+  std::string m_strLabel;  // "BID (FID 22)", "9999", "header", "field 2", "input"
+  CProblemPlace m_place;   // a field's: the first byte of its value
   CFinding m_finding;
 };
 
