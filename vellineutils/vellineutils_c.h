@@ -860,8 +860,9 @@ enum {
 #define VU_CHECK_MOST_KEPT_PROBLEMS 1000
 
 /* One problem, as the tool's JSON shows it. The pointers stay valid until
- * the next call on the checker other than vu_check_problem_count and
- * vu_check_get_problem, or its destruction; texts are not zero-terminated
+ * the next call on the checker other than vu_check_problem_count,
+ * vu_check_get_problem, vu_check_problem_offset and
+ * vu_check_problems_found, or its destruction; texts are not zero-terminated
  * unless said so. */
 typedef struct vu_check_problem {
   uint32_t field;           /* the field's place in the insert, from 1; 0 for none */
