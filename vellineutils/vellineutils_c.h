@@ -883,8 +883,18 @@ VELLINEUTILS_API uint64_t vu_record_image_get_cut_count(const vu_record_image* i
  *   VU_CHECK_SANITIZER          a value or piece of a page field that
  *                               vu_sanitize_quarn_row would change, with
  *                               what it would become as explanation
- *   VU_CHECK_DECODE_ERROR       bytes that the decoder rejects
- *                               (vu_check_insert only; no field)
+ * vu_check_insert also judges the message's bytes (no field but where said):
+ *   VU_CHECK_UNDECODABLE_PARTIAL a partial update with data before its
+ *                               first position, which the decoder drops
+ *                               (of that field, in its place)
+ *   VU_CHECK_DECODE_ERROR       bytes that the decoder rejects: "decode
+ *                               error in the identifier at byte 14", with
+ *                               the reason as explanation ("RS in the
+ *                               identifier"); of the field it stopped in,
+ *                               for an identifier only its place
+ *   VU_CHECK_MESSAGE_START      a GS where a field was expected, in a
+ *                               message that decodes (an FS lost before it)
+ *   VU_CHECK_TRUNCATED          the bytes end before the message's FS
  * Pieces are judged each for too long and the sanitizer, not by type;
  * positions count columns from 1 and position 0 is column 1 too. Texts say
  * what is wrong in words, such as "the value [101.25] is invalid for PRICE"
@@ -892,7 +902,19 @@ VELLINEUTILS_API uint64_t vu_record_image_get_cut_count(const vu_record_image* i
  * 64"; texts and explanations are printable: inside them a backslash of the
  * value shows as \\ and a byte outside 0x20-0x7E as \xNN.
  *
- * Checking logs nothing, unless vu_checker_set_sanitizer_warnings asks for
+ * Each problem of vu_check_insert has a place (vu_check_problem_offset):
+ * the first byte of the field's value for a field's problem, the byte at
+ * which the decoder stopped for a decode error, the inner GS for a message
+ * start, the message's GS when truncated; problems of fields given through
+ * the other calls have none (VU_NO_OFFSET).
+ *
+ * Memory is bounded whatever an insert holds: a checker keeps the first
+ * VU_CHECK_MOST_KEPT_PROBLEMS problems of an insert and counts the rest
+ * (vu_check_problems_found), or hands each to a callback as it is found
+ * and keeps none (vu_checker_set_problem_callback).
+ *
+ * Checking logs nothing but the decoder's own line for a partial update it
+ * cannot read, unless vu_checker_set_sanitizer_warnings asks for
  * the sanitizer's warnings (logged as sanitizing the value would, once per
  * process each, naming the insert's header). One checker is used by one
  * thread at a time; different checkers may check at once, while nothing
@@ -906,12 +928,22 @@ enum {
   VU_CHECK_TOO_LONG = 2,
   VU_CHECK_NOT_PARTIAL = 3,
   VU_CHECK_SANITIZER = 4,
-  VU_CHECK_DECODE_ERROR = 5
+  VU_CHECK_DECODE_ERROR = 5,
+  VU_CHECK_UNDECODABLE_PARTIAL = 6,
+  VU_CHECK_MESSAGE_START = 7,
+  VU_CHECK_TRUNCATED = 8
 };
 
-/* One problem. The pointers stay valid until the next call on the checker
- * other than vu_check_problem_count and vu_check_get_problem, or its
- * destruction; texts are not zero-terminated unless said so. */
+/* The place of a problem that has none. */
+#define VU_NO_OFFSET SIZE_MAX
+/* The problems of one insert that a checker keeps. */
+#define VU_CHECK_MOST_KEPT_PROBLEMS 1000
+
+/* One problem. The pointers stay valid until
+ * the next call on the checker other than vu_check_problem_count,
+ * vu_check_get_problem, vu_check_problem_offset and
+ * vu_check_problems_found, or its destruction; texts are not zero-terminated
+ * unless said so. */
 typedef struct vu_check_problem {
   uint32_t field;           /* the field's place in the insert, from 1; 0 for none */
   const char* id;           /* the field's identifier as given; empty for none */
@@ -922,7 +954,8 @@ typedef struct vu_check_problem {
   size_t name_length;
   int kind;                 /* a VU_CHECK_ value */
   const char* kind_name;    /* "not_in_dictionary", "invalid_value", "too_long", "not_partial",
-                               "sanitizer" or "decode_error"; static, zero-terminated */
+                               "sanitizer", "decode_error", "undecodable_partial",
+                               "message_start" or "truncated"; static, zero-terminated */
   int has_code;             /* 1 for VU_CHECK_INVALID_VALUE, else 0 */
   int code;                 /* the validator's error code when has_code, else 0 */
   const char* text;         /* what is wrong, in words */
@@ -976,10 +1009,9 @@ VELLINEUTILS_API vu_status vu_check_field_empty_partial_update(vu_checker* check
 
 /* Decodes `length` bytes as one insert message with `parser` and judges it:
  * as vu_check_begin_insert with its header, then its fields as the decoder
- * delivers them, an empty value (the decoder's single zero byte) as empty.
- * *decoded receives the decoder's result; when 0 the problems end with one
- * VU_CHECK_DECODE_ERROR, "decode error", after those of the fields decoded
- * before. */
+ * delivers them, an empty value (the decoder's single zero byte) as empty,
+ * then the bytes (decode error, message start, truncated). *decoded
+ * receives the decoder's result. Places count from `message`. */
 VELLINEUTILS_API vu_status vu_check_insert(vu_checker* checker, const vu_parser* parser,
                                            const unsigned char* message, size_t length,
                                            int* decoded, vu_error* error);
@@ -989,6 +1021,24 @@ VELLINEUTILS_API size_t vu_check_problem_count(const vu_checker* checker);
 /* Problem `index` (from 0) into *problem; VU_ERROR_ARGUMENT past the last. */
 VELLINEUTILS_API vu_status vu_check_get_problem(const vu_checker* checker, size_t index,
                                                 vu_check_problem* problem, vu_error* error);
+/* The place of problem `index` into *offset: a byte offset, or VU_NO_OFFSET
+ * for none; VU_ERROR_ARGUMENT past the last. */
+VELLINEUTILS_API vu_status vu_check_problem_offset(const vu_checker* checker, size_t index,
+                                                   size_t* offset, vu_error* error);
+/* Every problem found since the insert began, kept or not (0 for a NULL
+ * checker): more than vu_check_problem_count when some were not kept. */
+VELLINEUTILS_API size_t vu_check_problems_found(const vu_checker* checker);
+
+/* Takes each problem as it is found, with its place (VU_NO_OFFSET for
+ * none); `problem` and its texts are valid during the call only. The
+ * callback must not call the checker. */
+typedef void (*vu_check_problem_callback)(void* context, const vu_check_problem* problem,
+                                          size_t offset);
+/* Hands every problem found from now on to `callback` with `context`, in
+ * place of keeping it; a NULL callback keeps them again. */
+VELLINEUTILS_API vu_status vu_checker_set_problem_callback(vu_checker* checker,
+                                                           vu_check_problem_callback callback,
+                                                           void* context, vu_error* error);
 
 /* ---- Page row sanitizer ------------------------------------------------ */
 
@@ -1152,7 +1202,8 @@ VELLINEUTILS_API vu_status vu_decoder_get_places(const vu_decoder* decoder,
  * as vu_check_insert checks it, in order up to and including the first that
  * does not decode or has a problem: *checked receives the number of messages
  * checked, and the checker holds the problems of the last, so that a caller
- * takes them as after vu_check_insert. *consumed receives the bytes that the
+ * takes them as after vu_check_insert (their places count from `data`; with
+ * a callback, it has had them). *consumed receives the bytes that the
  * checked messages took (all of them, with `final`, when no message is left).
  * A caller checking a stream calls again from there. */
 VELLINEUTILS_API vu_status vu_check_inserts(vu_checker* checker, const vu_parser* parser,

@@ -44,7 +44,8 @@ from ._config import (Dictionary, Field, FieldType, PartialList, destroy_diction
                       use_custom_file_names)
 from ._validation import Verdict, validate, validate_many
 from ._feed import DecodedField, DecodeError, Decoder, Message, Parser, Position, decode
-from ._check import CheckedStream, CheckResult, Checker, Problem, ProblemKind, check, check_many
+from ._check import (MOST_KEPT_PROBLEMS, CheckedStream, CheckResult, Checker, Problem,
+                     ProblemKind, check, check_many)
 from ._image import Applied, PageImage, RecordField, RecordImage
 from ._encode import Encoder, PageUpdate, SanitizedBytes, SanitizedText, page_update, sanitize
 
@@ -58,6 +59,7 @@ __all__ = [
     "Verdict", "validate", "validate_many",
     "Parser", "Position", "DecodedField", "DecodeError", "Message", "Decoder", "decode",
     "Checker", "CheckResult", "CheckedStream", "Problem", "ProblemKind", "check", "check_many",
+    "MOST_KEPT_PROBLEMS",
     "Applied", "PageImage", "RecordField", "RecordImage",
     "Encoder", "PageUpdate", "page_update", "SanitizedText", "SanitizedBytes", "sanitize",
 ]

@@ -138,6 +138,8 @@ _PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
     "vu_check_inserts": (c_int, [c_void_p, c_void_p, c_void_p, c_size_t, c_int, POINTER(c_size_t),
                                  POINTER(c_size_t)] + _ERR),
     "vu_check_get_problem": (c_int, [c_void_p, c_size_t, POINTER(CheckProblem)] + _ERR),
+    "vu_check_problem_offset": (c_int, [c_void_p, c_size_t, POINTER(c_size_t)] + _ERR),
+    "vu_check_problems_found": (c_size_t, [c_void_p]),
     "vu_page_image_create": (c_int, [c_uint32, c_uint32, POINTER(c_void_p)] + _ERR),
     "vu_page_image_create_for_width": (c_int, [c_void_p, c_uint32, POINTER(c_void_p)] + _ERR),
     "vu_page_image_destroy": (None, [c_void_p]),

@@ -1140,11 +1140,15 @@ static void test_checker(vu_checker* checker) {
   CHECK(problem_at_is(checker, 3, 4, "ROW64_6", 220, "ROW64_6", VU_CHECK_TOO_LONG, 0,
                       "the piece at position 60 with 6 bytes runs past the field's length 64",
                       ""));
-  /* Bytes that do not decode end with a decode error. */
+  /* Bytes that do not decode end with a decode error, here of a message
+   * cut short too. */
   CHECK_OK(vu_check_insert(checker, parser, (const unsigned char*)"\x1dH\x1e\x1e", 4, &decoded,
                            &error));
-  CHECK(decoded == 0 && vu_check_problem_count(checker) == 1);
-  CHECK(problem_at_is(checker, 0, 0, "", 0, "", VU_CHECK_DECODE_ERROR, 0, "decode error", ""));
+  CHECK(decoded == 0 && vu_check_problem_count(checker) == 2);
+  CHECK(problem_at_is(checker, 0, 1, "", 0, "", VU_CHECK_DECODE_ERROR, 0,
+                      "decode error in the identifier at byte 3", "RS in the identifier"));
+  CHECK(problem_at_is(checker, 1, 0, "", 0, "", VU_CHECK_TRUNCATED, 0,
+                      "truncated: the input ends before the message's FS", ""));
 
   /* A decoder's events handed on, a page row with what the sanitizer makes
    * of it. */
@@ -1167,6 +1171,121 @@ static void test_checker(vu_checker* checker) {
   CHECK(vu_check_problem_count(NULL) == 0);
   vu_encoder_destroy(encoder);
   vu_parser_destroy(parser);
+}
+
+/* Bytes of hexadecimal text into `bytes`; returns their number. */
+static size_t from_hex(const char* hex, unsigned char* bytes) {
+  size_t count = 0;
+  unsigned value = 0;
+  for (; hex[0] && hex[1]; hex += 2) {
+    sscanf(hex, "%2x", &value);
+    bytes[count++] = (unsigned char)value;
+  }
+  return count;
+}
+
+typedef struct handed_problems {
+  size_t count;
+  int last_kind;
+  size_t first_offset, last_offset;
+} handed_problems;
+
+static void hand_problem(void* context, const vu_check_problem* problem, size_t offset) {
+  handed_problems* handed = (handed_problems*)context;
+  if (handed->count++ == 0) handed->first_offset = offset;
+  handed->last_kind = problem->kind;
+  handed->last_offset = offset;
+}
+
+/* Each problem of a message's bytes at its byte, as velline check tells it. */
+static void test_check_places(const char* directory) {
+  static const struct {
+    const char* hex;
+    int decoded;
+    uint32_t field;
+    const char* id;
+    int32_t fid;
+    int kind;
+    const char* text;
+    const char* explanation;
+    size_t offset;
+  } cases[] = {
+      {"1d51554f54452e411e32321f3120312f341e34321f48414c541d51554f54452e421e33301f323530301c", 1,
+       0, "", 0, VU_CHECK_MESSAGE_START,
+       "a message start (GS) at byte 25 where a field was expected: the message before it may "
+       "have lost its FS", "", 25},
+      {"1d51554f54452e411e32321f31303120312f341e32351f3130", 1, 0, "", 0, VU_CHECK_TRUNCATED,
+       "truncated: the input ends before the message's FS", "", 0},
+      {"1d511e32321f4c4541441b5b3560581c", 1, 1, "22", 22, VU_CHECK_UNDECODABLE_PARTIAL,
+       "a partial update with data before its first position: the decoder drops the field", "",
+       6},
+      {"1d51554f54452e581e32321f311e1e32351f321c", 0, 2, "", 0, VU_CHECK_DECODE_ERROR,
+       "decode error in the identifier at byte 14", "RS in the identifier", 14},
+  };
+  unsigned char bytes[64];
+  unsigned char* many = NULL;
+  vu_checker* checker = NULL;
+  vu_parser* parser = NULL;
+  vu_check_problem problem;
+  handed_problems handed = {0, -1, 0, 0};
+  size_t i, length, offset = 0, checked = 0, consumed = 0;
+  int decoded = -1;
+  vu_error error;
+
+  CHECK_OK(vu_setup(directory, strlen(directory), &error));
+  CHECK_OK(vu_checker_create(&checker, &error));
+  CHECK_OK(vu_parser_create(0x9B, 0x1B, '[', '`', 'b', &parser, &error));
+  for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    length = from_hex(cases[i].hex, bytes);
+    CHECK_OK(vu_check_insert(checker, parser, bytes, length, &decoded, &error));
+    CHECK(decoded == cases[i].decoded && vu_check_problem_count(checker) == 1 &&
+          vu_check_problems_found(checker) == 1);
+    CHECK(problem_at_is(checker, 0, cases[i].field, cases[i].id, cases[i].fid,
+                        cases[i].fid ? "BID" : "", cases[i].kind, 0, cases[i].text,
+                        cases[i].explanation));
+    CHECK_OK(vu_check_problem_offset(checker, 0, &offset, &error));
+    CHECK(offset == cases[i].offset);
+  }
+  /* In a stream, places count from its start. */
+  memcpy(bytes, "\x1dQ\x1e" "22\x1f" "1\x1c", 8);
+  length = 8 + from_hex(cases[0].hex, bytes + 8);
+  CHECK_OK(vu_check_inserts(checker, parser, bytes, length, 1, &checked, &consumed, &error));
+  CHECK(checked == 2 && vu_check_problem_count(checker) == 1);
+  CHECK_OK(vu_check_get_problem(checker, 0, &problem, &error));
+  CHECK(problem.kind == VU_CHECK_MESSAGE_START && strcmp(problem.kind_name, "message_start") == 0);
+  CHECK_OK(vu_check_problem_offset(checker, 0, &offset, &error));
+  CHECK(offset == 8 + 25);
+  CHECK(vu_check_problem_offset(checker, 1, &offset, &error) == VU_ERROR_ARGUMENT);
+  /* Fields given by calls have no place. */
+  CHECK_OK(vu_check_add_field_value(checker, TEXT("9999"), (const unsigned char*)"x", 1, &error));
+  CHECK_OK(vu_check_problem_offset(checker, 1, &offset, &error));
+  CHECK(offset == VU_NO_OFFSET);
+
+  /* Many problems: the first kept and the rest counted, or all handed on. */
+  many = (unsigned char*)malloc(2 + 7 * 1005 + 1);
+  CHECK(many != NULL);
+  if (many) {
+    memcpy(many, "\x1dQ", 2);
+    for (i = 0; i < 1005; ++i) memcpy(many + 2 + 7 * i, "\x1e" "9999\x1fx", 7);
+    many[2 + 7 * 1005] = 0x1C;
+    length = 2 + 7 * 1005 + 1;
+    CHECK_OK(vu_check_insert(checker, parser, many, length, &decoded, &error));
+    CHECK(vu_check_problem_count(checker) == VU_CHECK_MOST_KEPT_PROBLEMS &&
+          vu_check_problems_found(checker) == 1005);
+    CHECK_OK(vu_checker_set_problem_callback(checker, hand_problem, &handed, &error));
+    CHECK_OK(vu_check_insert(checker, parser, many, length, &decoded, &error));
+    CHECK(vu_check_problem_count(checker) == 0 && vu_check_problems_found(checker) == 1005);
+    CHECK(handed.count == 1005 && handed.last_kind == VU_CHECK_NOT_IN_DICTIONARY &&
+          handed.first_offset == 8 && handed.last_offset == 8 + 7 * 1004);
+    CHECK_OK(vu_checker_set_problem_callback(checker, NULL, NULL, &error));
+    CHECK_OK(vu_check_insert(checker, parser, many, length, &decoded, &error));
+    CHECK(handed.count == 1005 && vu_check_problem_count(checker) == VU_CHECK_MOST_KEPT_PROBLEMS);
+    free(many);
+  }
+  CHECK(vu_checker_set_problem_callback(NULL, hand_problem, NULL, &error) == VU_ERROR_ARGUMENT);
+  CHECK(vu_check_problems_found(NULL) == 0);
+  vu_parser_destroy(parser);
+  vu_checker_destroy(checker);
 }
 
 static void test_checking(const char* directory) {
@@ -1539,11 +1658,14 @@ int main(int argc, char** argv) {
     test_reading_errors();
   } else if (strcmp(group, "directory") == 0) {
     test_reading_without_the_directory(directory_of(argc, argv));
+  } else if (strcmp(group, "check_places") == 0) {
+    test_check_places(directory_of(argc, argv));
   } else if (strcmp(group, "bulk") == 0) {
     test_bulk(directory_of(argc, argv));
   } else {
     fprintf(stderr, "usage: %s dictionary|partial|validation|wide|parser|decoder|encoder|"
-                    "sanitizer|errors|reading|directory|images|checking|bulk [MARKET_DATA_DIR]\n", argv[0]);
+                    "sanitizer|errors|reading|directory|images|checking|check_places|bulk "
+                    "[MARKET_DATA_DIR]\n", argv[0]);
     return 2;
   }
   if (g_failures) fprintf(stderr, "%s: %d checks failed\n", group, g_failures);

@@ -66,6 +66,10 @@ void WriteFieldLine(COutput& output, const CDecodedField& field) {
     case CDecodedField::eNoValue:
       output << ": no value, the message ends or breaks off first\n";
       return;
+    case CDecodedField::eDroppedPartialUpdate:
+      output << ": a partial update with data before its first position: the decoder drops "
+                "the field\n";
+      return;
     case CDecodedField::eValue:
       output << " = [";
       WritePrintable(output, field.m_strValue);

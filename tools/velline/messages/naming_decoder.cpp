@@ -1,44 +1,10 @@
 #include "messages/naming_decoder.h"
 
 #include <memory>
-
 #include <utility>
 
 #include "cli/field_key.h"
 #include "vellineutils/feed/insert_format.h"
-
-namespace {
-
-using insert_format::c_chFS;
-using insert_format::c_chGS;
-using insert_format::c_chRS;
-using insert_format::c_chUS;
-
-// FS, GS, RS and US.
-constexpr char c_szSeparators[] = {static_cast<char>(c_chFS), static_cast<char>(c_chGS),
-                                    static_cast<char>(c_chRS), static_cast<char>(c_chUS), '\0'};
-
-}  // namespace
-
-void CFieldLocator::Reset(std::string_view bytes) {
-  m_bytes = bytes;
-  m_nField = 0;
-  m_nRS = 0;
-}
-
-std::size_t CFieldLocator::ValueStart(std::size_t nField) {
-  if (nField < m_nField) Reset(m_bytes);
-  while (m_nField < nField) {
-    const std::size_t nRS = m_bytes.find(static_cast<char>(c_chRS), m_nRS + 1);
-    if (nRS == std::string_view::npos) return m_bytes.size();
-    m_nRS = nRS;
-    ++m_nField;
-  }
-  // An identifier holds no separator: the first one after the RS ends it.
-  const std::size_t nEnd = m_bytes.find_first_of(c_szSeparators, m_nRS + 1);
-  return nEnd != std::string_view::npos && m_bytes[nEnd] == static_cast<char>(c_chUS) ? nEnd + 1
-                                                                                      : m_nRS + 1;
-}
 
 void AppendLogText(const CDecodedField& field, const std::string& strName, std::string& strText) {
   protocol_log::AppendFieldName(strText, strName);
@@ -67,13 +33,29 @@ bool CNamingDecoder::Decode(std::string_view message, const CVellineParser& pars
   m_nFields = 0;
   m_bHolding = true;
   m_nHeldBytes = 0;
+  m_bFieldsRead = false;
+  // The format check finds exactly the messages that the decoder rejects.
+  m_bError = insert_format::FindFormatFault(reinterpret_cast<const unsigned char*>(message.data()),
+                                            message.size(), m_error);
+  return !m_bError;
+}
+
+void CNamingDecoder::ReadFields() {
+  if (m_bFieldsRead) return;
+  m_bFieldsRead = true;
   EnableProtocolLogging(m_bProtocolLog);
-  const bool bDecoded = ParseInsert(reinterpret_cast<const unsigned char*>(message.data()),
-                                    static_cast<std::uint32_t>(message.size()), &parser);
-  m_bError = !bDecoded && insert_format::FindFormatFault(
-                              reinterpret_cast<const unsigned char*>(message.data()),
-                              message.size(), m_error);
-  return bDecoded;
+  const CDecodeLogScope scope(m_eDecodeLog);
+  ParseInsert(reinterpret_cast<const unsigned char*>(m_message.data()),
+              static_cast<std::uint32_t>(m_message.size()), m_pParser);
+  CloseField(true);
+}
+
+void CNamingDecoder::CloseField(bool bLast) {
+  if (m_nFields == 0 || m_pCurrent->m_eKind != CDecodedField::eNoValue) return;
+  // The last field's value ended when the message decoded up to its FS.
+  const bool bEnded = !bLast || (!m_bError && !m_message.empty() &&
+                                 m_message.back() == static_cast<char>(insert_format::c_chFS));
+  if (bEnded) m_pCurrent->m_eKind = CDecodedField::eDroppedPartialUpdate;
 }
 
 void CNamingDecoder::DecodeAgain(const std::function<void(const CDecodedField&)>& fnField) {
@@ -84,13 +66,16 @@ void CNamingDecoder::DecodeAgain(const std::function<void(const CDecodedField&)>
   } restore{m_pfnField};
   m_pfnField = &fnField;
   m_nFields = 0;
+  const CDecodeLogScope scope(CDecodeLogScope::eSilent);
   ParseInsert(reinterpret_cast<const unsigned char*>(m_message.data()),
               static_cast<std::uint32_t>(m_message.size()), m_pParser);
+  CloseField(true);
   if (m_nFields != 0) fnField(*m_pCurrent);
 }
 
 void CNamingDecoder::ForEachLogPart(const std::function<void(std::string_view)>& fnText) {
   if (!m_bProtocolLog) return;
+  ReadFields();
   if (m_bHolding) {
     fnText(GetProtocolLogs());
     return;
@@ -117,6 +102,7 @@ CDecodedField& CNamingDecoder::NextField() {
 }
 
 void CNamingDecoder::OnFieldId(const std::string& strFieldId) {
+  CloseField(false);
   // Decoding again: the field before has had all its events.
   if (m_pfnField && m_nFields != 0) (*m_pfnField)(*m_pCurrent);
   CDecodedField& field = NextField();
@@ -171,7 +157,7 @@ const std::string& CNamingDecoder::LookupFieldName(const std::string& strFieldId
   return pItem ? pItem->strName : strFieldId;
 }
 
-std::string DecodeErrorText(const CInsertMessage& message, const CNamingDecoder& decoder) {
+std::string DecodeErrorText(const CInsertMessage& message, CNamingDecoder& decoder) {
   const CDecodeError* pError = decoder.Error();
   if (!pError) return "decode error";
   std::string strText =
@@ -192,6 +178,7 @@ std::function<void(const CInsertMessage&)> MakeDecodingHandler(
     bool bProtocolLog,
     const std::function<void(const CInsertMessage&, EDecodeResult, CNamingDecoder&)>& fnReport) {
   auto pDecoder = std::make_shared<CNamingDecoder>(pDictionary, bProtocolLog);
+  pDecoder->SetDecodeLog(context.m_eDecodeLog);
   const CVellineParser parser = options.m_controlBytes.MakeParser();
   return [&context, pDecoder, parser, fnReport](const CInsertMessage& message) {
     CNamingDecoder& decoder = *pDecoder;
@@ -204,6 +191,8 @@ std::function<void(const CInsertMessage&)> MakeDecodingHandler(
       fnReport(message, eDecoded, decoder);
       return;
     }
+    // What the decoder logs of the message comes before the fault's line.
+    decoder.ReadFields();
     context.ReportMessageFault(Where(message) + ": " + DecodeErrorText(message, decoder));
     fnReport(message, eDecodeError, decoder);
   };

@@ -20,7 +20,9 @@
 
 // What one field of a message received.
 struct CDecodedField {
-  enum EKind { eNoValue, eValue, ePartialUpdate, eEmptyPartialUpdate };
+  // eDroppedPartialUpdate: a partial update with data before its first
+  // position, which the decoder drops (its value ended, but no event came).
+  enum EKind { eNoValue, eValue, ePartialUpdate, eEmptyPartialUpdate, eDroppedPartialUpdate };
   struct CPiece {
     std::uint32_t m_nPosition;
     std::string m_strData;
@@ -37,25 +39,6 @@ struct CDecodedField {
 // Where a decode failed: the section, the byte at which the decoder
 // stopped (in the bytes given to it), and why.
 using CDecodeError = insert_format::SFormatFault;
-
-// Finds where the fields of a message stand by its separators: field N's
-// identifier follows the Nth RS after the GS, and its value the first US
-// after that. Fields asked for in message order are found in one pass over
-// the message, however many are asked for.
-class CFieldLocator {
- public:
-  // Starts on a message from its GS.
-  void Reset(std::string_view bytes);
-  // The index in the message of the first byte of field `nField`'s value
-  // (counted from 1), or of its identifier when no US follows it; the
-  // message's size when it has fewer fields.
-  std::size_t ValueStart(std::size_t nField);
-
- private:
-  std::string_view m_bytes;
-  std::size_t m_nField = 0;  // the field whose RS is at m_nRS; 0 for the GS
-  std::size_t m_nRS = 0;
-};
 
 // Appends the protocol log's text of one field, named `strName`, with the
 // library's functions that the decoder writes its log with (protocol_log.h).
@@ -74,23 +57,36 @@ class CNamingDecoder : public CKestVellineDecoder {
   CNamingDecoder(const CAppendixA* pDictionary, bool bProtocolLog,
                  std::size_t nMostHeldBytes = c_nMostHeldBytes);
 
-  // Decodes one message. Returns the decoder's result: false after a
-  // decode error, which Error() then describes. `message` and `parser` must
-  // stay valid while the decode's fields and log are used.
+  // How the lines the library logs during Decode are shown (see
+  // CDecodeLogScope); verbose only at first.
+  void SetDecodeLog(CDecodeLogScope::EMode eMode) { m_eDecodeLog = eMode; }
+
+  // Takes one message to decode. Returns the decoder's result, found by
+  // the library's format check alone: false after a decode error, which
+  // Error() then describes. The fields are decoded when first asked for
+  // (ReadFields), so that a command that asks for none pays no decode.
+  // `message` and `parser` must stay valid while the decode's fields and
+  // log are used.
   bool Decode(std::string_view message, const CVellineParser& parser);
+  // Decodes the fields of the message taken, once: every call below does.
+  void ReadFields();
 
   // The dictionary that names the fields, or null.
   const CAppendixA* Dictionary() const { return m_pDictionary; }
   // The number of fields of the last decode.
-  std::size_t FieldCount() const { return m_nFields; }
+  std::size_t FieldCount() {
+    ReadFields();
+    return m_nFields;
+  }
   // The last field of the last decode, or null when it had none.
-  const CDecodedField* LastField() const { return m_nFields ? m_pCurrent : nullptr; }
+  const CDecodedField* LastField() { return FieldCount() ? m_pCurrent : nullptr; }
   // Calls `fnField` with each field of the last decode, in message order;
   // a field is valid during its call only. The fields of a message too
   // large to hold are found by decoding it again, each handed on as its
   // events end, so that memory stays bounded whatever a message holds.
   template <typename FnField>
   void ForEachField(FnField&& fnField) {
+    ReadFields();
     if (!m_bHolding) {
       DecodeAgain(fnField);
       return;
@@ -122,12 +118,16 @@ class CNamingDecoder : public CKestVellineDecoder {
   // The room for the field that begins: the next held one, or the one
   // reused field once the message's fields take too many bytes.
   CDecodedField& NextField();
+  // The field that begins or the decode that ends closes the current
+  // field: one that got no event though its value ended was dropped.
+  void CloseField(bool bLast);
   // Decodes the last message again, calling `fnField` with each field as
   // its events end.
   void DecodeAgain(const std::function<void(const CDecodedField&)>& fnField);
 
   const CAppendixA* m_pDictionary;
   const bool m_bProtocolLog;
+  CDecodeLogScope::EMode m_eDecodeLog = CDecodeLogScope::eVerboseOnly;
   const std::size_t m_nMostHeldBytes;
   std::unordered_map<std::string, const Appendix_AItem*> m_mapLookedUp;
   // Kept from message to message, so that their strings keep their room.
@@ -136,6 +136,7 @@ class CNamingDecoder : public CKestVellineDecoder {
   CDecodedField* m_pCurrent = nullptr;
   std::size_t m_nFields = 0;
   bool m_bHolding = true;  // the fields of the last decode are all held
+  bool m_bFieldsRead = true;  // ReadFields has decoded the message taken
   std::size_t m_nHeldBytes = 0;
   std::string_view m_message;
   const CVellineParser* m_pParser = nullptr;
@@ -154,7 +155,7 @@ enum EDecodeResult {
 
 // "decode error in the value of field 3 (BID) at byte 1234: longer than 479
 // bytes": the error of the last decode, its offset in the message's source.
-std::string DecodeErrorText(const CInsertMessage& message, const CNamingDecoder& decoder);
+std::string DecodeErrorText(const CInsertMessage& message, CNamingDecoder& decoder);
 
 // The handler of ForEachMessage that decodes each message as
 // DecodeEachMessage does and calls `fnReport`, with a decoder of its own.
