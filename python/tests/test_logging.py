@@ -74,6 +74,37 @@ def test_nothing_reaches_standard_error_unless_logging_is_configured():
     assert result.stderr == "vellineutils: [y] is an invalid integer - not a valid number.\n"
 
 
+def test_debug_lines_pass_only_once_asked_for():
+    # A process of its own: the application logs everything, the package's
+    # logger stays at WARNING until set_log_level lowers it.
+    script = textwrap.dedent("""
+        import logging, sys, vellineutils
+        logging.basicConfig(level=logging.DEBUG, format="%(levelname)s %(message)s")
+        vellineutils.setup(sys.argv[1])
+        vellineutils.dictionary()
+        vellineutils.destroy_dictionary()
+        vellineutils.set_log_level("DEBUG")
+        vellineutils.dictionary()
+    """)
+    directory = str(EXAMPLES / "marketdata")
+    result = subprocess.run([sys.executable, "-c", script, directory],
+                            capture_output=True, text=True, check=True)
+    assert result.stderr == "DEBUG Searching for appendix_a in directory %s%s\n" % (
+        directory, os.sep)
+
+
+def test_set_log_level_names_what_it_takes():
+    for level, error in [("verbose", ValueError), (None, TypeError), (2.0, TypeError),
+                         (True, TypeError)]:
+        try:
+            vellineutils.set_log_level(level)
+        except error as raised:
+            assert str(raised).startswith("level must be")
+        else:
+            raise AssertionError("set_log_level(%r) raised nothing" % (level,))
+    assert logging.getLogger("vellineutils").level == logging.WARNING
+
+
 class Collect(logging.Handler):
     def __init__(self):
         super().__init__()

@@ -19,7 +19,8 @@ the call that ran it, once the library has returned.
 
 The library logs through ``logging.getLogger("vellineutils")``, which has a
 NullHandler: nothing reaches standard error unless the application
-configures logging.
+configures logging. Its level is WARNING: the library's debug lines pass
+only after :func:`set_log_level` asks for them.
 
 Objects over native handles (Parser, Encoder, Decoder) have ``close()`` and
 are context managers; the dictionary and the partial-update list are the
@@ -36,7 +37,7 @@ the library.
 from ._native import VERSION as __version__
 from ._errors import (ArgumentError, ClosedError, ConversionError, DictionaryFileError,
                       EncoderRefusal, MissingFileError, Refusal, Status, VellineError)
-from ._support import route_logging, set_calendar_clock
+from ._support import route_logging, set_calendar_clock, set_log_level
 from ._config import (Dictionary, Field, FieldType, PartialList, destroy_dictionary,
                       destroy_partial_list, dictionary, partial_list, setup,
                       use_custom_file_names)
@@ -50,7 +51,7 @@ __all__ = [
     "__version__",
     "VellineError", "ArgumentError", "ConversionError", "DictionaryFileError",
     "MissingFileError", "EncoderRefusal", "ClosedError", "Status", "Refusal",
-    "route_logging", "set_calendar_clock",
+    "route_logging", "set_calendar_clock", "set_log_level",
     "setup", "use_custom_file_names", "FieldType", "Field", "Dictionary", "dictionary",
     "destroy_dictionary", "PartialList", "partial_list", "destroy_partial_list",
     "Verdict", "validate", "validate_many",

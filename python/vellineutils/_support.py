@@ -186,6 +186,9 @@ class Handle:
 
 LOGGER = logging.getLogger("vellineutils")
 LOGGER.addHandler(logging.NullHandler())
+# Errors and warnings, as the library's own default sink: the debug lines
+# (the search for a file, ...) only when asked for with set_log_level.
+LOGGER.setLevel(logging.WARNING)
 
 _LEVELS = {0: logging.ERROR, 1: logging.WARNING, 2: logging.DEBUG}
 
@@ -236,6 +239,26 @@ def route_logging(logger: Union[logging.Logger, str, None] = "vellineutils") -> 
         raise TypeError("logger must be a logging.Logger, its name or None, not %s"
                         % type(logger).__name__)
     sink.logger = logger
+
+
+_LEVEL_NAMES = {"error": logging.ERROR, "warning": logging.WARNING, "debug": logging.DEBUG}
+
+
+def set_log_level(level: Union[int, str]) -> None:
+    """Sets the level of the package's logger "vellineutils": WARNING (errors
+    and warnings) from import on; logging.DEBUG, or "debug", lets the
+    library's debug lines through too. Takes a logging level (int) or one of
+    the names "error", "warning" and "debug" in any case. A logger given to
+    route_logging keeps its own level."""
+    if isinstance(level, str):
+        number = _LEVEL_NAMES.get(level.lower())
+        if number is None:
+            raise ValueError("level must be \"error\", \"warning\" or \"debug\", not %r" % level)
+        level = number
+    elif isinstance(level, bool) or not isinstance(level, int):
+        raise TypeError("level must be an int (a logging level) or a str "
+                        "(\"error\", \"warning\", \"debug\"), not %s" % type(level).__name__)
+    LOGGER.setLevel(level)
 
 
 _clock_callback: Any = None
