@@ -68,14 +68,19 @@ def address(data: bytes) -> int:
     return ctypes.cast(ctypes.c_char_p(data), ctypes.c_void_p).value or 0
 
 
-def piece_array(pieces: Any) -> Tuple[Any, int, List[bytes]]:
+def piece_array(pieces: Any, name: str = "pieces") -> Tuple[Any, int, List[bytes]]:
     """(position, data) pairs as an array of vu_piece, its length, and the
-    bytes it points into (to keep while the array is used)."""
+    bytes it points into (to keep while the array is used). `name` is the
+    parameter's, for the TypeError of anything else."""
+    if isinstance(pieces, (str, bytes, bytearray, memoryview)) or not hasattr(pieces, "__iter__"):
+        raise TypeError("%s must be an iterable of (position, data) pairs, not %s"
+                        % (name, type(pieces).__name__))
     datas = []
-    for piece in pieces:
+    for index, piece in enumerate(pieces):
         if not isinstance(piece, tuple) or len(piece) != 2:
-            raise TypeError("a piece must be a (position, data) pair, not %r" % (piece,))
-        datas.append((integer(piece[0], "position", UINT32), text(piece[1], "data")))
+            raise TypeError("%s[%d] must be a (position, data) pair, not %r" % (name, index, piece))
+        datas.append((integer(piece[0], "%s[%d] position" % (name, index), UINT32),
+                      text(piece[1], "%s[%d] data" % (name, index))))
     array = (_native.Piece * max(len(datas), 1))()
     for i, (position, data) in enumerate(datas):
         array[i] = _native.Piece(position, pointer(data), len(data))

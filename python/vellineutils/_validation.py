@@ -32,6 +32,9 @@ _code_wide = _calls.vu_value_error_code_w
 def _type_number(field_or_type: object) -> int:
     if isinstance(field_or_type, (str, bytes, bytearray, memoryview)):
         return int(dictionary().type(field_or_type))
+    if not hasattr(field_or_type, "__index__"):
+        raise TypeError("field_or_type must be a FieldType, an int (a type number) or a field "
+                        "name (str or bytes-like), not %s" % type(field_or_type).__name__)
     return integer(field_or_type, "field_or_type", INT32)
 
 
