@@ -17,7 +17,7 @@ def test_library_lines_reach_python_logging_at_their_levels(market_data, fresh_t
     try:
         vellineutils.destroy_dictionary()
         vellineutils.dictionary()
-        verdict = vellineutils.validate("12.5", FieldType.INTEGER)
+        verdict = vellineutils.validate("12.5", FieldType.INTEGER, log=True)
     finally:
         vellineutils.route_logging(None)
     assert [(r.name, r.levelno, r.getMessage()) for r in caplog.records] == [
@@ -29,7 +29,7 @@ def test_library_lines_reach_python_logging_at_their_levels(market_data, fresh_t
     caplog.clear()
     vellineutils.route_logging("elsewhere")
     try:
-        vellineutils.validate("12.5", FieldType.INTEGER)
+        vellineutils.validate("12.5", FieldType.INTEGER, log=True)
     finally:
         vellineutils.route_logging(None)
     assert [r.name for r in caplog.records] == ["elsewhere"]
@@ -64,10 +64,10 @@ def test_nothing_reaches_standard_error_unless_logging_is_configured():
                    for h in logging.getLogger("vellineutils").handlers)
         vellineutils.setup(sys.argv[1])
         vellineutils.dictionary()
-        vellineutils.validate("x", vellineutils.FieldType.INTEGER)
+        vellineutils.validate("x", vellineutils.FieldType.INTEGER, log=True)
         vellineutils.sanitize("ab{", "P")
         logging.basicConfig(format="%(name)s: %(message)s")
-        vellineutils.validate("y", vellineutils.FieldType.INTEGER)
+        vellineutils.validate("y", vellineutils.FieldType.INTEGER, log=True)
     """)
     result = subprocess.run([sys.executable, "-c", script, str(EXAMPLES / "marketdata")],
                             capture_output=True, text=True, check=True)
@@ -132,7 +132,7 @@ def test_no_line_is_lost_while_threads_validate_and_each_explanation_is_its_own(
     def validate(prefix):
         barrier.wait()
         verdicts[prefix] = [(prefix + str(n), vellineutils.validate(prefix + str(n),
-                                                                   FieldType.INTEGER))
+                                                                   FieldType.INTEGER, log=True))
                             for n in range(1000)]
 
     try:

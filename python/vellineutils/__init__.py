@@ -20,7 +20,9 @@ the call that ran it, once the library has returned.
 The library logs through ``logging.getLogger("vellineutils")``, which has a
 NullHandler: nothing reaches standard error unless the application
 configures logging. Its level is WARNING: the library's debug lines pass
-only after :func:`set_log_level` asks for them.
+only after :func:`set_log_level` asks for them. :func:`validate` and
+:func:`validate_many` log nothing unless given ``log=True``: their verdicts
+carry the explanations.
 
 Objects over native handles (Parser, Encoder, Decoder) have ``close()`` and
 are context managers; the dictionary and the partial-update list are the

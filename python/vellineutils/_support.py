@@ -5,9 +5,10 @@ Python callbacks, and the one log sink of the module."""
 import ctypes
 import logging
 import operator
+import sys
 import threading
 from ctypes import byref, c_size_t
-from typing import Any, Callable, List, Optional, Tuple, TypeVar, Union
+from typing import Any, Callable, List, Optional, Set, Tuple, TypeVar, Union
 
 from . import _native
 from ._errors import ClosedError, error_for
@@ -15,6 +16,7 @@ from ._native import lib
 
 Text = Union[str, bytes, bytearray, memoryview]
 T = TypeVar("T")
+F = TypeVar("F", bound=Callable[..., Any])
 
 INT32 = (-2 ** 31, 2 ** 31 - 1)
 UINT32 = (0, 2 ** 32 - 1)
@@ -198,6 +200,32 @@ LOGGER.setLevel(logging.WARNING)
 _LEVELS = {0: logging.ERROR, 1: logging.WARNING, 2: logging.DEBUG}
 
 
+# The code of the functions that log only when their argument `log` is true.
+_quiet_codes: Set[Any] = set()
+
+
+def quiet_unless_asked(function: F) -> F:
+    """Marks `function`, which takes an argument `log`: what the library logs
+    while it runs is dropped unless `log` is true. It costs the function
+    nothing per call, which matters for validate(): the sink looks for the
+    function among the frames of the thread that logs (the library calls the
+    sink on the calling thread, inside the call), only when a line comes."""
+    _quiet_codes.add(function.__code__)
+    return function
+
+
+def _quiet_caller() -> bool:
+    try:
+        frame: Any = sys._getframe(2)
+    except ValueError:  # a thread that runs no Python code besides the sink
+        return False
+    while frame is not None:
+        if frame.f_code in _quiet_codes:
+            return not frame.f_locals.get("log")
+        frame = frame.f_back
+    return False
+
+
 class _Sink:
     """The one sink the package installs, at import, for the module's life:
     each line goes to the logger, and to the capture of a call running on the
@@ -215,7 +243,8 @@ class _Sink:
             lines = getattr(self.local, "lines", None)
             if lines is not None:
                 lines.append(line_text)
-            self.logger.log(_LEVELS.get(level, logging.ERROR), "%s", line_text)
+            if not _quiet_caller():
+                self.logger.log(_LEVELS.get(level, logging.ERROR), "%s", line_text)
         except BaseException as error:
             defer(error)
 
