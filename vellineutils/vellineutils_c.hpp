@@ -509,20 +509,21 @@ class CDecodedMessage {
   const vu_decoded_message* m_pMessage;
 };
 
-// What one decode of a stretch of input gave, valid until the decoder's
-// next decode or its destruction.
+// What one decode of a stretch of input gave: a view of what the decoder
+// holds, valid (with every message, field and piece of it) until the
+// decoder's next decode or its destruction, however the view is copied.
 class CDecodedRecords {
  public:
-  explicit CDecodedRecords(const vu_decode_records& records) : m_records(records) {}
+  explicit CDecodedRecords(const vu_decode_records& records) : m_pRecords(&records) {}
 
   [[nodiscard]] detail::CIndexRange<CDecodedMessage, vu_decode_records> Messages() const {
-    return {m_records, 0, m_records.message_count};
+    return {*m_pRecords, 0, m_pRecords->message_count};
   }
   // The bytes of the input that the messages took.
-  [[nodiscard]] std::size_t Consumed() const { return m_records.consumed; }
+  [[nodiscard]] std::size_t Consumed() const { return m_pRecords->consumed; }
 
  private:
-  vu_decode_records m_records;
+  const vu_decode_records* m_pRecords;
 };
 
 // Decodes the messages of a stretch of input into records.
@@ -544,16 +545,19 @@ class CDecoder {
   // Decode or its destruction.
   [[nodiscard]] CDecodedRecords Decode(const CParser& parser, CBytes input, bool bFinal = true,
                                        std::size_t nMaxMessages = 0) {
-    vu_decode_records records;
     detail::Call([&](vu_error* pError) {
       return vu_decoder_decode_records(m_spDecoder.get(), parser.Get(), input.Data(),
-                                       input.Size(), bFinal, nMaxMessages, &records, pError);
+                                       input.Size(), bFinal, nMaxMessages, m_spRecords.get(),
+                                       pError);
     });
-    return CDecodedRecords(records);
+    return CDecodedRecords(*m_spRecords);
   }
 
  private:
   detail::Owned<vu_decoder, vu_decoder_destroy> m_spDecoder;
+  // Where the last decode's arrays are told, at a place of its own, so that
+  // its views stay valid when the decoder is moved.
+  std::unique_ptr<vu_decode_records> m_spRecords = std::make_unique<vu_decode_records>();
 };
 
 // ---- Checker -----------------------------------------------------------------

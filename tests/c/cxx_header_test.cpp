@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -145,6 +146,16 @@ void TestFeed() {
   CHECK((vecSeen == std::vector<std::string>{"BID=101 1/4", "9999=X", "ROW64_3=[5,RATES][20,UP]"}));
   // The cut copy at the end: a message that is not complete.
   CHECK(!records.Messages()[1].Complete());
+  // The records are the decoder's: a loop over a call's result reads them
+  // after the result is gone, and a moved decoder keeps them in place.
+  std::size_t nFields = 0;
+  for (const vuc::CDecodedMessage each : decoder.Decode(parser, strInsert).Messages()) {
+    nFields += each.Fields().size();
+  }
+  CHECK(nFields == 3);
+  const vuc::CDecodedRecords kept = decoder.Decode(parser, strInsert);
+  const vuc::CDecoder moved = std::move(decoder);
+  CHECK(kept.Messages().size() == 1 && kept.Messages()[0].Header() == "QUOTE.A");
 
   // A refusal: the status, the reason, and the message as it was.
   vuc::CEncoder encoder(parser);
