@@ -14,25 +14,6 @@ const unsigned char* Bytes(const std::string& str) {
   return reinterpret_cast<const unsigned char*>(str.data());
 }
 
-// Prints each field of a message as the decoder delivers it.
-class CPrintingDecoder : public CKestVellineDecoder {
- public:
-  bool Decode(const std::vector<unsigned char>& vecMessage, const CVellineParser& parser) {
-    return ParseInsert(vecMessage.data(), static_cast<std::uint32_t>(vecMessage.size()), &parser);
-  }
-
- protected:
-  void OnFieldId(const std::string& strId) override { std::cout << "  " << strId << " ="; }
-  void OnFieldValue(const unsigned char* pData, std::uint32_t nLength) override {
-    std::cout << " " << std::string(reinterpret_cast<const char*>(pData), nLength) << "\n";
-  }
-  void OnFieldPartialUpdate(const unsigned char* pData, std::uint32_t nPosition,
-                            std::uint32_t nLength) override {
-    std::cout << " [" << nPosition << ": " << std::string(reinterpret_cast<const char*>(pData), nLength)
-              << "]\n";
-  }
-};
-
 void Validate(const std::string& strValue, EAppendix_AType eType) {
   int nCode = 0;
   std::vector<std::string> vecExplanation;  // given to us, not logged
@@ -88,10 +69,19 @@ int main(int argc, char** argv) {
               << CheckKindName(problem.eKind) << ": " << problem.strText << "\n";
   }
 
-  // Decode.
-  CPrintingDecoder decoder;
-  std::cout << "decoded QUOTE.A\n";
-  decoder.Decode(vecMessage, parser);
+  // Decode: a for loop over the fields of the message, no class to derive.
+  insert_format::CInsertReader reader(vecMessage.data(), vecMessage.size());
+  insert_format::CFieldValue value;  // keeps its buffers from field to field
+  std::cout << "decoded " << reader.Header() << "\n";
+  for (const insert_format::SInsertField& field : reader) {
+    value.Read(field, parser);  // repeat sequences expanded, pieces found
+    std::cout << "  " << field.id << " =";
+    if (value.Kind() == insert_format::CFieldValue::eValue) std::cout << " " << value.Value();
+    for (const insert_format::SFieldPiece& piece : value.Pieces()) {
+      std::cout << " [" << piece.nPosition << ": " << piece.data << "]";
+    }
+    std::cout << "\n";
+  }
 
   // Sanitize a row of a 64x14 page.
   std::string strPageRow = "Rates are {indicative}";

@@ -16,7 +16,7 @@ enable_testing()
 add_test(NAME Examples.ReadmeShowsTheFirstClient
          COMMAND ${CMAKE_COMMAND} -E compare_files ${CMAKE_CURRENT_SOURCE_DIR}/first_client.cpp
                  ${CMAKE_CURRENT_BINARY_DIR}/readme_first_client.cpp)
-foreach(program first_client first_client_c first_client_over_c)
+foreach(program first_client first_client_classic first_client_c first_client_over_c)
   add_test(NAME Examples.${program}
            COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}>
                    -DARGUMENT=${_velline_market_data}
