@@ -10,10 +10,6 @@
 
 namespace {
 
-const unsigned char* Bytes(const std::string& str) {
-  return reinterpret_cast<const unsigned char*>(str.data());
-}
-
 // Prints each field of a message as the decoder delivers it.
 class CPrintingDecoder : public CKestVellineDecoder {
  public:
@@ -28,8 +24,8 @@ class CPrintingDecoder : public CKestVellineDecoder {
   }
   void OnFieldPartialUpdate(const unsigned char* pData, std::uint32_t nPosition,
                             std::uint32_t nLength) override {
-    std::cout << " [" << nPosition << ": " << std::string(reinterpret_cast<const char*>(pData), nLength)
-              << "]\n";
+    std::cout << " [" << nPosition << ": "
+              << std::string(reinterpret_cast<const char*>(pData), nLength) << "]\n";
   }
 };
 
@@ -39,7 +35,8 @@ void Validate(const std::string& strValue, EAppendix_AType eType) {
   if (IsValidValue(strValue, eType, nCode, vecExplanation)) {
     std::cout << "[" << strValue << "] for BID: valid\n";
   } else {
-    std::cout << "[" << strValue << "] for BID: " << nCode << ", " << vecExplanation.front() << "\n";
+    std::cout << "[" << strValue << "] for BID: " << nCode << ", " << vecExplanation.front()
+              << "\n";
   }
 }
 
@@ -65,14 +62,14 @@ int main(int argc, char** argv) {
   // Encode, in the usual dialect of the page feeds.
   const CVellineParser parser;
   CKestVellineEncoder encoder(parser);
-  const std::string strPrice = "101 1/4";
-  const std::string strRow = "RATES";
-  const CKestVellineEncoder::PartialUpdatePiece piece = {5, Bytes(strRow), 5};
-  encoder.BeginInsert("QUOTE.A");
-  encoder.AddFieldValue("BID", Bytes(strPrice), static_cast<std::uint32_t>(strPrice.size()));
-  encoder.AddFieldValue("9999", Bytes("X"), 1);
-  encoder.AddFieldPartialUpdate("ROW64_3", &piece, 1);
-  if (!encoder.EndInsert()) {
+  const CKestVellineEncoder::PartialUpdatePiece piece = {
+      5, reinterpret_cast<const unsigned char*>("RATES"), 5};
+  // Each call tells whether the format took what it was given.
+  const bool bWritten =
+      encoder.BeginInsert("QUOTE.A") && encoder.AddFieldValue("BID", "101 1/4") &&
+      encoder.AddFieldValue("9999", "X") && encoder.AddFieldPartialUpdate("ROW64_3", &piece, 1) &&
+      encoder.EndInsert();
+  if (!bWritten) {
     std::cerr << "refused: " << encoder.GetRefusalText() << "\n";
     return 1;
   }

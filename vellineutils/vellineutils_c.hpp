@@ -218,7 +218,9 @@ class CDictionary {
  public:
   [[nodiscard]] static CDictionary Instance() {
     return CDictionary(detail::Create<const vu_dictionary>(
-        [](const vu_dictionary** pp, vu_error* pError) { return vu_dictionary_instance(pp, pError); }));
+        [](const vu_dictionary** pp, vu_error* pError) {
+          return vu_dictionary_instance(pp, pError);
+        }));
   }
   static void DestroyInstance() { vu_dictionary_destroy_instance(); }
 
@@ -423,7 +425,8 @@ class CEncoder {
     });
   }
   void EndInsert() {
-    detail::Call([&](vu_error* pError) { return vu_encoder_end_insert(m_spEncoder.get(), pError); });
+    detail::Call(
+        [&](vu_error* pError) { return vu_encoder_end_insert(m_spEncoder.get(), pError); });
   }
 
   // The message so far, valid until the next call other than Data and Refusal.
@@ -460,7 +463,9 @@ class CDecodedField {
       : m_pRecords(&records), m_pField(&records.fields[n]) {}
 
   [[nodiscard]] int Kind() const { return static_cast<int>(m_pField->kind); }
-  [[nodiscard]] std::string_view Id() const { return Range(m_pField->id_start, m_pField->id_end).Text(); }
+  [[nodiscard]] std::string_view Id() const {
+    return Range(m_pField->id_start, m_pField->id_end).Text();
+  }
   // The full value (repeat sequences expanded; an empty value is the byte 0).
   [[nodiscard]] CBytes Value() const { return Range(m_pField->value_start, m_pField->value_end); }
   [[nodiscard]] detail::CIndexRange<SDecodedPiece, vu_decode_records> Pieces() const {
@@ -604,7 +609,9 @@ class CChecker {
       : m_spChecker(detail::Create<vu_checker>(
             [](vu_checker** pp, vu_error* pError) { return vu_checker_create(pp, pError); })) {}
 
-  void SetSanitizerWarnings(bool bLog) { vu_checker_set_sanitizer_warnings(m_spChecker.get(), bLog); }
+  void SetSanitizerWarnings(bool bLog) {
+    vu_checker_set_sanitizer_warnings(m_spChecker.get(), bLog);
+  }
 
   // Decodes and judges one message; false when it did not decode (its
   // problems then end with a VU_CHECK_DECODE_ERROR).
@@ -723,7 +730,8 @@ struct SRecordField {
  private:
   static vu_record_field Get(const vu_record_image& image, std::size_t n) {
     vu_record_field field;
-    detail::Call([&](vu_error* pError) { return vu_record_image_get_field(&image, n, &field, pError); });
+    detail::Call(
+        [&](vu_error* pError) { return vu_record_image_get_field(&image, n, &field, pError); });
     return field;
   }
 };

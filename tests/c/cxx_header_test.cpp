@@ -139,7 +139,8 @@ void TestFeed() {
     std::string strSeen = std::string(field.Id()) + "=";
     if (field.Kind() == VU_FIELD_VALUE) strSeen += std::string(field.Value().Text());
     for (const vuc::SDecodedPiece piece : field.Pieces()) {
-      strSeen += "[" + std::to_string(piece.nPosition) + "," + std::string(piece.bytes.Text()) + "]";
+      strSeen +=
+          "[" + std::to_string(piece.nPosition) + "," + std::string(piece.bytes.Text()) + "]";
     }
     vecSeen.push_back(strSeen);
   }
