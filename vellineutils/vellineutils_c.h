@@ -128,7 +128,8 @@ enum { VU_LOG_ERROR = 0, VU_LOG_WARNING = 1, VU_LOG_DEBUG = 2 };
 typedef void (*vu_log_sink)(void* user_data, int level, const char* line, size_t length);
 
 /* Routes every later log line of the library to `sink`; NULL restores the
- * default, which writes each line to standard error behind its level. When
+ * default, which writes each line to standard error behind its level, errors
+ * and warnings only unless vu_set_default_log_level asks for more. When
  * it returns, the previous sink runs on no other thread.
  *
  * The sink may call into the library; it is never called from inside itself.
@@ -138,6 +139,12 @@ typedef void (*vu_log_sink)(void* user_data, int level, const char* line, size_t
  * delivered goes to standard error, so that a sink that calls into the
  * library on every line still ends. */
 VELLINEUTILS_API vu_status vu_set_log_sink(vu_log_sink sink, void* user_data, vu_error* error);
+
+/* The least severe level that the default sink writes: VU_LOG_WARNING (errors
+ * and warnings) until changed, VU_LOG_DEBUG for every line, VU_LOG_ERROR for
+ * errors only. A sink set by vu_set_log_sink gets every line whatever this
+ * level. Any other level gives VU_ERROR_ARGUMENT and changes nothing. */
+VELLINEUTILS_API vu_status vu_set_default_log_level(int level, vu_error* error);
 
 /* Calendar time in whole seconds (the validation message throttle reads it).
  * NULL restores the system clock. */

@@ -153,7 +153,7 @@ def test_a_raising_log_handler_is_raised_by_the_call_that_logged(fresh_throttle)
     vellineutils.route_logging(logger)
     try:
         with pytest.raises(Boom, match="invalid integer"):
-            vellineutils.validate("x", vellineutils.FieldType.INTEGER)
+            vellineutils.validate("x", vellineutils.FieldType.INTEGER, log=True)
     finally:
         vellineutils.route_logging(None)
 

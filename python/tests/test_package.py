@@ -1,7 +1,9 @@
 """The package as Python users expect it: its version checked against the
 library's, its exports, type hints that mypy accepts, and repr and len."""
 
+import inspect
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -44,6 +46,14 @@ def test_the_module_exports_its_interface_only():
     public = {name for name in vars(vellineutils) if not name.startswith("_")}
     assert set(vellineutils.__all__) == public | {"__version__"}
     assert len(vellineutils.__all__) == len(set(vellineutils.__all__))
+
+
+def test_every_public_class_has_its_docstring_and_the_module_names_it():
+    classes = [name for name in vellineutils.__all__
+               if inspect.isclass(getattr(vellineutils, name))]
+    named = set(re.findall(r"\b[A-Z]\w+\b", vellineutils.__doc__))
+    assert [name for name in classes if name not in named] == []
+    assert [name for name in classes if not vars(getattr(vellineutils, name)).get("__doc__")] == []
 
 
 def test_reprs_tell_what_an_object_is(dictionary):

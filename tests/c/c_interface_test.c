@@ -1338,6 +1338,13 @@ static void test_errors(void) {
   CHECK_OK(vu_dictionary_instance(&dictionary, &error));
   remove("c_interface_test_appendix_a");
 
+  /* The default sink's level takes the three levels and nothing else. */
+  CHECK(vu_set_default_log_level(VU_LOG_DEBUG + 1, &error) == VU_ERROR_ARGUMENT);
+  CHECK(error.status == VU_ERROR_ARGUMENT && strstr(error.message, "VU_LOG_DEBUG") != NULL);
+  CHECK(vu_set_default_log_level(-1, NULL) == VU_ERROR_ARGUMENT);
+  CHECK_OK(vu_set_default_log_level(VU_LOG_DEBUG, &error));
+  CHECK_OK(vu_set_default_log_level(VU_LOG_WARNING, &error));
+
   /* A text result that does not fit: cut, terminated, and its full length. */
   CHECK(vu_dictionary_lookup_dde_name_by_fid(dictionary, 1, buffer, sizeof buffer, &length,
                                              &error) == VU_ERROR_BUFFER);

@@ -125,6 +125,20 @@ vu_status vu_set_log_sink(vu_log_sink fnSink, void* pUserData, vu_error* pError)
   });
 }
 
+vu_status vu_set_default_log_level(int nLevel, vu_error* pError) {
+  return vu::Guard(pError, [&]() -> vu_status {
+    static_assert(static_cast<int>(norv::ELogLevel::eError) == VU_LOG_ERROR &&
+                      static_cast<int>(norv::ELogLevel::eDebug) == VU_LOG_DEBUG,
+                  "the C levels are the C++ ones");
+    if (nLevel < VU_LOG_ERROR || nLevel > VU_LOG_DEBUG) {
+      return vu::Fail(pError, VU_ERROR_ARGUMENT,
+                      "level must be VU_LOG_ERROR, VU_LOG_WARNING or VU_LOG_DEBUG");
+    }
+    norv::SetDefaultSinkLevel(static_cast<norv::ELogLevel>(nLevel));
+    return vu::Succeed(pError);
+  });
+}
+
 vu_status vu_set_calendar_clock(vu_calendar_clock fnClock, void* pUserData, vu_error* pError) {
   return vu::Guard(pError, [&]() -> vu_status {
     std::function<std::int64_t()> fnNow;

@@ -157,6 +157,8 @@ class VELLINEUTILS_API CAppendixA : public CMarketDataConfigurationFile,
   std::int32_t LookupFidOf(std::string_view strName, bool bNameOnly) const;
   std::int32_t RippleFidOf(const Appendix_AItem* pItem) const;
 
+  // Internal, not part of the interface: here only because the dictionary
+  // holds it by value, so its layout is part of the library's ABI.
   // The name index: an open-addressing hash table of record pointers keyed
   // by the records' own names. Like the FID index it allocates only when it
   // grows, never per entry.

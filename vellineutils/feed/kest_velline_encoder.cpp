@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "vellineutils/feed/insert_format.h"
 #include "vellineutils/feed/printable.h"
@@ -350,6 +351,14 @@ bool CKestVellineEncoder::AddFieldValue(const std::string& strFieldId, const uns
   }
   return Refuse(eSequenceInData,
                 strField + ": the value holds a repeat sequence that would be expanded");
+}
+
+bool CKestVellineEncoder::AddFieldValue(const std::string& strFieldId, std::string_view svValue) {
+  // Longer than any length can say: its first 2^32 - 1 bytes are refused
+  // as too long already.
+  const std::uint32_t nLength = static_cast<std::uint32_t>(
+      std::min<std::size_t>(svValue.size(), std::numeric_limits<std::uint32_t>::max()));
+  return AddFieldValue(strFieldId, reinterpret_cast<const unsigned char*>(svValue.data()), nLength);
 }
 
 CKestVellineEncoder::EReadBack CKestVellineEncoder::ReadBackPieces(

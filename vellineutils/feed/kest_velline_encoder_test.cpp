@@ -5,6 +5,7 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vellineutils/testing/encoder_round_trip.h"
@@ -63,6 +64,25 @@ TEST(CKestVellineEncoder, WritesTheDecodersWorkedExample) {
                 "-----" + c_strRS + "6" + c_strUS + "\x1b[10`XY\x1b[4`Z" + c_strRS + "7" +
                 c_strUS + c_strFS);
   EXPECT_EQ(RoundTrip(c_twoByte, vecFields), "");
+}
+
+// A text view is written as its bytes: the same message, and the same
+// refusal, as the pointer and length give.
+TEST(CKestVellineEncoder, ATextViewIsWrittenAsItsBytes) {
+  const std::string c_values[] = {"ABC", "", std::string("a\0b", 3), "xxxxxxxxxx",
+                                  "1\x1e" "2", "\x1b[5`X", std::string(480, 'q')};
+  for (const std::string& strValue : c_values) {
+    E byBytes(c_twoByte.Parser());
+    E byView(c_twoByte.Parser());
+    ASSERT_TRUE(byBytes.BeginInsert("H") && byView.BeginInsert("H"));
+    const bool bAccepted = byBytes.AddFieldValue(
+        "F", reinterpret_cast<const unsigned char*>(strValue.data()),
+        static_cast<std::uint32_t>(strValue.size()));
+    EXPECT_EQ(byView.AddFieldValue("F", std::string_view(strValue)), bAccepted) << strValue;
+    EXPECT_EQ(byView.GetRefusal(), byBytes.GetRefusal()) << strValue;
+    EXPECT_EQ(std::string(byView.GetData(), byView.GetData() + byView.GetLength()),
+              std::string(byBytes.GetData(), byBytes.GetData() + byBytes.GetLength()));
+  }
 }
 
 TEST(CKestVellineEncoder, CompressesRunsWhereThatIsShorter) {

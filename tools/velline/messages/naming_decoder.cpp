@@ -19,7 +19,8 @@ void AppendLogText(const CDecodedField& field, const std::string& strName, std::
       }
       return;
     case CDecodedField::eNoValue:
-    case CDecodedField::eEmptyPartialUpdate: protocol_log::AppendNoValue(strText); return;
+    case CDecodedField::eEmptyPartialUpdate:
+    case CDecodedField::eDroppedPartialUpdate: protocol_log::AppendNoValue(strText); return;
   }
 }
 
