@@ -18,8 +18,8 @@ Its classes, by what they serve:
 - images of what subscribers see: PageImage, RecordImage, RecordField,
   Applied;
 - errors: VellineError and its ArgumentError, ConversionError,
-  DictionaryFileError, MissingFileError, EncoderRefusal and ClosedError, with
-  the codes Status and Refusal.
+  ConfigurationFileError, DictionaryFileError, MissingFileError,
+  EncoderRefusal and ClosedError, with the codes Status and Refusal.
 
 Text arguments take ``str`` (passed as UTF-8; validation: its characters) or
 bytes-like objects (``bytes``, ``bytearray``, ``memoryview``), and nothing
