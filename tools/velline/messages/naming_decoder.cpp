@@ -80,8 +80,7 @@ bool CNamingDecoder::Decode(std::string_view message, const CVellineParser& pars
   m_bHolding = true;
   m_nHeldBytes = 0;
   EnableProtocolLogging(m_bProtocolLog);
-  const bool bDecoded = ParseInsert(reinterpret_cast<const unsigned char*>(message.data()),
-                                    static_cast<std::uint32_t>(message.size()), &parser);
+  const bool bDecoded = ParseMessage();
   m_bError = !bDecoded && insert_format::FindFormatFault(
                               reinterpret_cast<const unsigned char*>(message.data()),
                               message.size(), m_error);
@@ -96,9 +95,25 @@ void CNamingDecoder::DecodeAgain(const std::function<void(const CDecodedField&)>
   } restore{m_pfnField};
   m_pfnField = &fnField;
   m_nFields = 0;
-  ParseInsert(reinterpret_cast<const unsigned char*>(m_message.data()),
-              static_cast<std::uint32_t>(m_message.size()), m_pParser);
+  ParseMessage();
   if (m_nFields != 0) fnField(*m_pCurrent);
+}
+
+bool CNamingDecoder::ParseMessage() {
+  m_rawReader.reset();
+  m_rawField = insert_format::SInsertField();
+  return ParseInsert(reinterpret_cast<const unsigned char*>(m_message.data()),
+                     static_cast<std::uint32_t>(m_message.size()), m_pParser);
+}
+
+bool CNamingDecoder::RawValueIsEmpty() {
+  if (!m_rawReader) {
+    m_rawReader.emplace(reinterpret_cast<const unsigned char*>(m_message.data()),
+                        m_message.size());
+  }
+  while (m_rawField.nField < m_nFields && m_rawReader->Next(m_rawField)) {
+  }
+  return m_rawField.nField == m_nFields && m_rawField.value.empty();
 }
 
 void CNamingDecoder::ForEachLogPart(const std::function<void(std::string_view)>& fnText) {
@@ -150,7 +165,7 @@ void CNamingDecoder::OnFieldValue(const unsigned char* pData, std::uint32_t nLen
   CDecodedField& field = *m_pCurrent;
   field.m_eKind = CDecodedField::eValue;
   // The decoder hands an empty value over as the single byte 0.
-  if (nLength == 1 && pData[0] == 0) return;
+  if (nLength == 1 && pData[0] == 0 && RawValueIsEmpty()) return;
   field.m_strValue.assign(reinterpret_cast<const char*>(pData), nLength);
   m_nHeldBytes += nLength;
 }
