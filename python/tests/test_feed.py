@@ -32,7 +32,10 @@ def test_page_sample_gives_expanded_rows_and_pieces(market_data):
 @pytest.mark.parametrize("message, decoded, fields", [
     (b"\x1dH\x1e1\x1fx\x1e2\x1f\x1b[3`\x1c", True,
      [DecodedField("1", b"x"), DecodedField("2", empty_partial_update=True)]),
-    (b"\x1dH\x1e1\x1f\x1c", True, [DecodedField("1", b"\x00")]),
+    (b"\x1dH\x1e1\x1f\x1c", True, [DecodedField("1", b"")]),
+    (b"\x1dH\x1e1\x1f\x00\x1c", True, [DecodedField("1", b"\x00")]),
+    (b"\x1dH\x1e1\x1fab\x1f\x1e2\x1f\x00\x1c", True,
+     [DecodedField("1", b""), DecodedField("2", b"\x00")]),
     (b"\x1dH\x1e1\x1fx\x1e\x1e", False, [DecodedField("1", b"x")]),
     (b"\x1dH\x1e1\x1fx", True, [DecodedField("1")]),
     (b"no GS at all", True, []),
@@ -138,9 +141,9 @@ def test_every_field_has_exactly_one_kind_of_value():
                 assert sum(kinds) == 1, (sample, field)
 
 
-def test_the_one_zero_byte_empty_value_is_documented():
+def test_the_empty_value_and_the_zero_byte_are_documented():
     for documented in (vellineutils.Encoder, vellineutils.decode, DecodedField):
-        assert 'b"\\x00"' in documented.__doc__
+        assert 'b""' in documented.__doc__ and 'b"\\x00"' in documented.__doc__
 
 
 def test_sanitize_tells_whether_it_changed_the_row():
@@ -159,4 +162,4 @@ def test_fields_carry_the_places_of_their_identifier_and_raw_value():
     fed = [m for i in range(len(stream)) for m in decoder.feed(stream[i:i + 1])]
     assert [(f.id_offset, f.value_offset) for f in fed[1].fields] == [(26, 28)]
     assert second.fields[0].id_offset == 26
-    assert DecodedField("7", b"\x00") == second.fields[0]
+    assert DecodedField("7", b"") == second.fields[0]
