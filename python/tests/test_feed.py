@@ -1,9 +1,12 @@
+import random
+
 import pytest
 
 import vellineutils
-from vellineutils import DecodedField, Parser, Position
+from vellineutils import DecodedField, Parser, Position, _feed
 
 from conftest import EXAMPLES, read_hex
+from random_inserts import random_message
 
 
 def test_quote_sample_decodes_into_two_messages_of_full_values():
@@ -123,6 +126,69 @@ def test_feeding_byte_by_byte_gives_what_one_call_gives():
     fed += decoder.finish()
     assert fed == list(vellineutils.decode(STREAM))
     assert decoder.finish() == [] and "0 bytes pending" in repr(decoder)
+
+
+def test_a_stream_fed_in_pieces_of_any_size_gives_what_one_call_gives():
+    # Messages among stray FS, GS and other bytes, which the cut must treat
+    # alike however the pieces fall.
+    rng = random.Random(20270104)
+    parts = [random_message(rng) for _ in range(300)]
+    parts += [b"\x1c", b"\x1d", b"junk", b"\x1c\x1c", b"\x1dH\x1c"] * 20
+    rng.shuffle(parts)
+    stream = b"".join(parts)
+    whole = list(vellineutils.decode(stream))
+    for field_name in (None, str.lower):
+        decoder = vellineutils.Decoder(field_name=field_name)
+        fed, start = [], 0
+        while start < len(stream):
+            size = rng.choice((1, 2, 7, 64, 1000))
+            fed += decoder.feed(stream[start:start + size])
+            start += size
+        assert fed + decoder.finish() == whole
+
+
+class CountingLibrary:
+    """The package's library, counting the bytes handed to its decoder."""
+
+    def __init__(self, lib):
+        self.lib, self.bytes = lib, 0
+
+    def __getattr__(self, name):
+        return getattr(self.lib, name)
+
+    def vu_decoder_decode_records(self, decoder, parser, data, length, *rest):
+        self.bytes += length
+        return self.lib.vu_decoder_decode_records(decoder, parser, data, length, *rest)
+
+
+def bytes_read_feeding(monkeypatch, stream, piece, field_name):
+    """The bytes that the library reads while `stream` is fed `piece` bytes
+    at a time; it must end at an FS."""
+    counting = CountingLibrary(_feed.lib)
+    monkeypatch.setattr(_feed, "lib", counting)
+    decoder = vellineutils.Decoder(field_name=field_name)
+    fed = [m for start in range(0, len(stream), piece)
+           for m in decoder.feed(stream[start:start + piece])]
+    assert fed and all(m.complete for m in fed) and decoder.finish() == []
+    monkeypatch.setattr(_feed, "lib", counting.lib)
+    return counting.bytes
+
+
+def long_message(size):
+    """One message of about `size` bytes: many fields of 400 bytes."""
+    return b"\x1dBIG" + b"\x1e1\x1f" + b"\x1e1\x1f".join([b"v" * 3 + b"w" * 397] * (size // 404)) + b"\x1c"
+
+
+@pytest.mark.parametrize("megabytes, piece", [(1, 1024), (1, 16), (1 / 16, 1)])
+@pytest.mark.parametrize("field_name", [None, str.lower])
+def test_feeding_costs_the_length_of_the_stream_whatever_the_pieces(monkeypatch, megabytes,
+                                                                     piece, field_name):
+    # Counted, not timed: the bytes the library reads, not how long it takes.
+    size = int(megabytes * (1 << 20))
+    for stream in (long_message(size), long_message(1 << 12) * (size >> 12)):
+        once = bytes_read_feeding(monkeypatch, stream, piece, field_name)
+        twice = bytes_read_feeding(monkeypatch, stream + stream, piece, field_name)
+        assert once <= 2 * len(stream) + piece and twice <= 2.5 * once
 
 
 def test_a_partial_update_led_by_plain_data_is_what_the_library_reports():

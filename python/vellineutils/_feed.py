@@ -181,6 +181,7 @@ class Message(NamedTuple):
 FieldName = Callable[[str], Optional[str]]
 
 _DECODED, _COMPLETE, _ONLY_VALUES = 1, 2, 4
+_GS, _FS = b"\x1d", b"\x1c"
 _IS_DECODED = [bool(flags & _DECODED) for flags in range(8)]
 _IS_COMPLETE = [bool(flags & _COMPLETE) for flags in range(8)]
 _VALUE, _PIECES, _EMPTY = 0, 1, 2
@@ -261,6 +262,8 @@ class Decoder(Handle):
         lib.vu_decoder_enable_protocol_logging(self._handle, int(self._protocol_log))
         self._pending = bytearray()
         self._offset = 0  # of the first pending byte in the stream
+        self._open = False  # the pending bytes hold a GS: a message has begun
+        self._undecoded = False  # they may hold messages that a raising field_name left
         self._ready: List[Message] = []  # decoded, not yet returned
         self._names = _Names()
 
@@ -282,8 +285,32 @@ class Decoder(Handle):
         return ctypes.addressof(self._name_buffer)
 
     def feed(self, data: Text) -> List[Message]:
-        """The messages that the bytes complete, in order."""
-        return self._decode(text(data, "data"), False)
+        """The messages that the bytes complete, in order. Feeding a stream
+        costs its length, in pieces of any size: the bytes of a message wait
+        unread until the piece that holds its end."""
+        chunk = text(data, "data")
+        self._live()
+        self._parser._live()
+        if self._completes(chunk):
+            return self._decode(chunk, False)
+        self._pending += chunk
+        messages, self._ready = self._ready, []
+        return messages
+
+    def _completes(self, chunk: bytes) -> bool:
+        """Whether a message may end in `chunk`, which follows the pending
+        bytes: at an FS after the GS of the message begun (a message runs to
+        the first FS after its GS), or before it, when a raising field_name
+        left messages undecoded. Only the new bytes are looked at."""
+        if self._undecoded:
+            return True
+        start = 0
+        if not self._open:
+            start = chunk.find(_GS) + 1
+            if not start:
+                return False
+            self._open = True
+        return chunk.find(_FS, start) >= 0
 
     def finish(self) -> List[Message]:
         """The bytes held since the last FS as one more message (not complete),
@@ -320,8 +347,13 @@ class Decoder(Handle):
             start += result.consumed
             if not limit or result.consumed == 0 or start == len(data) or has_deferred():
                 break
-        self._pending = bytearray(data[start:])
+        # Every message that ended was taken (unless field_name raised), so
+        # what is left lies in the last piece: only that is looked at again.
+        rest = data[start:]
+        self._pending = bytearray(rest)
         self._offset += start
+        self._open = _GS in rest
+        self._undecoded = bool(limit) and result.consumed != 0 and start < len(data)
         # What a raising field_name leaves decoded comes first next time.
         messages, self._ready = self._ready + messages, []
         if has_deferred():
