@@ -51,30 +51,29 @@ const char* SeparatorName(unsigned char ch) {
 
 CMessageSplitter::EStep CMessageSplitter::Next(const unsigned char* pData, std::size_t nLength,
                                                bool bFinal, SMessageSpan& span) {
+  const std::size_t nEnd = m_nBase + nLength;
   if (m_nGS == c_nNoOffset) {
-    const std::size_t nGS = FindGS(pData, m_nScan, nLength);
-    m_nScan = nGS;
-    if (nGS == nLength) {
+    m_nScan = m_nBase + FindGS(pData, m_nScan - m_nBase, nLength);
+    if (m_nScan == nEnd) {
       if (!bFinal) return eNeedMore;
       span = SMessageSpan();
       span.nStart = m_nStart;
-      span.nEnd = nLength;
-      m_nStart = nLength;
+      span.nEnd = nEnd;
+      m_nStart = nEnd;
       return eEnd;
     }
-    m_nGS = nGS;
-    m_nScan = nGS + 1;
+    m_nGS = m_nScan++;
   }
   bool bComplete = false;
   for (;;) {
-    const std::size_t i = FindFSOrGS(pData, m_nScan, nLength);
-    if (i == nLength) {
-      m_nScan = nLength;
+    const std::size_t i = m_nBase + FindFSOrGS(pData, m_nScan - m_nBase, nLength);
+    if (i == nEnd) {
+      m_nScan = nEnd;
       if (!bFinal) return eNeedMore;
       break;
     }
     m_nScan = i + 1;
-    if (pData[i] == c_chFS) {
+    if (pData[i - m_nBase] == c_chFS) {
       bComplete = true;
       break;
     }
@@ -87,13 +86,6 @@ CMessageSplitter::EStep CMessageSplitter::Next(const unsigned char* pData, std::
   span.bComplete = bComplete;
   Restart(m_nScan);
   return eMessage;
-}
-
-void CMessageSplitter::Drop(std::size_t nBytes) {
-  m_nStart -= nBytes;
-  m_nScan -= nBytes;
-  if (m_nGS != c_nNoOffset) m_nGS -= nBytes;
-  if (m_nInnerGS != c_nNoOffset) m_nInnerGS -= nBytes;
 }
 
 void CMessageSplitter::Restart(std::size_t nStart) {

@@ -46,10 +46,11 @@ struct SMessageSpan {
   std::size_t Length() const { return nEnd - nStart; }
 };
 
-// Cuts a stream into messages as its bytes arrive. The caller keeps the
-// stream's bytes in a buffer that it may grow and whose front it may drop
-// (Drop); the splitter remembers what it has looked at, so bytes are
-// scanned once however the stream is cut.
+// Cuts a stream into messages as its bytes arrive. Offsets count from the
+// stream's first byte. The caller keeps the stream's bytes in a buffer that
+// it may grow at the end and drop at the front (Drop); the splitter
+// remembers what it has looked at, so each byte is scanned once however the
+// stream is cut.
 class VELLINEUTILS_API CMessageSplitter {
  public:
   enum EStep {
@@ -58,24 +59,28 @@ class VELLINEUTILS_API CMessageSplitter {
     eEnd        // bFinal and nothing is left but bytes without a GS, in `span`
   };
 
-  // Finds the next message among the `nLength` bytes at `pData`, from the
-  // end of the last one found. The bytes already looked at must not change.
-  // With bFinal the bytes are all there are: an open message at the end is
-  // handed out incomplete, and then eEnd with the stray bytes after the
-  // last message (an empty span when there are none).
+  // Finds the next message, from the end of the last one found, among the
+  // `nLength` bytes at `pData`: the stream's bytes from Base() on. With
+  // bFinal they are all there are: an open message at the end is handed
+  // out incomplete, and then eEnd with the stray bytes after the last
+  // message (an empty span when there are none).
   EStep Next(const unsigned char* pData, std::size_t nLength, bool bFinal, SMessageSpan& span);
 
-  // The bytes that the messages found so far took (and, after eEnd, all).
+  // Where the next message begins: the bytes that the messages found so
+  // far took (and, after eEnd, all).
   std::size_t Consumed() const { return m_nStart; }
   // The GS of the message being looked for, once seen; c_nNoOffset before.
   std::size_t OpenGS() const { return m_nGS; }
-  // The caller dropped the first `nBytes` of its buffer (none after
-  // Consumed()): offsets now count from there.
-  void Drop(std::size_t nBytes);
-  // Forgets the message being looked for and starts afresh at `nStart`.
-  void Restart(std::size_t nStart = 0);
+  // The caller dropped the first `nBytes` of its buffer, none that the
+  // splitter has not looked at: the buffer now begins at Base().
+  void Drop(std::size_t nBytes) { m_nBase += nBytes; }
+  std::size_t Base() const { return m_nBase; }
+  // Forgets the message being looked for: the next one begins at
+  // `nStart`, a byte of the buffer or its end.
+  void Restart(std::size_t nStart);
 
  private:
+  std::size_t m_nBase = 0;   // the stream's offset of the buffer's first byte
   std::size_t m_nStart = 0;  // the next message's first byte
   std::size_t m_nScan = 0;   // the bytes before it have been looked at
   std::size_t m_nGS = c_nNoOffset;

@@ -164,7 +164,6 @@ std::vector<std::string> Split(const std::string& strStream, std::size_t nChunk)
   std::vector<std::string> vecOut;
   CMessageSplitter splitter;
   std::string strBuffer;
-  std::size_t nDropped = 0;
   for (std::size_t nFed = 0;;) {
     const bool bFinal = nFed >= strStream.size();
     SMessageSpan span;
@@ -172,16 +171,15 @@ std::vector<std::string> Split(const std::string& strStream, std::size_t nChunk)
         splitter.Next(Bytes(strBuffer), strBuffer.size(), bFinal, span);
     if (eStep == CMessageSplitter::eNeedMore) {
       // Drop what is done, as a reader of a stream would.
-      const std::size_t nDone = splitter.Consumed();
+      const std::size_t nDone = splitter.Consumed() - splitter.Base();
       strBuffer.erase(0, nDone);
       splitter.Drop(nDone);
-      nDropped += nDone;
       strBuffer += strStream.substr(nFed, nChunk);
       nFed += nChunk;
       continue;
     }
     const auto At = [&](std::size_t n) {
-      return n == insert_format::c_nNoOffset ? std::string("-") : std::to_string(n + nDropped);
+      return n == insert_format::c_nNoOffset ? std::string("-") : std::to_string(n);
     };
     vecOut.push_back(At(span.nStart) + " " + At(span.nGS) + " " + At(span.nEnd) + " " +
                      At(span.nInnerGS) + (span.bComplete ? " FS" : " open"));
