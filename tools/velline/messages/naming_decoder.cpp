@@ -164,7 +164,8 @@ void CNamingDecoder::OnFieldId(const std::string& strFieldId) {
 void CNamingDecoder::OnFieldValue(const unsigned char* pData, std::uint32_t nLength) {
   CDecodedField& field = *m_pCurrent;
   field.m_eKind = CDecodedField::eValue;
-  // The decoder hands an empty value over as the single byte 0.
+  // The decoder hands an empty value over as the single byte 0, as it does
+  // that byte itself.
   if (nLength == 1 && pData[0] == 0 && RawValueIsEmpty()) return;
   field.m_strValue.assign(reinterpret_cast<const char*>(pData), nLength);
   m_nHeldBytes += nLength;
