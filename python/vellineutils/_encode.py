@@ -43,8 +43,8 @@ class Encoder(Handle):
     """Writes insert messages for the dialect of a parser that decode, with
     the same parser, to exactly the fields they were built from. Runs of one
     byte are compressed unless `compression` is false. An empty value
-    (b"") is written as the format writes it, and decodes as b"\\x00", one
-    zero byte."""
+    (b"") is written as no byte at all and a value b"\\x00" as that byte:
+    each decodes as it was given."""
 
     _kind = "Encoder"
     _destroy = lib.vu_encoder_destroy

@@ -46,8 +46,7 @@ void CNamingDecoder::ReadFields() {
   m_bFieldsRead = true;
   EnableProtocolLogging(m_bProtocolLog);
   const CDecodeLogScope scope(m_eDecodeLog);
-  ParseInsert(reinterpret_cast<const unsigned char*>(m_message.data()),
-              static_cast<std::uint32_t>(m_message.size()), m_pParser);
+  ParseMessage();
   CloseField(true);
 }
 
@@ -68,10 +67,26 @@ void CNamingDecoder::DecodeAgain(const std::function<void(const CDecodedField&)>
   m_pfnField = &fnField;
   m_nFields = 0;
   const CDecodeLogScope scope(CDecodeLogScope::eSilent);
-  ParseInsert(reinterpret_cast<const unsigned char*>(m_message.data()),
-              static_cast<std::uint32_t>(m_message.size()), m_pParser);
+  ParseMessage();
   CloseField(true);
   if (m_nFields != 0) fnField(*m_pCurrent);
+}
+
+bool CNamingDecoder::ParseMessage() {
+  m_rawReader.reset();
+  m_rawField = insert_format::SInsertField();
+  return ParseInsert(reinterpret_cast<const unsigned char*>(m_message.data()),
+                     static_cast<std::uint32_t>(m_message.size()), m_pParser);
+}
+
+bool CNamingDecoder::RawValueIsEmpty() {
+  if (!m_rawReader) {
+    m_rawReader.emplace(reinterpret_cast<const unsigned char*>(m_message.data()),
+                        m_message.size());
+  }
+  while (m_rawField.nField < m_nFields && m_rawReader->Next(m_rawField)) {
+  }
+  return m_rawField.nField == m_nFields && m_rawField.value.empty();
 }
 
 void CNamingDecoder::ForEachLogPart(const std::function<void(std::string_view)>& fnText) {
@@ -124,8 +139,9 @@ void CNamingDecoder::OnFieldId(const std::string& strFieldId) {
 void CNamingDecoder::OnFieldValue(const unsigned char* pData, std::uint32_t nLength) {
   CDecodedField& field = *m_pCurrent;
   field.m_eKind = CDecodedField::eValue;
-  // The decoder hands an empty value over as the single byte 0.
-  if (nLength == 1 && pData[0] == 0) return;
+  // The decoder hands an empty value over as the single byte 0, as it does
+  // that byte itself.
+  if (nLength == 1 && pData[0] == 0 && RawValueIsEmpty()) return;
   field.m_strValue.assign(reinterpret_cast<const char*>(pData), nLength);
   m_nHeldBytes += nLength;
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +16,7 @@
 
 #include <vellineutils/vellineutils.h>
 #include <vellineutils/feed/insert_faults.h>
+#include <vellineutils/feed/insert_reader.h>
 
 #include "messages/message_input.h"
 
@@ -32,7 +34,8 @@ struct CDecodedField {
   std::string m_strId;                      // as written in the message
   const Appendix_AItem* m_pItem = nullptr;  // its record, or null when not held
   EKind m_eKind = eNoValue;                 // eNoValue: the decode ended first
-  std::string m_strValue;                   // eValue: the expanded bytes
+  std::string m_strValue;                   // eValue: the expanded bytes, empty
+                                            // for a field sent without any
   std::vector<CPiece> m_vecPieces;          // ePartialUpdate: in message order
 };
 
@@ -124,6 +127,11 @@ class CNamingDecoder : public CKestVellineDecoder {
   // Decodes the last message again, calling `fnField` with each field as
   // its events end.
   void DecodeAgain(const std::function<void(const CDecodedField&)>& fnField);
+  // Runs the library's decoder over the message, the raw fields not yet read.
+  bool ParseMessage();
+  // Whether the raw value of the current field is empty: the decoder hands
+  // an empty value and a value of the one byte 0 over alike.
+  bool RawValueIsEmpty();
 
   const CAppendixA* m_pDictionary;
   const bool m_bProtocolLog;
@@ -140,6 +148,10 @@ class CNamingDecoder : public CKestVellineDecoder {
   std::size_t m_nHeldBytes = 0;
   std::string_view m_message;
   const CVellineParser* m_pParser = nullptr;
+  // The message's raw fields, read only as far as a value of one byte 0
+  // asks: most messages never start it.
+  std::optional<insert_format::CInsertReader> m_rawReader;
+  insert_format::SInsertField m_rawField;
   // Set while ForEachField decodes again: each field as it ends.
   const std::function<void(const CDecodedField&)>* m_pfnField = nullptr;
   bool m_bError = false;

@@ -131,6 +131,42 @@ TEST(NamingDecoderTest, RecordsEachKindOfFieldAndReusesItsRoom) {
   }
 }
 
+// A field sent without bytes has the empty value, one sent with the byte 0
+// that byte, though the library's decoder hands both over as the byte 0;
+// what a US discards does not count, held or decoded again.
+TEST(NamingDecoderTest, TellsAnEmptyValueFromTheByteZero) {
+  struct SCase {
+    std::string strRaw;
+    std::string strValue;
+  };
+  const SCase c_aCases[] = {
+      {"", ""},
+      {std::string(1, '\0'), std::string(1, '\0')},
+      {"ab" + c_strUS, ""},
+      {"ab" + c_strUS + std::string(1, '\0'), std::string(1, '\0')},
+      {std::string(2, '\0'), std::string(2, '\0')},
+  };
+  const CVellineParser parser = CControlBytes().MakeParser();
+  for (const std::size_t nMostHeld : {CNamingDecoder::c_nMostHeldBytes, std::size_t{0}}) {
+    CNamingDecoder decoder(nullptr, false, nMostHeld);
+    for (const SCase& test : c_aCases) {
+      SCOPED_TRACE(::testing::PrintToString(test.strRaw) + " held up to " +
+                   std::to_string(nMostHeld));
+      // The field asked about follows fields of both kinds.
+      const std::string strMessage = c_strGS + "H" + c_strRS + "1" + c_strUS + c_strRS + "2" +
+                                     c_strUS + std::string(1, '\0') + c_strRS + "3" + c_strUS +
+                                     test.strRaw + c_strFS;
+      ASSERT_TRUE(decoder.Decode(strMessage, parser));
+      const std::vector<CDecodedField> vecFields = FieldsOf(decoder);
+      ASSERT_EQ(vecFields.size(), 3u);
+      EXPECT_EQ(vecFields[0].m_strValue, "");
+      EXPECT_EQ(vecFields[1].m_strValue, std::string(1, '\0'));
+      EXPECT_EQ(vecFields[2].m_eKind, CDecodedField::eValue);
+      EXPECT_EQ(vecFields[2].m_strValue, test.strValue);
+    }
+  }
+}
+
 // A message of values, pieces, repeats, zeros and CR LF in random order.
 std::string RandomFields(std::mt19937& random) {
   static const std::string c_astrValues[] = {
