@@ -1,5 +1,5 @@
-"""The README's Python example, taken from the README itself, run on the
-shipped samples: it must print exactly the output the README shows."""
+"""The Python example of doc/python.md, taken from the page itself, run on
+the shipped samples: it must print exactly the output the page shows."""
 
 import os
 import pathlib
@@ -19,7 +19,8 @@ def readme_block(text, fence):
 
 
 def test_readme_example_prints_what_the_readme_shows(tmp_path):
-    section = (REPOSITORY / "README.md").read_text().split("\n## Python\n", 1)[1]
+    page = "\n" + (REPOSITORY / "doc" / "python.md").read_text()
+    section = page.split("\n# Python\n", 1)[1]
     code, rest = readme_block(section, "```python")
     expected, _ = readme_block(rest, "```text")
     script = tmp_path / "example.py"

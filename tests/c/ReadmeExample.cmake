@@ -1,20 +1,20 @@
-# velline_readme_example(README HEADING LANGUAGE SOURCE EXPECTED): copies the
-# first ```LANGUAGE block after the line HEADING of README into SOURCE and the
-# ```text block that follows it (what the example prints) into EXPECTED, so
-# that a test builds and runs the example exactly as the README shows it.
-# Files are rewritten only when their text changes; editing README configures
-# the build again.
+# velline_readme_example(PAGE HEADING LANGUAGE SOURCE EXPECTED): copies the
+# first ```LANGUAGE block after the line HEADING of PAGE (a page of doc/)
+# into SOURCE and the ```text block that follows it (what the example
+# prints) into EXPECTED, so that a test builds and runs the example exactly
+# as the page shows it. Files are rewritten only when their text changes;
+# editing the page configures the build again.
 function(_velline_readme_block text fence out_block out_rest)
   string(FIND "${text}" "\n${fence}\n" start)
   if(start EQUAL -1)
-    message(FATAL_ERROR "README: no ${fence} block where the example is expected")
+    message(FATAL_ERROR "${readme}: no ${fence} block where the example is expected")
   endif()
   string(LENGTH "\n${fence}\n" fence_length)
   math(EXPR start "${start} + ${fence_length}")
   string(SUBSTRING "${text}" ${start} -1 text)
   string(FIND "${text}" "\n```\n" end)
   if(end EQUAL -1)
-    message(FATAL_ERROR "README: the ${fence} block has no end")
+    message(FATAL_ERROR "${readme}: the ${fence} block has no end")
   endif()
   math(EXPR end "${end} + 1")
   string(SUBSTRING "${text}" 0 ${end} block)
@@ -36,9 +36,10 @@ endfunction()
 function(velline_readme_example readme heading language source expected)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${readme}")
   file(READ "${readme}" text)
+  set(text "\n${text}")  # a heading on the first line
   string(FIND "${text}" "\n${heading}\n" start)
   if(start EQUAL -1)
-    message(FATAL_ERROR "README: no section ${heading}")
+    message(FATAL_ERROR "${readme}: no section ${heading}")
   endif()
   string(SUBSTRING "${text}" ${start} -1 text)
   _velline_readme_block("${text}" "```${language}" code text)

@@ -1,5 +1,5 @@
 # cmake -DPROGRAM=... -DARGUMENT=... -DEXPECTED=... [-DEMULATOR=...] -P
-# RunReadmeExample.cmake: runs the README's example (under EMULATOR when
+# RunReadmeExample.cmake: runs a page's example (under EMULATOR when
 # cross-built, or by the runtime that runs it, such as mono) and fails unless it exits with 0 and prints exactly the text
 # in EXPECTED (line ends compared without CR).
 execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${ARGUMENT}
@@ -10,5 +10,5 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "the example exited with ${result}; it printed:\n${output}")
 endif()
 if(NOT output STREQUAL expected)
-  message(FATAL_ERROR "the example printed:\n${output}\nThe README shows:\n${expected}")
+  message(FATAL_ERROR "the example printed:\n${output}\nThe page shows:\n${expected}")
 endif()

@@ -1,11 +1,11 @@
-# The tests of the examples, included by examples/CMakeLists.txt: the README
+# The tests of the examples, included by examples/CMakeLists.txt: doc/cpp.md
 # shows first_client.cpp whole, and every first client prints exactly the
-# output that the README shows for it. Run inside the library's tree and by
+# output that it shows for it. Run inside the library's tree and by
 # scripts/consumer-test against the installed package (the Python example
 # there with VELLINE_EXAMPLES_PYTHON, the interpreter of a venv that has the
 # package).
 include(${CMAKE_CURRENT_LIST_DIR}/../c/ReadmeExample.cmake)
-get_filename_component(_velline_readme ${CMAKE_CURRENT_LIST_DIR}/../../README.md ABSOLUTE)
+get_filename_component(_velline_readme ${CMAKE_CURRENT_LIST_DIR}/../../doc/cpp.md ABSOLUTE)
 velline_readme_example(${_velline_readme} "## A first client" cpp
                        ${CMAKE_CURRENT_BINARY_DIR}/readme_first_client.cpp
                        ${CMAKE_CURRENT_BINARY_DIR}/first_client.txt)
