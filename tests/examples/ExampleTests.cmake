@@ -37,6 +37,10 @@ if(TARGET vellineutils AND NOT VELLINE_EXAMPLES_PYTHON AND NOT CMAKE_CROSSCOMPIL
   endif()
 endif()
 if(VELLINE_EXAMPLES_PYTHON)
+  # The excerpts of the examples in the README and doc/ are their lines.
+  get_filename_component(_velline_root ${CMAKE_CURRENT_LIST_DIR}/../.. ABSOLUTE)
+  add_test(NAME Examples.ExcerptsAreTheExamples
+           COMMAND ${VELLINE_EXAMPLES_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/excerpts.py ${_velline_root})
   add_test(NAME Examples.first_client_py
            COMMAND ${CMAKE_COMMAND} -DPROGRAM=${CMAKE_CURRENT_SOURCE_DIR}/first_client.py
                    -DARGUMENT=${_velline_market_data}
