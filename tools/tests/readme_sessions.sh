@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# readme_sessions.sh VELLINE README: replays the sessions of README, its
-# ```console blocks, from the directory it stands in, as a reader would after
-# building. Each line "$ COMMAND" runs in one shell for the whole file (so
+# readme_sessions.sh VELLINE PAGE [DIR]: replays the sessions of PAGE (the
+# README or a page of doc/), its ```console blocks, from DIR (default the
+# directory it stands in), as a reader would after building. Each line "$ COMMAND" runs in one shell for the whole file (so
 # `echo $?` tells the status of the command before it), with `velline` being
 # VELLINE; what it prints, standard output and standard error together, must
 # be the lines below it up to the next command or the end of the block.
 set -uo pipefail
-VELLINE=$1 readme=$2
+VELLINE=$1 readme=$(realpath "$2")
 velline() { "$VELLINE" "$@"; }
-cd "$(dirname "$readme")" || exit 1
+cd "${3:-$(dirname "$readme")}" || exit 1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -21,7 +21,7 @@ replay() {
   (exit "$status")
   eval "$command" >"$work/actual" 2>&1 </dev/null
   status=$?
-  if ! diff -u --label "README: \$ $command" --label "what it printed" \
+  if ! diff -u --label "$(basename "$readme"): \$ $command" --label "what it printed" \
       "$work/expected" "$work/actual"; then
     failures=$((failures + 1))
   fi
