@@ -104,7 +104,7 @@ struct CCheckProblem {
   // The field's record (FID, name), null when not held; valid while the
   // dictionary is.
   const Appendix_AItem* pItem = nullptr;
-  EKind eKind = eNotInDictionary;
+  EKind eKind = eNotInDictionary;  // what is wrong
   bool bHasCode = false;  // invalid_value only
   int nCode = 0;          // IsValidValue's error code when bHasCode
   std::string strText;         // what is wrong, in words
@@ -117,6 +117,10 @@ struct CCheckProblem {
 // outside the enumeration.
 VELLINEUTILS_API const char* CheckKindName(CCheckProblem::EKind eKind);
 
+// Judges inserts as the network would take them, from a message's bytes
+// (CheckInsert) or beside the encoder (BeginInsert, AddFieldValue,
+// AddFieldPartialUpdate), against the held dictionary and partial-update
+// list; the problems of the last insert are kept for the caller.
 class VELLINEUTILS_API CInsertChecker {
  public:
   // The place of a problem that has none.

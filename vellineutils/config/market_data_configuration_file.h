@@ -27,6 +27,7 @@
 // error. A plain value: copies keep what it says.
 class CConfigurationReading {
  public:
+  // How the reading went.
   enum EOutcome {
     eNotRead = 0,      // no reading has been made
     eRead = 1,         // read; GetLinesLeftOut() lines could not be and were left out
@@ -37,6 +38,7 @@ class CConfigurationReading {
     eLineError = 6,    // a line raised an error that ended the reading (GetLine())
   };
 
+  // How the last reading went.
   EOutcome GetOutcome() const { return m_eOutcome; }
   // True for a reading that took every line of its file.
   bool IsComplete() const { return m_eOutcome == eRead && m_nLinesLeftOut == 0; }
@@ -45,6 +47,7 @@ class CConfigurationReading {
   // The first line left out (eRead) or the line that ended the reading
   // (eLineError), counted from 1 with empty lines; 0 for none.
   std::size_t GetLine() const { return m_nLine; }
+  // The number of lines left out, each logged with its line.
   std::size_t GetLinesLeftOut() const { return m_nLinesLeftOut; }
   // What went wrong, in words, naming the file and the line ("PATH:LINE:
   // ..."); the empty string for a complete reading or none.
@@ -53,6 +56,7 @@ class CConfigurationReading {
   // and the line's number; empty when no line is named.
   const std::string& GetLineProblem() const { return m_strLineProblem; }
 
+  // A reading not made (eNotRead); or one with its outcome, path and text.
   CConfigurationReading() = default;
   CConfigurationReading(EOutcome eOutcome, const std::string& strPathName,
                         const std::string& strErrorText)
@@ -93,6 +97,8 @@ class CConfigurationReading {
   std::string m_strLineProblem;
 };
 
+// A file of the market data directory, read line by line into the holder
+// derived from it (the field dictionary, the partial-update list).
 class VELLINEUTILS_API CMarketDataConfigurationFile {
  public:
   // Logs "No directory specified to read %s from." when no directory is set.
@@ -108,7 +114,9 @@ class VELLINEUTILS_API CMarketDataConfigurationFile {
   // unless ParseFile() drops it).
   static constexpr std::size_t c_nMaxLineLength = 1048576;
 
+  // The file name, without the directory.
   const std::string& GetFileName() const { return m_strFileName; }
+  // What the file holds, in words, for the log ("field dictionary").
   const std::string& GetDescription() const { return m_strDescription; }
 
   // The directory followed by the file name (the bare name while no directory

@@ -30,6 +30,9 @@ template <>
 VELLINEUTILS_API boost::scoped_ptr<CAppendixA> norv::NorvSingleton<CAppendixA>::s_spInst;
 extern template class norv::NorvSingleton<CAppendixA>;
 
+// The field dictionary, appendix_a: the records of the fields, found by
+// name or by FID. The process holds one (norv::NorvSingleton<CAppendixA>),
+// read from the market data directory on first use.
 class VELLINEUTILS_API CAppendixA : public CMarketDataConfigurationFile,
                                     public norv::NorvSingleton<CAppendixA> {
  public:
@@ -38,7 +41,9 @@ class VELLINEUTILS_API CAppendixA : public CMarketDataConfigurationFile,
   // entering a record allocates nothing of its own.
   class FidMap {
    public:
+    // An entry: the FID and its record.
     typedef std::pair<const std::int32_t, const Appendix_AItem*> value_type;
+    // Walks the entries in the order they were entered.
     typedef std::vector<value_type>::const_iterator const_iterator;
 
     // Enters `pItem` under `nFid`. False, and nothing entered, when the FID
@@ -47,6 +52,7 @@ class VELLINEUTILS_API CAppendixA : public CMarketDataConfigurationFile,
     // The record entered under `nFid`, or null.
     const Appendix_AItem* Find(std::int32_t nFid) const;
 
+    // The entries, in the order they were entered.
     const_iterator begin() const { return m_vecEntries.begin(); }
     const_iterator end() const { return m_vecEntries.end(); }
 
@@ -78,8 +84,10 @@ class VELLINEUTILS_API CAppendixA : public CMarketDataConfigurationFile,
   // ripple field, type word and length as written; empty for a piece the
   // line lacks. Says nothing of whether the line is a comment.
   struct LinePieces {
+    // The pieces, in the order the line holds them.
     std::string_view svName, svDDEName, svFid, svRippleField, svType, svLength;
   };
+  // Cuts a definition line into its pieces.
   static LinePieces CutLine(std::string_view svLine);
 
   // Stores a copy of `item` and enters it in the name and the FID index;
@@ -95,10 +103,12 @@ class VELLINEUTILS_API CAppendixA : public CMarketDataConfigurationFile,
   std::string LookupFidStr(const char* szFieldName, bool bNameOnly) const;
   std::string LookupFidStr(const std::string& strFieldName, bool bNameOnly) const;
 
+  // The field's type; eUndefinedType for a field not held.
   EAppendix_AType LookupType(const char* szFieldName) const;
   EAppendix_AType LookupType(const std::string& strFieldName) const;
   EAppendix_AType LookupType(std::int32_t nFid) const;
 
+  // The field's length in bytes; 0 for a field not held.
   std::int32_t LookupLength(const char* szFieldName) const;
   std::int32_t LookupLength(const std::string& strFieldName) const;
   std::int32_t LookupLength(std::int32_t nFid) const;
@@ -106,10 +116,13 @@ class VELLINEUTILS_API CAppendixA : public CMarketDataConfigurationFile,
   // The field's name; the decimal text of `nFid` for a field not held.
   std::string LookupName(std::int32_t nFid) const;
 
+  // The field's DDE name; the empty string for a field not held.
   std::string LookupDDEName(const char* szFieldName) const;
   std::string LookupDDEName(const std::string& strFieldName) const;
   std::string LookupDDEName(std::int32_t nFid) const;
 
+  // The name of the field's ripple field as written; the empty string for
+  // a field not held or one without a ripple field.
   std::string LookupRippleFieldName(const char* szFieldName) const;
   std::string LookupRippleFieldName(const std::string& strFieldName) const;
   std::string LookupRippleFieldName(std::int32_t nFid) const;
@@ -120,6 +133,7 @@ class VELLINEUTILS_API CAppendixA : public CMarketDataConfigurationFile,
   std::int32_t LookupRippleFieldFID(const std::string& strFieldName) const;
   std::int32_t LookupRippleFieldFID(std::int32_t nFid) const;
 
+  // True when the dictionary holds the field.
   bool FieldExists(const char* szFieldName) const;
   bool FieldExists(const std::string& strFieldName) const;
   bool FieldExists(std::int32_t nFid) const;

@@ -27,12 +27,16 @@ namespace insert_format {
 
 // One piece of a partial update: its position (0 to 99) and its data.
 struct SFieldPiece {
-  std::uint32_t nPosition = 0;
-  std::string_view data;
+  std::uint32_t nPosition = 0;  // the position the piece starts at
+  std::string_view data;  // the piece's bytes, in the reader's or the value's buffer
 };
 
+// The value of one field of a CInsertReader, read through a parser: a full
+// value with its repeat sequences expanded, or the pieces of a partial
+// update. Keeps its buffers from field to field.
 class VELLINEUTILS_API CFieldValue {
  public:
+  // What the field holds.
   enum EKind {
     eValue,               // a full value: Value()
     ePieces,              // a partial update: Pieces(), in message order
@@ -55,6 +59,7 @@ class VELLINEUTILS_API CFieldValue {
                       std::vector<CVellineParser::PartialUpdatePosition>& vecPositions,
                       const unsigned char** ppValue, std::uint32_t* pnValue);
 
+  // What the field read last holds.
   EKind Kind() const { return m_eKind; }
   // eValue: the expanded bytes. An empty value is empty here; the decoder's
   // events give it as one byte 0.

@@ -30,6 +30,7 @@
 
 namespace insert_format {
 
+// The offset of a place that does not exist.
 constexpr std::size_t c_nNoOffset = static_cast<std::size_t>(-1);
 
 // Where one message of a stream stands.
@@ -42,7 +43,9 @@ struct SMessageSpan {
   std::size_t nInnerGS = c_nNoOffset;
   bool bComplete = false;  // it ends with its FS
 
+  // True when the span holds a message (a GS).
   bool HasMessage() const { return nGS != c_nNoOffset; }
+  // The span's length in bytes.
   std::size_t Length() const { return nEnd - nStart; }
 };
 
@@ -53,6 +56,7 @@ struct SMessageSpan {
 // stream is cut.
 class VELLINEUTILS_API CMessageSplitter {
  public:
+  // What the next call found.
   enum EStep {
     eMessage,   // `span` is the next message: complete, or (bFinal) the open rest
     eNeedMore,  // the rest holds no complete message yet: call again with more bytes
@@ -91,11 +95,12 @@ class VELLINEUTILS_API CMessageSplitter {
 // stops. The reason is static text, such as "longer than 479 bytes" or "RS
 // in the identifier".
 struct SReadFault {
+  // The section the fault lies in.
   enum ESection { eHeader, eIdentifier, eValue };
-  ESection eSection = eHeader;
-  std::size_t nOffset = 0;
+  ESection eSection = eHeader;  // the section of the byte
+  std::size_t nOffset = 0;  // of the byte at which the reading stops
   std::size_t nField = 0;  // the field, counted from 1; 0 in the header
-  const char* szReason = "";
+  const char* szReason = "";  // why, as static text
 };
 
 // One field of a message. `value` is the raw value: the bytes after the
@@ -103,14 +108,15 @@ struct SReadFault {
 // sequences not expanded.
 struct SInsertField {
   std::size_t nField = 0;  // counted from 1
-  std::string_view id;
-  std::size_t nIdOffset = 0;
-  std::string_view value;
-  std::size_t nValueOffset = 0;
+  std::string_view id;  // the identifier's bytes
+  std::size_t nIdOffset = 0;  // the offset of its first byte
+  std::string_view value;  // the raw value
+  std::size_t nValueOffset = 0;  // the offset of its first byte
   // The value ended at its RS or FS. False when the message ended first or
   // broke the format after the identifier: `value` is then what came.
   bool bHasValue = false;
 
+  // The raw value's bytes, as the decoder and the parser take them.
   const unsigned char* ValueBytes() const {
     return reinterpret_cast<const unsigned char*>(value.data());
   }
@@ -151,19 +157,24 @@ class VELLINEUTILS_API CInsertReader {
   // Range-for over the fields.
   class iterator {
    public:
+    // The types of a standard input iterator.
     using value_type = SInsertField;
     using reference = const SInsertField&;
     using pointer = const SInsertField*;
     using difference_type = std::ptrdiff_t;
     using iterator_category = std::input_iterator_tag;
+    // The end of the fields; or the first field that `pReader` reads.
     iterator() = default;
     explicit iterator(CInsertReader* pReader) : m_pReader(pReader) { ++*this; }
+    // The field read last.
     reference operator*() const { return m_field; }
     pointer operator->() const { return &m_field; }
+    // Reads the next field; the end when there is none.
     iterator& operator++() {
       if (m_pReader && !m_pReader->Next(m_field)) m_pReader = nullptr;
       return *this;
     }
+    // Equal when both are the end, or both read through one reader.
     bool operator==(const iterator& other) const { return m_pReader == other.m_pReader; }
     bool operator!=(const iterator& other) const { return m_pReader != other.m_pReader; }
 
@@ -171,6 +182,7 @@ class VELLINEUTILS_API CInsertReader {
     CInsertReader* m_pReader = nullptr;
     SInsertField m_field;
   };
+  // The first field (read now), and the end.
   iterator begin() { return iterator(this); }
   iterator end() { return iterator(); }
 

@@ -74,6 +74,7 @@ class VELLINEUTILS_API CKestVellineDecoder {
   // the end of the message so that the log is complete.
   void AbortParsing();
 
+  // A field's identifier, as given, before its value or pieces.
   virtual void OnFieldId(const std::string& strFieldId) = 0;
   // An empty value arrives as the single byte 0 with length 1.
   virtual void OnFieldValue(const unsigned char* pData, std::uint32_t nLength) = 0;

@@ -86,9 +86,9 @@ class VELLINEUTILS_API CKestVellineEncoder {
   // One piece of a partial update: `nLength` bytes at `pData`, to be placed
   // at `nPosition`.
   struct PartialUpdatePiece {
-    std::uint32_t nPosition;
-    const unsigned char* pData;
-    std::uint32_t nLength;
+    std::uint32_t nPosition;  // where the piece goes
+    const unsigned char* pData;  // its bytes
+    std::uint32_t nLength;  // the number of bytes
   };
 
   // Encodes for the dialect of `parser` (control bytes and CSI form), which

@@ -32,6 +32,10 @@ namespace insert_format {
 class CFieldValue;
 }
 
+// A dialect of the page feeds and the reading of its two control sequences:
+// the CSI (one byte, or two), and the terminators of position and repeat
+// sequences. A parser is not changed by reading, so any number of decoders
+// and threads may share one.
 class VELLINEUTILS_API CVellineParser {
  public:
   // One piece of a partial update, as offsets into the scanned bytes. A

@@ -19,8 +19,10 @@
 
 namespace norv {
 
+// The level of a log line, from the most severe.
 enum class ELogLevel { eError, eWarning, eDebug };
 
+// Takes one log line: its level and its text, without a line end.
 typedef std::function<void(ELogLevel eLevel, const std::string& strLine)> LogSink;
 
 // Routes every later log line to a copy of `fnSink`. An empty function

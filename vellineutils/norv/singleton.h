@@ -31,6 +31,8 @@ class noncopyable {
 }  // namespace NorvSingleton_
 
 template <typename T>
+// The process's one T: Instance() makes it on first use, DestroyInstance()
+// discards it.
 class VELLINEUTILS_API NorvSingleton : private NorvSingleton_::noncopyable {
  public:
   // The single T, created (and so its file read) on the first call. An error

@@ -42,6 +42,7 @@ class VELLINEUTILS_API CPageImage {
   // fields (none when it holds none). Walks the dictionary's FID index once.
   CPageImage(const CAppendixA& dictionary, std::uint32_t nWidth);
 
+  // The width of a row, and the number of rows.
   std::uint32_t GetWidth() const { return m_nWidth; }
   std::uint32_t GetRowCount() const { return m_nRows; }
 

@@ -33,6 +33,7 @@
 
 class VELLINEUTILS_API CPageRowUpdate {
  public:
+  // What to send.
   enum EKind {
     eUnchanged = 0,  // the rows are equal: nothing to send
     eFullRow = 1,    // send the new row as a full value
@@ -42,8 +43,8 @@ class VELLINEUTILS_API CPageRowUpdate {
   // One piece: `nLength` characters of the new row from offset
   // `nPosition` - 1, placed at column `nPosition`.
   struct PageRowPiece {
-    std::uint32_t nPosition;
-    std::uint32_t nLength;
+    std::uint32_t nPosition;  // the column the piece starts at, from 1
+    std::uint32_t nLength;  // the number of characters
   };
 
   CPageRowUpdate();

@@ -27,6 +27,10 @@ template <>
 VELLINEUTILS_API boost::scoped_ptr<CAppendixP> norv::NorvSingleton<CAppendixP>::s_spInst;
 extern template class norv::NorvSingleton<CAppendixP>;
 
+// The partial-update list, appendix_p: the fields that may be sent as
+// partial updates. The process holds one (norv::NorvSingleton<CAppendixP>),
+// read on first use and again on each ParseFile(); the notifier hears which
+// fields entered or left it.
 class VELLINEUTILS_API CAppendixP : public CMarketDataConfigurationFile,
                                     public norv::NorvSingleton<CAppendixP> {
  public:
@@ -52,6 +56,7 @@ class VELLINEUTILS_API CAppendixP : public CMarketDataConfigurationFile,
   FieldMap::const_iterator Begin() const { return m_mapFields.begin(); }
   FieldMap::const_iterator End() const { return m_mapFields.end(); }
 
+  // The notifier attached by SetNotifier, or null.
   const CAppendixPConfigurationNotifier* GetNotifier() const { return m_pNotifier; }
 
   // Attaches `pNotifier` (not owned; may be null to detach) and tells it of

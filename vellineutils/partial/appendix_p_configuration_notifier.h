@@ -10,8 +10,11 @@
 
 #include "vellineutils/export.h"
 
+// Derive from it and attach it (CAppendixP::SetNotifier) to hear the
+// changes of the partial-update list.
 class VELLINEUTILS_API CAppendixPConfigurationNotifier {
  public:
+  // A notifier holds no state of its own: made, copied and assigned freely.
   CAppendixPConfigurationNotifier() = default;
   CAppendixPConfigurationNotifier(const CAppendixPConfigurationNotifier&) = default;
   CAppendixPConfigurationNotifier& operator=(const CAppendixPConfigurationNotifier&) = default;
