@@ -8,6 +8,9 @@ comments read as documentation.
   (the overloads of one call), or before a declaration of several members,
   documents each of them: the run becomes a member group whose first
   member's text is shared (DISTRIBUTE_GROUP_DOC).
+- A bare member NAME_length, NAME_end or NAME_count of a C struct is the
+  length of NAME, the end of the range from NAME_start, or the size of the
+  array before it.
 - The section rulers (// ---- Name ----) are left out; every line keeps its
   number, so that a warning names the header's own line.
 """
@@ -46,6 +49,29 @@ def documented(lines):
     return out
 
 
+# The C interface's structs give a text as a pointer with a NAME_length
+# beside it, a range as NAME_start and NAME_end, an array as a pointer with
+# a count after it: members whose names say all there is.
+IMPLIED = [
+    (re.compile(r"^(\s*)(size_t|uint32_t) (\w+)_length;\s*$"),
+     r"\1\2 \3_length; /**< the length of `\3` in bytes */"),
+    (re.compile(r"^(\s*)(uint32_t) (\w+)_end;\s*$"),
+     r"\1\2 \3_end; /**< one past the end of the range from `\3_start` */"),
+    (re.compile(r"^(\s*)(size_t) (\w+)_count;\s*$"),
+     r"\1\2 \3_count; /**< the number of entries of the array before it */"),
+]
+
+
+def lengths(lines):
+    """Documents the bare members that IMPLIED describes."""
+    out = []
+    for line in lines:
+        for pattern, replacement in IMPLIED:
+            line = pattern.sub(replacement, line)
+        out.append(line)
+    return out
+
+
 def grouped(lines):
     """Wraps each run of two or more declarations after a comment in a member
     group: it opens on the comment's first line and closes on the run's
@@ -80,7 +106,7 @@ def grouped(lines):
 def main(path):
     with open(path, encoding="utf-8") as header:
         lines = header.read().split("\n")
-    sys.stdout.write("\n".join(grouped(documented(lines))))
+    sys.stdout.write("\n".join(grouped(lengths(documented(lines)))))
 
 
 if __name__ == "__main__":
