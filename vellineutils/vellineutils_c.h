@@ -101,8 +101,8 @@ enum {
 /* Filled by every failing call that is given one; a message longer than the
  * array is cut at a character boundary. */
 typedef struct vu_error {
-  vu_status status;
-  char message[VU_ERROR_MESSAGE_SIZE];
+  vu_status status;  /* the status of the failed call */
+  char message[VU_ERROR_MESSAGE_SIZE];  /* what went wrong, zero-terminated */
 } vu_error;
 
 /* ---- Version ------------------------------------------------------------ */
@@ -174,6 +174,7 @@ enum {
   VU_READING_LINE_ERROR = 6    /* a line that holds no number ended the reading */
 };
 
+/* How the last reading of a configuration file went. */
 typedef struct vu_reading {
   int outcome;             /* a VU_READING_ value */
   uint64_t line;           /* the first line left out, or the line that ended the
@@ -217,15 +218,15 @@ enum {
 /* One field of the dictionary. The texts are not zero-terminated; they stay
  * valid until vu_dictionary_destroy_instance. */
 typedef struct vu_field {
-  const char* name;
+  const char* name;  /* the field's name */
   size_t name_length;
-  const char* dde_name;
+  const char* dde_name;  /* its DDE name */
   size_t dde_name_length;
-  int32_t fid;
+  int32_t fid;  /* its FID */
   const char* ripple_field; /* empty when the file says NULL */
   size_t ripple_field_length;
   int type;                 /* a VU_TYPE_ value */
-  int32_t length;
+  int32_t length;  /* the longest value, in bytes */
   int32_t page_row;   /* for a page field ROWww_r: r; otherwise 0 */
   int32_t page_width; /* for a page field ROWww_r: ww; otherwise 0 */
 } vu_field;
@@ -522,9 +523,9 @@ typedef struct vu_parser vu_parser;
 /* One piece of a partial update, as offsets into the scanned bytes; a
  * leading-data record has its three first fields 0. */
 typedef struct vu_partial_update_position {
-  uint32_t position_offset;
+  uint32_t position_offset;  /* the position digits */
   uint32_t position_length;
-  uint32_t data_offset;
+  uint32_t data_offset;  /* the piece's data */
   uint32_t data_length;
 } vu_partial_update_position;
 
@@ -580,12 +581,17 @@ typedef struct vu_decoder vu_decoder;
  *                                 it returns to the decoder, which copies it.
  * A callback must not destroy the decoder nor decode with it. */
 typedef struct vu_decoder_callbacks {
+  /* The field's identifier, as given. */
   void (*on_field_id)(vu_decoder* decoder, void* user_data, const char* id, size_t length);
+  /* A full value. */
   void (*on_field_value)(vu_decoder* decoder, void* user_data, const unsigned char* data,
                          size_t length);
+  /* One piece of a partial update. */
   void (*on_field_partial_update)(vu_decoder* decoder, void* user_data,
                                   const unsigned char* data, uint32_t position, size_t length);
+  /* A partial update without pieces. */
   void (*on_field_empty_partial_update)(vu_decoder* decoder, void* user_data);
+  /* The name the protocol log shows for an identifier, or NULL. */
   const char* (*lookup_field_name)(vu_decoder* decoder, void* user_data, const char* id,
                                    size_t length, size_t* name_length);
 } vu_decoder_callbacks;
@@ -658,9 +664,9 @@ enum {
 
 /* One piece of a partial update: `length` bytes at `data` for `position`. */
 typedef struct vu_piece {
-  uint32_t position;
-  const unsigned char* data;
-  size_t length;
+  uint32_t position;  /* where the piece goes */
+  const unsigned char* data;  /* its bytes */
+  size_t length;  /* the number of bytes */
 } vu_piece;
 
 /* Encodes for the dialect of `parser` (copied: later changes to it do not
@@ -714,8 +720,8 @@ enum { VU_ROW_UNCHANGED = 0, VU_ROW_FULL = 1, VU_ROW_PIECES = 2 };
 
 /* `length` characters of the new row from column `position`. */
 typedef struct vu_page_row_piece {
-  uint32_t position;
-  uint32_t length;
+  uint32_t position;  /* the column the piece starts at, from 1 */
+  uint32_t length;  /* the number of characters */
 } vu_page_row_piece;
 
 VELLINEUTILS_API vu_status vu_page_row_update_create(vu_page_row_update** update,
@@ -1078,17 +1084,17 @@ VELLINEUTILS_API vu_status vu_sanitize_quarn_row(char* row, size_t length, const
  * is the empty range while logging is off. */
 typedef struct vu_decoded_message {
   uint32_t flags;        /* VU_MESSAGE_ flags */
-  uint32_t offset;
-  uint32_t length;
+  uint32_t offset;  /* the message's first byte in the data */
+  uint32_t length;  /* its length in bytes */
   uint32_t header_start; /* the header, its US bytes left out */
   uint32_t header_end;
   uint32_t first_field;  /* its fields: [first_field, end_field) of the fields */
-  uint32_t end_field;
-  uint32_t error_section;
-  uint32_t error_offset;
-  uint32_t reason_start;
+  uint32_t end_field;  /* one past its last field */
+  uint32_t error_section;  /* the section of a decode error: a VU_SECTION_ value */
+  uint32_t error_offset;  /* the byte of a decode error, from offset */
+  uint32_t reason_start;  /* the reason of a decode error: a range of the text */
   uint32_t reason_end;
-  uint32_t log_start;
+  uint32_t log_start;  /* the protocol log: a range of the text */
   uint32_t log_end;
 } vu_decoded_message;
 
@@ -1108,12 +1114,12 @@ enum { VU_SECTION_NONE = 0, VU_SECTION_HEADER = 1, VU_SECTION_IDENTIFIER = 2,
  * ends before the FS). */
 typedef struct vu_decoded_field {
   uint32_t kind; /* a VU_FIELD_ value */
-  uint32_t id_start;
+  uint32_t id_start;  /* the identifier: a range of the text */
   uint32_t id_end;
   uint32_t value_start; /* VU_FIELD_VALUE: the value; otherwise an empty range */
   uint32_t value_end;
   uint32_t first_piece; /* VU_FIELD_PIECES: [first_piece, end_piece) */
-  uint32_t end_piece;
+  uint32_t end_piece;  /* one past its last piece */
 } vu_decoded_field;
 
 enum { VU_FIELD_VALUE = 0, VU_FIELD_PIECES = 1, VU_FIELD_EMPTY_PARTIAL_UPDATE = 2,
@@ -1121,21 +1127,21 @@ enum { VU_FIELD_VALUE = 0, VU_FIELD_PIECES = 1, VU_FIELD_EMPTY_PARTIAL_UPDATE = 
 
 /* One piece of a partial update, in message order. */
 typedef struct vu_decoded_piece {
-  uint32_t position;
-  uint32_t start;
-  uint32_t end;
+  uint32_t position;  /* where the piece goes */
+  uint32_t start;  /* its data: a range of the text */
+  uint32_t end;  /* one past its end */
 } vu_decoded_piece;
 
 /* The arrays of one vu_decoder_decode_records call, valid until the
  * decoder's next decode or its destruction. */
 typedef struct vu_decode_records {
-  const vu_decoded_message* messages;
+  const vu_decoded_message* messages;  /* the messages decoded */
   size_t message_count;
-  const vu_decoded_field* fields;
+  const vu_decoded_field* fields;  /* their fields */
   size_t field_count;
-  const vu_decoded_piece* pieces;
+  const vu_decoded_piece* pieces;  /* the fields' pieces */
   size_t piece_count;
-  const unsigned char* text;
+  const unsigned char* text;  /* the bytes the ranges point into */
   size_t text_length;
   size_t consumed; /* bytes of the data that the messages took */
   /* The same texts joined, for a caller that splits them in one step: the
@@ -1173,6 +1179,7 @@ VELLINEUTILS_API vu_status vu_decoder_decode_records(vu_decoder* decoder, const 
  * VU_NO_PLACE stands for none. */
 #define VU_NO_PLACE UINT32_MAX
 
+/* Where a message stands in the data. */
 typedef struct vu_message_place {
   uint32_t gs_offset;       /* its GS */
   uint32_t inner_gs_offset; /* the first GS after it before its end, where a field
@@ -1186,12 +1193,13 @@ typedef struct vu_message_place {
  * an empty value (0) from a value of the one byte 0 (1), which the records
  * give alike. For VU_FIELD_NO_VALUE the raw value is what came of it. */
 typedef struct vu_field_place {
-  uint32_t id_offset;
+  uint32_t id_offset;  /* the identifier's first byte */
   uint32_t id_length;
-  uint32_t value_offset;
+  uint32_t value_offset;  /* the raw value's first byte */
   uint32_t value_length;
 } vu_field_place;
 
+/* The places of one vu_decoder_decode_records call, valid as its records are. */
 typedef struct vu_decode_places {
   const vu_message_place* messages; /* message_count of the records */
   size_t message_count;

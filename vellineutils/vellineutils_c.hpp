@@ -31,8 +31,10 @@ namespace vuc {
 // A failure of the C interface: its status (a VU_ERROR_ value) and message.
 class CError : public std::runtime_error {
  public:
+  // The status and the message of the failed call.
   CError(vu_status nStatus, const char* szMessage)
       : std::runtime_error(szMessage), m_nStatus(nStatus) {}
+  // The status: a VU_ERROR_ value.
   vu_status Status() const noexcept { return m_nStatus; }
 
  private:
@@ -43,6 +45,8 @@ class CError : public std::runtime_error {
 class CBytes {
  public:
   CBytes() = default;
+  // No bytes; `nLength` bytes at `pData`; the bytes of a text, a string or
+  // a byte vector, which must outlive the view.
   CBytes(const unsigned char* pData, std::size_t nLength) : m_pData(pData), m_nLength(nLength) {}
   CBytes(std::string_view svText)
       : m_pData(reinterpret_cast<const unsigned char*>(svText.data())), m_nLength(svText.size()) {}
@@ -51,8 +55,11 @@ class CBytes {
   CBytes(const std::vector<unsigned char>& vecBytes)
       : m_pData(vecBytes.data()), m_nLength(vecBytes.size()) {}
 
+  // The bytes, their number, and the bytes as text.
   const unsigned char* Data() const noexcept { return m_pData; }
+  // The number of bytes.
   std::size_t Size() const noexcept { return m_nLength; }
+  // The bytes as text.
   std::string_view Text() const noexcept {
     return std::string_view(reinterpret_cast<const char*>(m_pData), m_nLength);
   }
@@ -64,8 +71,8 @@ class CBytes {
 
 // One piece of a partial update: its bytes for a position.
 struct SPiece {
-  std::uint32_t nPosition;
-  CBytes bytes;
+  std::uint32_t nPosition;  // where the piece goes
+  CBytes bytes;  // its bytes
 };
 
 namespace detail {
@@ -170,18 +177,24 @@ inline void SetDefaultLogLevel(int nLevel) {
   detail::Call([&](vu_error* pError) { return vu_set_default_log_level(nLevel, pError); });
 }
 
+// Sets the market data directory, once, before the files are read
+// (vu_setup).
 inline void Setup(std::string_view svDirectory) {
   detail::Call([&](vu_error* pError) {
     return vu_setup(svDirectory.data(), svDirectory.size(), pError);
   });
 }
 
+// Reads the dictionary from the file `svName` of the directory instead of
+// appendix_a.
 inline void UseCustomDictionaryFileName(std::string_view svName) {
   detail::Call([&](vu_error* pError) {
     return vu_dictionary_use_custom_file_name(svName.data(), svName.size(), pError);
   });
 }
 
+// Reads the partial-update list from the file `svName` of the directory
+// instead of appendix_p.
 inline void UseCustomPartialListFileName(std::string_view svName) {
   detail::Call([&](vu_error* pError) {
     return vu_partial_list_use_custom_file_name(svName.data(), svName.size(), pError);
@@ -192,6 +205,7 @@ inline void UseCustomPartialListFileName(std::string_view svName) {
 
 // One field of the dictionary; the texts are valid while the dictionary is.
 struct SField {
+  // The field that the C interface gave.
   explicit SField(const vu_field& field)
       : svName(detail::View(field.name, field.name_length)),
         svDdeName(detail::View(field.dde_name, field.dde_name_length)),
@@ -202,12 +216,12 @@ struct SField {
         nPageRow(field.page_row),
         nPageWidth(field.page_width) {}
 
-  std::string_view svName;
-  std::string_view svDdeName;
+  std::string_view svName;  // the field's name
+  std::string_view svDdeName;  // its DDE name
   std::string_view svRippleField;  // empty when the file says NULL
-  std::int32_t nFid;
+  std::int32_t nFid;  // its FID
   int nType;  // a VU_TYPE_ value
-  std::int32_t nLength;
+  std::int32_t nLength;  // the longest value, in bytes
   std::int32_t nPageRow;    // 0 for a field that is no page field
   std::int32_t nPageWidth;  // 0 for a field that is no page field
 };
@@ -216,12 +230,14 @@ struct SField {
 // dictionary, which lives until DestroyInstance.
 class CDictionary {
  public:
+  // The process's dictionary, read on the first call.
   [[nodiscard]] static CDictionary Instance() {
     return CDictionary(detail::Create<const vu_dictionary>(
         [](const vu_dictionary** pp, vu_error* pError) {
           return vu_dictionary_instance(pp, pError);
         }));
   }
+  // Discards the dictionary; the next Instance() reads it again.
   static void DestroyInstance() { vu_dictionary_destroy_instance(); }
 
   // The FID of a name; 0 for a name not held when `bNameOnly`, otherwise the
@@ -243,12 +259,14 @@ class CDictionary {
     });
   }
 
+  // The field of a name or of a FID; none for a field not held.
   [[nodiscard]] std::optional<SField> Find(std::string_view svName) const {
     return FindWith([&](int* pFound, vu_field* pField, vu_error* pError) {
       return vu_dictionary_get_item_by_name(m_pDictionary, svName.data(), svName.size(), pFound,
                                             pField, pError);
     });
   }
+  // The field of a FID; none for a field not held.
   [[nodiscard]] std::optional<SField> Find(std::int32_t nFid) const {
     return FindWith([&](int* pFound, vu_field* pField, vu_error* pError) {
       return vu_dictionary_get_item_by_fid(m_pDictionary, nFid, pFound, pField, pError);
@@ -280,6 +298,7 @@ class CDictionary {
     if (visit.pException) std::rethrow_exception(visit.pException);
   }
 
+  // The C interface's handle, for calls this header does not wrap.
   const vu_dictionary* Get() const noexcept { return m_pDictionary; }
 
  private:
@@ -302,9 +321,10 @@ class CDictionary {
 // A verdict on a value: valid or not, the error code (0 when valid) and the
 // explanation of a rejection (empty when valid).
 struct SVerdict {
-  bool bValid;
-  int nCode;
-  std::string strExplanation;
+  bool bValid;  // true when the value is valid
+  int nCode;  // the error code; 0 when valid
+  std::string strExplanation;  // why it was rejected; empty when valid
+  // True when the value is valid.
   explicit operator bool() const noexcept { return bValid; }
 };
 
@@ -345,6 +365,8 @@ class CParser {
   // The usual dialect: CSI 0x9B or ESC '[', position terminator '`', repeat
   // terminator 'b'; the two-byte CSI in force.
   CParser() : CParser(0x9B, 0x1B, '[', '`', 'b') {}
+  // A dialect of its own: the one-byte CSI, the two bytes of the two-byte
+  // CSI, and the position and repeat terminators.
   CParser(unsigned char chOneByteCSI, unsigned char chTwoByteCSI1, unsigned char chTwoByteCSI2,
           unsigned char chPositionTerminator, unsigned char chRepeatTerminator)
       : m_spParser(detail::Create<vu_parser>([&](vu_parser** pp, vu_error* pError) {
@@ -352,10 +374,13 @@ class CParser {
                                   chPositionTerminator, chRepeatTerminator, pp, pError);
         })) {}
 
+  // Puts the two-byte CSI in force, or the one-byte one.
   void SetUseTwoByteCSI(bool bUseTwoByteCSI) {
     vu_parser_set_use_two_byte_csi(m_spParser.get(), bUseTwoByteCSI);
   }
 
+  // True when the bytes hold a position sequence: anywhere, or at their
+  // start only when `bAtStartOnly`.
   [[nodiscard]] bool IsPartialUpdate(CBytes bytes, bool bAtStartOnly = false) const {
     int nPartial = 0;
     detail::Call([&](vu_error* pError) {
@@ -384,6 +409,7 @@ class CParser {
     }
   }
 
+  // The C interface's handle, for calls this header does not wrap.
   const vu_parser* Get() const noexcept { return m_spParser.get(); }
 
  private:
@@ -398,18 +424,22 @@ class CParser {
 // it was before the call.
 class CEncoder {
  public:
+  // An encoder writing the dialect of `parser`, which must outlive it.
   explicit CEncoder(const CParser& parser)
       : m_spEncoder(detail::Create<vu_encoder>([&](vu_encoder** pp, vu_error* pError) {
           return vu_encoder_create(parser.Get(), pp, pError);
         })) {}
 
+  // Whether runs of one byte are written as repeat sequences (on at first).
   void SetCompression(bool bCompress) { vu_encoder_set_compression(m_spEncoder.get(), bCompress); }
 
+  // Starts a message with its header.
   void BeginInsert(std::string_view svHeader) {
     detail::Call([&](vu_error* pError) {
       return vu_encoder_begin_insert(m_spEncoder.get(), svHeader.data(), svHeader.size(), pError);
     });
   }
+  // Adds a field with a full value.
   void AddFieldValue(std::string_view svId, CBytes value) {
     detail::Call([&](vu_error* pError) {
       return vu_encoder_add_field_value(m_spEncoder.get(), svId.data(), svId.size(), value.Data(),
@@ -424,6 +454,7 @@ class CEncoder {
                                                  vecC.data(), vecC.size(), pError);
     });
   }
+  // Ends the message with its FS.
   void EndInsert() {
     detail::Call(
         [&](vu_error* pError) { return vu_encoder_end_insert(m_spEncoder.get(), pError); });
@@ -435,8 +466,10 @@ class CEncoder {
     const unsigned char* pData = vu_encoder_get_data(m_spEncoder.get(), &nLength);
     return CBytes(pData, nLength);
   }
+  // Why the last refused call was refused: a VU_REFUSAL_ value.
   [[nodiscard]] int Refusal() const { return vu_encoder_get_refusal(m_spEncoder.get()); }
 
+  // The C interface's handle, for calls this header does not wrap.
   const vu_encoder* Get() const noexcept { return m_spEncoder.get(); }
 
  private:
@@ -447,27 +480,32 @@ class CEncoder {
 
 // One piece of a decoded partial update.
 struct SDecodedPiece {
+  // The piece `n` of the records.
   SDecodedPiece(const vu_decode_records& records, std::size_t n)
       : nPosition(records.pieces[n].position),
         bytes(records.text + records.pieces[n].start,
               records.pieces[n].end - records.pieces[n].start) {}
-  std::uint32_t nPosition;
-  CBytes bytes;
+  std::uint32_t nPosition;  // where the piece goes
+  CBytes bytes;  // its data
 };
 
 // One decoded field: its identifier and a full value, pieces, an empty
 // partial update or no value (Kind(), a VU_FIELD_ value).
 class CDecodedField {
  public:
+  // The field `n` of the records.
   CDecodedField(const vu_decode_records& records, std::size_t n)
       : m_pRecords(&records), m_pField(&records.fields[n]) {}
 
+  // What the field holds: a VU_FIELD_ value.
   [[nodiscard]] int Kind() const { return static_cast<int>(m_pField->kind); }
+  // The field's identifier, as given.
   [[nodiscard]] std::string_view Id() const {
     return Range(m_pField->id_start, m_pField->id_end).Text();
   }
   // The full value (repeat sequences expanded; an empty value is the byte 0).
   [[nodiscard]] CBytes Value() const { return Range(m_pField->value_start, m_pField->value_end); }
+  // The pieces of a partial update, in message order.
   [[nodiscard]] detail::CIndexRange<SDecodedPiece, vu_decode_records> Pieces() const {
     return {*m_pRecords, m_pField->first_piece, m_pField->end_piece};
   }
@@ -484,13 +522,18 @@ class CDecodedField {
 // One decoded message.
 class CDecodedMessage {
  public:
+  // The message `n` of the records.
   CDecodedMessage(const vu_decode_records& records, std::size_t n)
       : m_pRecords(&records), m_pMessage(&records.messages[n]) {}
 
+  // True when the message decoded without an error or an abort.
   [[nodiscard]] bool Decoded() const { return (m_pMessage->flags & VU_MESSAGE_DECODED) != 0; }
+  // True when the message ends with its FS.
   [[nodiscard]] bool Complete() const { return (m_pMessage->flags & VU_MESSAGE_COMPLETE) != 0; }
+  // Its first byte in the data, and its length.
   [[nodiscard]] std::uint32_t Offset() const { return m_pMessage->offset; }
   [[nodiscard]] std::uint32_t Length() const { return m_pMessage->length; }
+  // The header, its US bytes left out.
   [[nodiscard]] std::string_view Header() const {
     return Text(m_pMessage->header_start, m_pMessage->header_end);
   }
@@ -498,9 +541,11 @@ class CDecodedMessage {
   [[nodiscard]] std::string_view Reason() const {
     return Text(m_pMessage->reason_start, m_pMessage->reason_end);
   }
+  // The protocol log; empty while logging is off.
   [[nodiscard]] std::string_view ProtocolLog() const {
     return Text(m_pMessage->log_start, m_pMessage->log_end);
   }
+  // Its fields, in message order.
   [[nodiscard]] detail::CIndexRange<CDecodedField, vu_decode_records> Fields() const {
     return {*m_pRecords, m_pMessage->first_field, m_pMessage->end_field};
   }
@@ -519,8 +564,10 @@ class CDecodedMessage {
 // decoder's next decode or its destruction, however the view is copied.
 class CDecodedRecords {
  public:
+  // The records that a decode gave.
   explicit CDecodedRecords(const vu_decode_records& records) : m_pRecords(&records) {}
 
+  // The messages, in input order.
   [[nodiscard]] detail::CIndexRange<CDecodedMessage, vu_decode_records> Messages() const {
     return {*m_pRecords, 0, m_pRecords->message_count};
   }
@@ -540,6 +587,7 @@ class CDecoder {
           return vu_decoder_create(&callbacks, nullptr, pp, pError);
         })) {}
 
+  // Whether the decodes write a protocol log (off at first).
   void EnableProtocolLogging(bool bEnable) {
     vu_decoder_enable_protocol_logging(m_spDecoder.get(), bEnable);
   }
@@ -570,6 +618,7 @@ class CDecoder {
 // One problem of an insert, as the checker found it; the texts are valid
 // until the checker's next check.
 struct SProblem {
+  // The problem `n` of the checker's last insert.
   SProblem(const vu_checker& checker, std::size_t n) {
     vu_check_problem problem;
     detail::Call([&](vu_error* pError) {
@@ -589,16 +638,16 @@ struct SProblem {
   }
 
   std::uint32_t nField;  // the field's place, from 1; 0 for none
-  std::string_view svId;
-  bool bHeld;
-  std::int32_t nFid;
-  std::string_view svName;
+  std::string_view svId;  // the field's identifier as given; empty for none
+  bool bHeld;  // true when the dictionary holds the field
+  std::int32_t nFid;  // the field's FID when held, else 0
+  std::string_view svName;  // the field's name when held, else empty
   int nKind;  // a VU_CHECK_ value
-  std::string_view svKindName;
-  bool bHasCode;
-  int nCode;
-  std::string_view svText;
-  std::string_view svExplanation;
+  std::string_view svKindName;  // the kind's name, as the tool's JSON writes it
+  bool bHasCode;  // true for an invalid value
+  int nCode;  // the validator's error code when bHasCode, else 0
+  std::string_view svText;  // what is wrong, in words
+  std::string_view svExplanation;  // why; empty when there is none
 };
 
 // Finds the problems of an insert against the process's dictionary and
@@ -609,6 +658,8 @@ class CChecker {
       : m_spChecker(detail::Create<vu_checker>(
             [](vu_checker** pp, vu_error* pError) { return vu_checker_create(pp, pError); })) {}
 
+  // Whether the sanitizer's warnings reach the log while checking (off at
+  // first: the sanitizer is asked quietly).
   void SetSanitizerWarnings(bool bLog) {
     vu_checker_set_sanitizer_warnings(m_spChecker.get(), bLog);
   }
@@ -630,12 +681,14 @@ class CChecker {
       return vu_check_begin_insert(m_spChecker.get(), svHeader.data(), svHeader.size(), pError);
     });
   }
+  // A field with a full value.
   void AddFieldValue(std::string_view svId, CBytes value) {
     detail::Call([&](vu_error* pError) {
       return vu_check_add_field_value(m_spChecker.get(), svId.data(), svId.size(), value.Data(),
                                       value.Size(), pError);
     });
   }
+  // A field with a partial update of these pieces.
   void AddFieldPartialUpdate(std::string_view svId, const std::vector<SPiece>& vecPieces) {
     const std::vector<vu_piece> vecC = detail::Pieces(vecPieces);
     detail::Call([&](vu_error* pError) {
@@ -658,8 +711,10 @@ class CChecker {
 // A page image that another object owns (a record image's page).
 class CPageView {
  public:
+  // A view of the page image `pImage`, which its owner keeps.
   explicit CPageView(const vu_page_image* pImage) : m_pImage(pImage) {}
 
+  // The width of a row, and the number of rows.
   [[nodiscard]] std::uint32_t Width() const { return vu_page_image_get_width(m_pImage); }
   [[nodiscard]] std::uint32_t RowCount() const { return vu_page_image_get_row_count(m_pImage); }
   // Row `nRow` (from 1), valid until the image changes; nullopt for a row
@@ -671,12 +726,13 @@ class CPageView {
   }
 
  protected:
-  const vu_page_image* m_pImage;
+  const vu_page_image* m_pImage;  // the image viewed
 };
 
 // A page as its subscribers see it. Applying gives a VU_APPLIED value.
 class CPageImage : public CPageView {
  public:
+  // `nRows` rows of `nWidth` spaces.
   CPageImage(std::uint32_t nWidth, std::uint32_t nRows)
       : CPageImage(detail::Create<vu_page_image>([&](vu_page_image** pp, vu_error* pError) {
           return vu_page_image_create(nWidth, nRows, pp, pError);
@@ -688,6 +744,7 @@ class CPageImage : public CPageView {
     }));
   }
 
+  // Sets a row to a full value.
   int SetRow(std::uint32_t nRow, CBytes value) {
     int nApplied = 0;
     detail::Call([&](vu_error* pError) {
@@ -696,6 +753,7 @@ class CPageImage : public CPageView {
     });
     return nApplied;
   }
+  // Applies the pieces of a partial update to a row.
   int ApplyPieces(std::uint32_t nRow, const std::vector<SPiece>& vecPieces) {
     const std::vector<vu_piece> vecC = detail::Pieces(vecPieces);
     int nApplied = 0;
@@ -705,6 +763,7 @@ class CPageImage : public CPageView {
     });
     return nApplied;
   }
+  // Sets every row back to spaces.
   void Clear() { vu_page_image_clear(m_spImage.get()); }
 
  private:
@@ -715,6 +774,7 @@ class CPageImage : public CPageView {
 
 // One field of a record image; valid until the image changes.
 struct SRecordField {
+  // The field that the C interface gave, or the field `n` of an image.
   explicit SRecordField(const vu_record_field& field)
       : nFid(field.fid),
         svId(detail::View(field.id, field.id_length)),
@@ -723,9 +783,9 @@ struct SRecordField {
   SRecordField(const vu_record_image& image, std::size_t n) : SRecordField(Get(image, n)) {}
 
   std::int32_t nFid;  // 0 when the identifier resolves to none
-  std::string_view svId;
+  std::string_view svId;  // the identifier of its first update
   CBytes value;  // a row field's row
-  std::uint32_t nRow;
+  std::uint32_t nRow;  // its row in the record's page, or 0
 
  private:
   static vu_record_field Get(const vu_record_image& image, std::size_t n) {
@@ -739,6 +799,7 @@ struct SRecordField {
 // A record as a subscriber's cache holds it. The dictionary must stay.
 class CRecordImage {
  public:
+  // An empty record, whose fields `dictionary` names.
   explicit CRecordImage(const CDictionary& dictionary)
       : m_spImage(detail::Create<vu_record_image>([&](vu_record_image** pp, vu_error* pError) {
           return vu_record_image_create(dictionary.Get(), pp, pError);
@@ -753,6 +814,7 @@ class CRecordImage {
     });
     return nDecoded != 0;
   }
+  // Applies one field's full value.
   int ApplyValue(std::string_view svId, CBytes value) {
     int nApplied = 0;
     detail::Call([&](vu_error* pError) {
@@ -766,6 +828,7 @@ class CRecordImage {
   [[nodiscard]] detail::CIndexRange<SRecordField, vu_record_image> Fields() const {
     return {*m_spImage, 0, vu_record_image_get_field_count(m_spImage.get())};
   }
+  // The field that `svId` resolves to; none while it has no value.
   [[nodiscard]] std::optional<SRecordField> Find(std::string_view svId) const {
     int nFound = 0;
     vu_record_field field;
