@@ -1204,6 +1204,28 @@ typedef struct vu_decode_places {
 VELLINEUTILS_API vu_status vu_decoder_get_places(const vu_decoder* decoder,
                                                  vu_decode_places* places, vu_error* error);
 
+/* Following a stream's message ends as its bytes arrive, for a caller that
+ * holds the bytes until whole messages are there: each byte is looked at
+ * once, however the stream is cut. Messages are cut as
+ * vu_decoder_decode_records cuts them. One splitter follows one stream and
+ * is used by one thread at a time. */
+typedef struct vu_splitter vu_splitter;
+
+VELLINEUTILS_API vu_status vu_splitter_create(vu_splitter** splitter, vu_error* error);
+VELLINEUTILS_API void vu_splitter_destroy(vu_splitter* splitter);
+
+/* Takes the next `length` bytes of the stream (they follow those given
+ * before) and sets *complete_end to the offset in the stream, counted from
+ * its first byte, one past the FS of the last message that has ended so
+ * far: 0 while none has. *open_gs is 1 when a message has begun after it (a
+ * GS has come), else 0. */
+VELLINEUTILS_API vu_status vu_splitter_feed(vu_splitter* splitter, const unsigned char* data,
+                                            size_t length, size_t* complete_end, int* open_gs,
+                                            vu_error* error);
+
+/* Starts afresh: the next bytes begin a new stream at offset 0. */
+VELLINEUTILS_API void vu_splitter_reset(vu_splitter* splitter);
+
 /* Checks the messages that `data` holds, cut as vu_decoder_decode_records
  * cuts them (with `final` the rest that holds a GS is one more message), each
  * as vu_check_insert checks it, in order up to and including the first that
