@@ -169,8 +169,14 @@ std::vector<std::string> MoveGlobalOptions(const CommandList& commands,
   const auto itDashes = std::find(vecArgs.begin() + i + 1, vecArgs.end(), "--");
   vecResult.insert(vecResult.end(), vecArgs.begin() + i + 1, itDashes);
   if (itDashes != vecArgs.end() && FindOption(*pCommand, c_szAfterDashesOption)) {
+    // "--option=" takes no value: an empty argument follows the option
+    // instead (it cannot be taken for an option).
     for (auto it = itDashes + 1; it != vecArgs.end(); ++it) {
-      vecResult.push_back(std::string(c_szAfterDashesOption) + "=" + *it);
+      if (it->empty()) {
+        vecResult.insert(vecResult.end(), {c_szAfterDashesOption, ""});
+      } else {
+        vecResult.push_back(std::string(c_szAfterDashesOption) + "=" + *it);
+      }
     }
   } else {
     vecResult.insert(vecResult.end(), itDashes, vecArgs.end());
