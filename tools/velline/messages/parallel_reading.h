@@ -1,5 +1,5 @@
 // Reading the messages of a capture on several threads: a raw file is cut
-// at message boundaries into ranges of about 128 KB, the ranges
+// at message boundaries into ranges of about 32 KB, the ranges
 // are decoded and reported on worker threads, each into memory, and their
 // output is written in input order, so that it is byte for byte what one
 // thread writes. Other inputs (pipes, hexadecimal text) and one job are
