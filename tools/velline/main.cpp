@@ -224,8 +224,9 @@ const char c_szExitStatusText[] =
     "  0   nothing found\n"
     "  1   something found: a field not held, an invalid value, a problem in an insert (found by "
     "check, a malformed message included, or by encode in what it wrote), a finding of lint, a "
-    "row that sanitize --check would change; for decode, a malformed message (one that does not "
-    "decode, is cut short or too long, or whose hexadecimal text is bad)\n"
+    "row that sanitize --check would change; for decode, records and pages, a malformed message "
+    "(one that does not decode, is cut short or too long, holds a message start (GS) inside it, "
+    "or whose hexadecimal text is bad)\n"
     "  2   a usage or input error (an input that cannot be read, a line that encode cannot read "
     "or encode), or output that could not be written";
 
