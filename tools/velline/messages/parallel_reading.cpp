@@ -25,9 +25,6 @@ constexpr unsigned long long c_nRangeSize = 32 * 1024;
 // The longest range read on a worker, whose output is held until written.
 constexpr unsigned long long c_nMostHeldRange = 8 * c_nRangeSize;
 constexpr unsigned long long c_nParallelFrom = 8ull << 20;
-// The most threads: beyond them a capture is read no faster (the output is
-// written by one), and each costs memory for the ranges it holds.
-constexpr unsigned c_nMostJobs = 16;
 // The most output held in all for ranges not yet written: a damaged range
 // may write many times its own size.
 constexpr std::size_t c_nHeldOutputBudget = 16 << 20;

@@ -39,11 +39,10 @@ typedef std::function<CountedReport()> ReportMaker;
 bool CutIntoRanges(CInputStream& stream, unsigned long long nSize,
                    const std::function<void(const CMessageRange&)>& fnRange);
 
-// The number of threads to read with, at most 16: `nRequested` when it is
-// not 0; else
-// the number of cores for raw input from regular files of more than 8 MB
-// together, 1 otherwise. Always 1 when `bInOrderOnly` (a selection that
-// counts messages across the input).
+// The number of threads to read with, at most c_nMostJobs: `nRequested`
+// when it is not 0; else the number of cores for raw input from regular
+// files of more than 8 MB together, 1 otherwise. Always 1 when
+// `bInOrderOnly` (a selection that counts messages across the input).
 unsigned ChooseJobs(unsigned nRequested, const CInputOptions& options, bool bInOrderOnly);
 
 // Decodes every message of every source as DecodeEachMessage does, with
