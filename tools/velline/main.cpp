@@ -266,14 +266,20 @@ int Run(int argc, char** argv) {
        StandardOutput() << ManualHelp(app, c_szGlobalOptionsText, c_szExitStatusText);
        throw CLI::Success();
      })->group("");  // hidden: for help2man, which makes velline.1
+  // The build installs both scripts; a user may also write one out.
   app.add_option_function<std::string>(
          "--completion",
          [&app](const std::string& strShell) {
-           StandardOutput() << CompletionScript(app, strShell);
+           const std::string strScript = CompletionScript(app, strShell);
+           if (strScript.empty()) {
+             throw CToolError("--completion: no completion for the shell '" + strShell +
+                              "' (bash or zsh)");
+           }
+           StandardOutput() << strScript;
            throw CLI::Success();
-         })
-      ->check(CLI::IsMember({"bash", "zsh"}))
-      ->group("");  // hidden: makes the completion scripts at build time
+         },
+         "Print the completion script for SHELL, bash or zsh, and exit")
+      ->option_text("SHELL");
   app.require_subcommand(1);
   const CommandList vecCommands = [&] {
     CommandList vecAdded;
