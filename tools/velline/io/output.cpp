@@ -153,6 +153,11 @@ bool WantsColour(const std::string& strWhen) {
   return (!szNoColour || !*szNoColour) && IsTerminalDescriptor(1);
 }
 
+const std::vector<std::string>& ColourWhens() {
+  static const std::vector<std::string> s_vecWhens = {"auto", "always", "never"};
+  return s_vecWhens;
+}
+
 namespace {
 
 thread_local COutput* t_pRedirected = nullptr;

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 // Takes the output of a thread that a CThreadOutput redirects, in order:
 // its standard output as each piece leaves the writer's buffer, its error
@@ -161,6 +162,8 @@ const char* ColourCode(EColour eColour);
 // Whether --color=WHEN (auto, always or never) gives colour: auto only on a
 // terminal, and never while the environment variable NO_COLOR is set.
 bool WantsColour(const std::string& strWhen);
+// The values of --color, for its check and the shell completion.
+const std::vector<std::string>& ColourWhens();
 
 // Writes `strLine` and a line feed on standard error, or hands the line to
 // the sink of the thread's CThreadOutput.

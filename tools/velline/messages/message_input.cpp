@@ -354,7 +354,7 @@ void AddInputOptions(CLI::App& command, CInputOptions& options, const char* szJs
           "Colour the text output: auto (on a terminal, unless NO_COLOR is set), always or "
           "never (default auto)")
       ->type_name("WHEN")
-      ->check(CLI::IsMember({"auto", "always", "never"}));
+      ->check(CLI::IsMember(ColourWhens()));
   command.add_option("-j,--jobs", options.m_nJobs,
                      "Read a raw file with N threads, its output as with one "
                      "(default: the number of cores for raw files of more than 8 MB, else 1; "
