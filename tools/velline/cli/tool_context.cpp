@@ -34,10 +34,10 @@ std::string PathIn(const std::string& strDirectory, const std::string& strFileNa
 
 }  // namespace
 
-void CToolContext::RouteLibraryLog() const {
+void CToolContext::RouteLibraryLog(norv::ELogLevel eShown) const {
   const bool bVerbose = m_bVerbose;
-  norv::SetLogSink([bVerbose](norv::ELogLevel eLevel, const std::string& strLine) {
-    if (eLevel != norv::ELogLevel::eDebug || bVerbose) PrintLogLine(eLevel, strLine);
+  norv::SetLogSink([bVerbose, eShown](norv::ELogLevel eLevel, const std::string& strLine) {
+    if (eLevel <= eShown || bVerbose) PrintLogLine(eLevel, strLine);
   });
 }
 
