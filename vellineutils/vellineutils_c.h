@@ -444,8 +444,20 @@ VELLINEUTILS_API vu_status vu_partial_list_set_notifier(vu_partial_list* list,
 
 /* ---- Validation -------------------------------------------------------- */
 
-/* Each check has a UTF-8 form and a UTF-16 form (_w) with the same results,
- * codes and messages. *valid receives the verdict; a rejection is explained
+/* Each check has a UTF-8 form and a UTF-16 form (_w). They give the same
+ * verdict on the same text, and for text of ASCII characters alone the same
+ * codes and messages too. They differ only in how a length counts where a
+ * check rules one: the UTF-8 form counts bytes, the UTF-16 form units (a
+ * character outside ASCII is 2 to 4 bytes, 1 or 2 units). So a text that
+ * holds other characters (none of which an integer, price, date or time
+ * accepts) can meet another rejection first. An integer over 12 counted is
+ * code 403 "length is greater than", where the other form gives 408 "not a
+ * valid number" (an INTEGER of "-2747", U+FF11, U+FF0F and "600": 14
+ * bytes, 10 units, so 403 in UTF-8 and 408 in UTF-16). A price over 11, a
+ * date other than 11, a time other than 5 or a time with seconds other
+ * than 8 counted is rejected for its length, where the other form names
+ * the part at fault, with the same code (408, 402, 401, 401).
+ * *valid receives the verdict; a rejection is explained
  * by one error line in the log, unless the process-wide throttle withholds
  * it (bursts of 10, then one warning and a minute of silence). Codes:
  * 0 no error (written only by vu_is_valid_value), 401 invalid time, 402

@@ -44,13 +44,12 @@ CDecodeLogScope::~CDecodeLogScope() { t_eDecodeLog = m_ePrevious; }
 
 CDecodeLogScope::EMode CDecodeLogScope::Current() { return t_eDecodeLog; }
 
-void CToolContext::RouteLibraryLog() const {
+void CToolContext::RouteLibraryLog(norv::ELogLevel eShown) const {
   const bool bVerbose = m_bVerbose;
-  norv::SetLogSink([bVerbose](norv::ELogLevel eLevel, const std::string& strLine) {
+  norv::SetLogSink([bVerbose, eShown](norv::ELogLevel eLevel, const std::string& strLine) {
     const CDecodeLogScope::EMode eMode = CDecodeLogScope::Current();
     if (eMode == CDecodeLogScope::eSilent) return;
-    const bool bDetail =
-        eLevel == norv::ELogLevel::eDebug || eMode == CDecodeLogScope::eVerboseOnly;
+    const bool bDetail = eLevel > eShown || eMode == CDecodeLogScope::eVerboseOnly;
     if (!bDetail || bVerbose) PrintLogLine(eLevel, strLine);
   });
 }

@@ -55,9 +55,10 @@ class CToolContext {
   // and has them told then.
   CDecodeLogScope::EMode m_eDecodeLog = CDecodeLogScope::eVerboseOnly;
 
-  // Routes the library's log lines to standard error, "LEVEL: text", debug
-  // lines only when verbose. Called once the options are known.
-  void RouteLibraryLog() const;
+  // Routes the library's log lines to standard error, "LEVEL: text", those
+  // less grave than `eShown` only when verbose. Called once the options are
+  // known, and again by a subcommand that tells what the warnings would.
+  void RouteLibraryLog(norv::ELogLevel eShown = norv::ELogLevel::eWarning) const;
 
   // The field dictionary of the market data directory, read on first use.
   // Throws CToolError when no directory is given, the directory or the file

@@ -345,13 +345,13 @@ void AddInputOptions(CLI::App& command, CInputOptions& options, const char* szJs
           "Colour the text output: auto (on a terminal, unless NO_COLOR is set), always or "
           "never (default auto)")
       ->type_name("WHEN")
-      ->check(CLI::IsMember({"auto", "always", "never"}));
+      ->check(CLI::IsMember(ColourWhens()));
   command.add_option("-j,--jobs", options.m_nJobs,
-                     "Read a raw file with N threads (at most 16), its output as with one "
+                     "Read a raw file with N threads, its output as with one "
                      "(default: the number of cores for raw files of more than 8 MB, else 1; "
                      "always 1 for standard input, hexadecimal text, -m and --skip)")
       ->type_name("N")
-      ->check(CLI::Range(1u, 256u));
+      ->check(CLI::Range(1u, c_nMostJobs));
   command.add_flag("--one-byte-csi", options.m_controlBytes.m_bOneByteCSI,
                    "Recognise the one-byte CSI instead of the two-byte form");
   command.add_option_function<std::string>(
