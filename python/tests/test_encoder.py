@@ -62,7 +62,8 @@ def test_refusals_carry_their_reason_and_the_field():
 def test_a_position_out_of_every_range_names_positions_0_to_99(position):
     with pytest.raises(ValueError) as refused:
         Encoder(Parser()).encode("H", [("ROW64_1", [(position, b"x")])])
-    assert str(refused.value) == "position %d is out of range (0 to 99)" % position
+    # The parameter is named as the piece it stands in.
+    assert str(refused.value) == "pieces[0] position %d is out of range (0 to 99)" % position
 
 
 @pytest.mark.parametrize("old, new, pieces_allowed, kind, pieces", [
