@@ -270,12 +270,19 @@ def _declare(library: ctypes.CDLL) -> None:
 
 
 def check_version(library: ctypes.CDLL, expected: str) -> None:
-    """Refuses a library whose version is not the package's."""
+    """Refuses a library of another major version than the package's, or of
+    an earlier minor one: the package calls what MAJOR.MINOR offers."""
+    major, minor = (int(part) for part in expected.split(".")[:2])
     loaded = library.vu_version().decode("ascii", "replace")
-    if loaded != expected:
-        raise ImportError("vellineutils %s loaded the VellineUtils library %s (%s): the package "
-                          "needs the library of its own version" % (expected, loaded,
-                                                                    library._name))
+    number = getattr(library, "vu_version_number", None)
+    if number is not None:
+        number.restype, number.argtypes = c_uint32, []
+        found = number()
+        if found // 1000000 == major and found // 1000 % 1000 >= minor:
+            return
+    raise ImportError("vellineutils %s loaded the VellineUtils library %s (%s): the package "
+                      "needs a library %d.x of version %d.%d or later"
+                      % (expected, loaded, library._name, major, major, minor))
 
 
 def _per_value_calls(library: ctypes.CDLL) -> Any:
