@@ -49,6 +49,9 @@ class CConfigurationReading {
   // What went wrong, in words, naming the file and the line ("PATH:LINE:
   // ..."); the empty string for a complete reading or none.
   const std::string& GetMessage() const { return m_strMessage; }
+  // What is wrong with the line of GetLine(), in words, without the path
+  // and the line's number; empty when no line is named.
+  const std::string& GetLineProblem() const { return m_strLineProblem; }
 
   CConfigurationReading() = default;
   CConfigurationReading(EOutcome eOutcome, const std::string& strPathName,
@@ -60,6 +63,7 @@ class CConfigurationReading {
   void AddLineLeftOut(std::size_t nLine, const std::string& strProblem) {
     if (m_nLinesLeftOut++ == 0) {
       m_nLine = nLine;
+      m_strLineProblem = strProblem;
       m_strFirstLine = LineMessage(nLine, strProblem);
     }
     m_strMessage = m_strFirstLine;
@@ -71,6 +75,7 @@ class CConfigurationReading {
   void EndAtLine(std::size_t nLine, const std::string& strProblem) {
     m_eOutcome = eLineError;
     m_nLine = nLine;
+    m_strLineProblem = strProblem;
     m_strMessage = LineMessage(nLine, strProblem);
   }
 
@@ -85,6 +90,7 @@ class CConfigurationReading {
   std::size_t m_nLinesLeftOut = 0;
   std::string m_strMessage;
   std::string m_strFirstLine;  // the message of the first line left out
+  std::string m_strLineProblem;
 };
 
 class VELLINEUTILS_API CMarketDataConfigurationFile {

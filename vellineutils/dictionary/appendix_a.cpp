@@ -59,24 +59,6 @@ std::int32_t ToInt32(std::string_view svToken) {
                                              : static_cast<std::int64_t>(nValue));
 }
 
-// The six tokens of a definition line, as views into the line.
-struct SItemTokens {
-  std::string_view svName, svDDEName, svFid, svRipple, svType, svLength;
-};
-
-SItemTokens CutItemLine(std::string_view svLine) {
-  CStringTokenizer tokenizer(svLine);
-  SItemTokens tokens;
-  tokens.svName = tokenizer.NextTokenView("\"");
-  tokens.svDDEName = tokenizer.NextTokenView("\"");
-  tokens.svFid = tokenizer.NextTokenView(" \"");
-  tokens.svRipple = tokenizer.NextTokenView(" ");
-  tokens.svType = tokenizer.NextTokenView(" ");
-  tokens.svLength = tokenizer.NextTokenView(" ");
-  tokens.svName = norv::StringStrip(tokens.svName, norv::String::eStripBoth, ' ');
-  return tokens;
-}
-
 // A token as the problem of its line shows it: a backslash as \\, a byte
 // outside 0x20-0x7E as \xNN.
 std::string ShownToken(std::string_view svToken) {
@@ -99,8 +81,8 @@ std::string ShownToken(std::string_view svToken) {
 
 // The FID and the length of a definition line; what the line lacks is noted
 // as its problem before the conversion's error passes on.
-void ConvertNumbers(const CAppendixA& dictionary, const SItemTokens& tokens, std::int32_t& nFid,
-                    std::int32_t& nLength) {
+void ConvertNumbers(const CAppendixA& dictionary, const CAppendixA::LinePieces& tokens,
+                    std::int32_t& nFid, std::int32_t& nLength) {
   try {
     nFid = ToInt32(tokens.svFid);
     nLength = ToInt32(tokens.svLength);
@@ -118,13 +100,13 @@ void ConvertNumbers(const CAppendixA& dictionary, const SItemTokens& tokens, std
 
 // Fills `item` from the tokens; the FID is converted before the length, so
 // that a bad FID is the error reported.
-void FillItem(const SItemTokens& tokens, std::int32_t nFid, std::int32_t nLength,
+void FillItem(const CAppendixA::LinePieces& tokens, std::int32_t nFid, std::int32_t nLength,
               Appendix_AItem& item) {
   item.strName.assign(tokens.svName);
   item.strDDEName.assign(tokens.svDDEName);
   item.nFid = nFid;
   item.nFieldLength = nLength;
-  if (tokens.svRipple != "NULL") item.strRippleField.assign(tokens.svRipple);
+  if (tokens.svRippleField != "NULL") item.strRippleField.assign(tokens.svRippleField);
   item.eFieldType = TypeOfKeyword(tokens.svType);
 }
 
@@ -178,6 +160,19 @@ CAppendixA::CAppendixA()
 
 CAppendixA::~CAppendixA() = default;
 
+CAppendixA::LinePieces CAppendixA::CutLine(std::string_view svLine) {
+  CStringTokenizer tokenizer(svLine);
+  LinePieces pieces;
+  pieces.svName = tokenizer.NextTokenView("\"");
+  pieces.svDDEName = tokenizer.NextTokenView("\"");
+  pieces.svFid = tokenizer.NextTokenView(" \"");
+  pieces.svRippleField = tokenizer.NextTokenView(" ");
+  pieces.svType = tokenizer.NextTokenView(" ");
+  pieces.svLength = tokenizer.NextTokenView(" ");
+  pieces.svName = norv::StringStrip(pieces.svName, norv::String::eStripBoth, ' ');
+  return pieces;
+}
+
 void CAppendixA::UseCustomFileName(const std::string& strFileName) {
   s_strFileName = strFileName;
 }
@@ -194,7 +189,7 @@ void CAppendixA::IndexLastItem(const Appendix_AItem& item) {
 // once, from views into the line.
 void CAppendixA::ParseLine(const std::string& strLine) {
   if (strLine[0] == '!') return;
-  const SItemTokens tokens = CutItemLine(strLine);
+  const LinePieces tokens = CutLine(strLine);
   std::int32_t nFid = 0;
   std::int32_t nLength = 0;
   ConvertNumbers(*this, tokens, nFid, nLength);

@@ -73,6 +73,15 @@ class VELLINEUTILS_API CAppendixA : public CMarketDataConfigurationFile,
   // Names the file that dictionaries constructed from now on read.
   static void UseCustomFileName(const std::string& strFileName);
 
+  // The pieces that a definition line is cut into, as views into the line:
+  // the name (its spaces at both ends removed), the DDE name, and the FID,
+  // ripple field, type word and length as written; empty for a piece the
+  // line lacks. Says nothing of whether the line is a comment.
+  struct LinePieces {
+    std::string_view svName, svDDEName, svFid, svRippleField, svType, svLength;
+  };
+  static LinePieces CutLine(std::string_view svLine);
+
   // Stores a copy of `item` and enters it in the name and the FID index;
   // a key already taken keeps its first record.
   void AddItem(const Appendix_AItem& item);

@@ -175,6 +175,28 @@ TEST(AppendixAItemTest, FidsThatShareTheirLow16BitsStayFindable) {
   EXPECT_EQ(CountFids(dictionary), vecFids.size());
 }
 
+// The pieces as written, for a caller that tells what a line holds.
+TEST(AppendixAFileTest, CutLineGivesThePiecesAsWritten) {
+  struct {
+    const char* szLine;
+    std::vector<std::string> vecPieces;  // name, DDE name, FID, ripple, type, length
+  } const aCases[] = {
+      {c_szWorkedExample, {"MY_PRICE", "MY PRICE FIELD", "901", "MY_PRICE_2", "PRICE", "17"}},
+      {" N\"D D\"0x10 NULL Price", {"N", "D D", "0x10", "NULL", "Price", ""}},
+      {"NAME \"DDE\"\t12\tNULL", {"NAME", "DDE", "\t12\tNULL", "", "", ""}},
+      {"no quotes at all", {"no quotes at all", "", "", "", "", ""}},
+  };
+  for (const auto& c : aCases) {
+    const CAppendixA::LinePieces pieces = CAppendixA::CutLine(c.szLine);
+    EXPECT_EQ((std::vector<std::string>{std::string(pieces.svName), std::string(pieces.svDDEName),
+                                        std::string(pieces.svFid),
+                                        std::string(pieces.svRippleField),
+                                        std::string(pieces.svType), std::string(pieces.svLength)}),
+              c.vecPieces)
+        << c.szLine;
+  }
+}
+
 TEST(AppendixAFileTest, CommentsOnlyGiveAnEmptyDictionary) {
   CStreamDictionary dictionary("! one\n!two \"x\n\n");
   EXPECT_TRUE(dictionary.m_bRead);
