@@ -81,7 +81,7 @@ vu_status ReportReading(int nFile, const CConfigurationReading& reading, vu_erro
   Reported().Keep(nFile, reading);
   const CConfigurationReading::EOutcome eOutcome = reading.GetOutcome();
   if (eOutcome == CConfigurationReading::eNotRead || reading.IsComplete()) return Succeed(pError);
-  return Fail(pError, VU_ERROR_FILE, reading.GetMessage().c_str());
+  return Fail(pError, VU_ERROR_FILE, reading.GetErrorText().c_str());
 }
 
 bool ReportLineError(int nFile, const std::logic_error& error, vu_error* pError,
@@ -91,7 +91,7 @@ bool ReportLineError(int nFile, const std::logic_error& error, vu_error* pError,
   const CConfigurationReading reading = CMarketDataConfigurationFile::GetLastReadingOnThisThread();
   if (!bConversion || reading.GetOutcome() != CConfigurationReading::eLineError) return false;
   Reported().Keep(nFile, reading);
-  nStatus = Fail(pError, VU_ERROR_CONVERSION, reading.GetMessage().c_str());
+  nStatus = Fail(pError, VU_ERROR_CONVERSION, reading.GetErrorText().c_str());
   return true;
 }
 

@@ -48,15 +48,15 @@ class CConfigurationReading {
   std::size_t GetLinesLeftOut() const { return m_nLinesLeftOut; }
   // What went wrong, in words, naming the file and the line ("PATH:LINE:
   // ..."); the empty string for a complete reading or none.
-  const std::string& GetMessage() const { return m_strMessage; }
+  const std::string& GetErrorText() const { return m_strErrorText; }
   // What is wrong with the line of GetLine(), in words, without the path
   // and the line's number; empty when no line is named.
   const std::string& GetLineProblem() const { return m_strLineProblem; }
 
   CConfigurationReading() = default;
   CConfigurationReading(EOutcome eOutcome, const std::string& strPathName,
-                        const std::string& strMessage)
-      : m_eOutcome(eOutcome), m_strPathName(strPathName), m_strMessage(strMessage) {}
+                        const std::string& strErrorText)
+      : m_eOutcome(eOutcome), m_strPathName(strPathName), m_strErrorText(strErrorText) {}
 
   // Records a line that could not be read and was left out; the first one
   // gives the message, which counts the others.
@@ -64,11 +64,11 @@ class CConfigurationReading {
     if (m_nLinesLeftOut++ == 0) {
       m_nLine = nLine;
       m_strLineProblem = strProblem;
-      m_strFirstLine = LineMessage(nLine, strProblem);
+      m_strFirstLine = LineText(nLine, strProblem);
     }
-    m_strMessage = m_strFirstLine;
+    m_strErrorText = m_strFirstLine;
     if (m_nLinesLeftOut > 1) {
-      m_strMessage += " (" + std::to_string(m_nLinesLeftOut) + " lines left out)";
+      m_strErrorText += " (" + std::to_string(m_nLinesLeftOut) + " lines left out)";
     }
   }
   // Records the line whose error ended the reading.
@@ -76,11 +76,11 @@ class CConfigurationReading {
     m_eOutcome = eLineError;
     m_nLine = nLine;
     m_strLineProblem = strProblem;
-    m_strMessage = LineMessage(nLine, strProblem);
+    m_strErrorText = LineText(nLine, strProblem);
   }
 
  private:
-  std::string LineMessage(std::size_t nLine, const std::string& strProblem) const {
+  std::string LineText(std::size_t nLine, const std::string& strProblem) const {
     return m_strPathName + ":" + std::to_string(nLine) + ": " + strProblem;
   }
 
@@ -88,7 +88,7 @@ class CConfigurationReading {
   std::string m_strPathName;
   std::size_t m_nLine = 0;
   std::size_t m_nLinesLeftOut = 0;
-  std::string m_strMessage;
+  std::string m_strErrorText;
   std::string m_strFirstLine;  // the message of the first line left out
   std::string m_strLineProblem;
 };

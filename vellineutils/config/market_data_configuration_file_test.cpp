@@ -220,7 +220,7 @@ TEST(ParseFileTest, ALineLongerThanTheLimitIsLeftOut) {
   EXPECT_FALSE(reading.IsComplete());
   EXPECT_EQ(reading.GetLine(), 3u);
   EXPECT_EQ(reading.GetLinesLeftOut(), 2u);
-  EXPECT_EQ(reading.GetMessage(), file.GetPathName() +
+  EXPECT_EQ(reading.GetErrorText(), file.GetPathName() +
                                       ":3: the line is longer than 1048576 bytes and is left "
                                       "out (2 lines left out)");
 
@@ -273,7 +273,7 @@ TEST(ReadingAccountTest, TellsWhyAFileWasNotRead) {
   CRecordingFile early(false, "missing");
   EXPECT_FALSE(early.ParseFile());
   EXPECT_EQ(early.GetLastReading().GetOutcome(), CConfigurationReading::eNoDirectory);
-  EXPECT_EQ(early.GetLastReading().GetMessage(), "No directory specified to read missing from.");
+  EXPECT_EQ(early.GetLastReading().GetErrorText(), "No directory specified to read missing from.");
   CMarketDataConfigurationFile::Setup(dir.Path());
   const std::string strDir = dir.Path() + c_chSep;
   struct SCase {
@@ -297,9 +297,9 @@ TEST(ReadingAccountTest, TellsWhyAFileWasNotRead) {
     const CConfigurationReading reading = file.GetLastReading();
     EXPECT_EQ(reading.GetOutcome(), test.eOutcome);
     EXPECT_EQ(reading.GetPathName(), strDir + test.szName);
-    EXPECT_EQ(reading.GetMessage(), test.strMessage);
+    EXPECT_EQ(reading.GetErrorText(), test.strMessage);
     EXPECT_EQ(reading.GetLine(), 0u);
-    EXPECT_EQ(CMarketDataConfigurationFile::GetLastReadingOnThisThread().GetMessage(),
+    EXPECT_EQ(CMarketDataConfigurationFile::GetLastReadingOnThisThread().GetErrorText(),
               test.strMessage);
   }
 }
@@ -310,7 +310,7 @@ TEST(ReadingAccountTest, ACompleteReadingSaysNothingAndARefusedOneChangesNothing
   std::istringstream first("a\n\nb\n");
   EXPECT_TRUE(file.ParseFile(first));
   EXPECT_TRUE(file.GetLastReading().IsComplete());
-  EXPECT_EQ(file.GetLastReading().GetMessage(), "");
+  EXPECT_EQ(file.GetLastReading().GetErrorText(), "");
   std::istringstream second(std::string(CMarketDataConfigurationFile::c_nMaxLineLength + 1, 'x'));
   EXPECT_FALSE(file.ParseFile(second));
   EXPECT_TRUE(file.GetLastReading().IsComplete());
@@ -330,7 +330,7 @@ TEST(ReadingAccountTest, NamesTheLineWhoseErrorEndedTheReading) {
   }
   const CConfigurationReading reading = CMarketDataConfigurationFile::GetLastReadingOnThisThread();
   EXPECT_EQ(reading.GetOutcome(), CConfigurationReading::eLineError);
-  EXPECT_EQ(reading.GetMessage(), "test_file:1: bad line");
+  EXPECT_EQ(reading.GetErrorText(), "test_file:1: bad line");
   std::thread([] {
     EXPECT_EQ(CMarketDataConfigurationFile::GetLastReadingOnThisThread().GetOutcome(),
               CConfigurationReading::eNotRead);

@@ -235,7 +235,7 @@ TEST(AppendixAFileTest, LinesWithoutANumberRaiseTheConversionError) {
     }
     const CConfigurationReading reading = CAppendixA::GetLastReadingOnThisThread();
     EXPECT_EQ(reading.GetOutcome(), CConfigurationReading::eLineError);
-    EXPECT_EQ(reading.GetMessage(), "appendix_a:1: " + c.strProblem) << c.szLine;
+    EXPECT_EQ(reading.GetErrorText(), "appendix_a:1: " + c.strProblem) << c.szLine;
   }
 }
 

@@ -506,7 +506,7 @@ TEST_F(AppendixPFileTest, ALineTooLongIsLeftOutAndTheReadingCompletes) {
               ElementsAre(Dbg(Searching()),
                           Err("Line 2 of appendix_p file is longer than 1048576 bytes.")));
   const CConfigurationReading reading = list.GetLastReading();
-  EXPECT_EQ(reading.GetMessage(), Directory() + "appendix_p:2: the line is longer than 1048576 "
+  EXPECT_EQ(reading.GetErrorText(), Directory() + "appendix_p:2: the line is longer than 1048576 "
                                                 "bytes and is left out");
   list.SetNotifier(nullptr);
 }
