@@ -53,9 +53,10 @@
  * once: dictionary lookups, the operations of one parser (except
  * vu_parser_set_use_two_byte_csi), different decoders, encoders, page row
  * updates and checkers (each used by one thread at a time), the validators,
- * the sanitizer, the library's logging and vu_set_log_sink. The log sink is called one line
- * at a time under one lock for the process; it may call into the library, but
- * must not wait for another thread that logs. These must run on one thread
+ * the sanitizer, vu_last_reading, the library's logging and vu_set_log_sink.
+ * The log sink is called one line at a time under one lock for the process;
+ * it may call into the library, but must not wait for another thread that
+ * logs. These must run on one thread
  * while no other thread uses the library: vu_setup, the
  * _use_custom_file_name functions, the first _instance call and every
  * _destroy_instance of the dictionary and of the partial-update list, the
