@@ -55,8 +55,8 @@ class CReportedReadings {
 };
 
 CReportedReadings& Reported() {
-  static CReportedReadings* const s_pReported = new CReportedReadings();  // never destroyed
-  return *s_pReported;
+  static CReportedReadings s_reported;
+  return s_reported;
 }
 
 // Why `strDirectory` cannot serve as the market data directory; the empty
