@@ -186,18 +186,6 @@ std::string LineProblemOfCurrentError(const CMarketDataConfigurationFile& file) 
   }
 }
 
-}  // namespace
-
-namespace vu_config {
-
-void NoteLineProblem(const CMarketDataConfigurationFile& file, const std::string& strProblem) {
-  Accounts().Note(file, strProblem);
-}
-
-}  // namespace vu_config
-
-namespace {
-
 // Logs a line longer than the limit and counts it in the reading's account.
 void LeaveLineOut(const CMarketDataConfigurationFile& file, std::size_t nLine) {
   const std::size_t nLimit = CMarketDataConfigurationFile::c_nMaxLineLength;
@@ -210,6 +198,14 @@ void LeaveLineOut(const CMarketDataConfigurationFile& file, std::size_t nLine) {
 }
 
 }  // namespace
+
+namespace vu_config {
+
+void NoteLineProblem(const CMarketDataConfigurationFile& file, const std::string& strProblem) {
+  Accounts().Note(file, strProblem);
+}
+
+}  // namespace vu_config
 
 CMarketDataConfigurationFile::CMarketDataConfigurationFile(const std::string& strFileName,
                                                            const std::string& strDescription,
