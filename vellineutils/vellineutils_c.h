@@ -185,9 +185,10 @@ enum { VU_FILE_DICTIONARY = 0, VU_FILE_PARTIAL_LIST = 1 };
 
 /* What the last call that reported on the file `file` (a VU_FILE_ value) said
  * of its reading: vu_dictionary_instance, vu_partial_list_instance,
- * vu_partial_list_parse_file, vu_checker_create. The path read goes to the
- * caller's (path, size) as every text result does. VU_READING_NONE and the
- * empty path before any such call. */
+ * vu_partial_list_parse_file, vu_checker_create. The path read (the bare
+ * file name while no directory is set) goes to the caller's (path, size) as
+ * every text result does. VU_READING_NONE and the empty path before any such
+ * call. */
 VELLINEUTILS_API vu_status vu_last_reading(int file, vu_reading* reading, char* path, size_t size,
                                            size_t* path_length, vu_error* error);
 
