@@ -352,17 +352,7 @@ void AddInputOptions(CLI::App& command, CInputOptions& options, const char* szJs
                      "always 1 for standard input, hexadecimal text, -m and --skip)")
       ->type_name("N")
       ->check(CLI::Range(1u, c_nMostJobs));
-  command.add_flag("--one-byte-csi", options.m_controlBytes.m_bOneByteCSI,
-                   "Recognise the one-byte CSI instead of the two-byte form");
-  command.add_option_function<std::string>(
-      "--control-bytes",
-      [&options](const std::string& strText) {
-        const std::string strError = ParseControlBytes(strText, options.m_controlBytes);
-        if (!strError.empty()) throw CLI::ValidationError("--control-bytes", strError);
-      },
-      "The feed's five control bytes in hexadecimal, CSI,CSI1,CSI2,P,R: the one-byte CSI, the "
-      "two bytes of the two-byte CSI, the position and the repeat terminator (default "
-      "9B,1B,5B,60,62)");
+  AddControlByteOptions(command, options.m_controlBytes);
 }
 
 std::string UnreadableReason(const CInsertMessage& message) {
