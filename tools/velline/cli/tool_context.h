@@ -5,24 +5,11 @@
 #define VELLINE_TOOLS_CLI_TOOL_CONTEXT_H_
 
 #include <atomic>
-#include <stdexcept>
 #include <string>
 
 #include <vellineutils/vellineutils.h>
 
-// Exit statuses: a command that found nothing, one that found something (a
-// field not held, an invalid value, a problem in an insert), and a usage or
-// input error.
-constexpr int c_nExitOk = 0;
-constexpr int c_nExitFound = 1;
-constexpr int c_nExitError = 2;
-
-// A condition that ends the command at once: its text is printed on
-// standard error and the tool exits with c_nExitError.
-class CToolError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+#include "cli/tool_error.h"
 
 // While a message is decoded on this thread, the lines the library logs of
 // it (a partial update its decoder cannot read) are told by the tool
