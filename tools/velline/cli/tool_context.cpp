@@ -9,7 +9,7 @@
 #include <new>
 #include <system_error>
 
-#include "io/config_lines.h"
+#include "cli/config_lines.h"
 #include "io/input_stream.h"
 #include "io/output.h"
 
