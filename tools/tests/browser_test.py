@@ -43,12 +43,13 @@ def sanitized_rows(path):
 
 
 class Texts(html.parser.HTMLParser):
-    """The text of every <span class="text"> and <li> under #problems, and the scripts."""
+    """The text of every <span class="text">, of #dropped and of each <li> under
+    #problems, and the count of scripts."""
 
     def __init__(self):
         super().__init__()
-        self.rows, self.problems, self.scripts = [], [], 0
-        self._in_row = self._in_problems = self._in_li = False
+        self.rows, self.problems, self.scripts, self.note = [], [], 0, ""
+        self._in_row = self._in_problems = self._in_li = self._in_note = False
         self._depth = 0
 
     def handle_starttag(self, tag, attrs):
@@ -60,6 +61,8 @@ class Texts(html.parser.HTMLParser):
         elif tag == "span" and attrs.get("class") == "text":
             self._in_row, self._depth = True, 0
             self.rows.append("")
+        if tag == "p" and attrs.get("id") == "dropped":
+            self._in_note = True
         if tag == "ul" and attrs.get("id") == "problems":
             self._in_problems = True
         if tag == "li" and self._in_problems:
@@ -74,6 +77,8 @@ class Texts(html.parser.HTMLParser):
                 self._depth -= 1
         if tag == "li":
             self._in_li = False
+        if tag == "p":
+            self._in_note = False
         if tag == "ul":
             self._in_problems = False
 
@@ -82,6 +87,8 @@ class Texts(html.parser.HTMLParser):
             self.rows[-1] += data
         if self._in_li:
             self.problems[-1] += data
+        if self._in_note:
+            self.note += data
 
 
 def chromium(url, *extra):
@@ -186,40 +193,53 @@ def test_events():
         assert (reset, name, record["record"], record["updates"]) == \
             ("reset", "record", "PAGE.SAMPLE", 1)
         assert record["rows"] == sanitized_rows("examples/pages/rates_1432.txt")
-        # reset, the record, then the problem and the new record
+        # reset, the record, then the problem and what the second insert changed
         stream, found = open_events(url, 2)
         feed(watch, MALFORMED + SECOND)
         found += read_events(stream, 2)
         kinds, datas = [name for name, _ in found], [data for _, data in found]
-        assert kinds == ["reset", "record", "problem", "record"], kinds
+        assert kinds == ["reset", "record", "problem", "change"], kinds
         assert "decode error in the header" in datas[2]["text"], datas[2]
-        last = datas[3]
-        assert last["rows"] == sanitized_rows("examples/pages/rates_1433.txt")
-        assert last["changed"] and all(1 <= r <= 14 and 1 <= c <= 64 for r, c in last["changed"])
+        first, change = datas[1], datas[3]
+        rows = list(first["rows"])
+        for n, text in change["rows"]:
+            rows[n - 1] = text
+        assert rows == sanitized_rows("examples/pages/rates_1433.txt")
+        assert len(change["rows"]) < 14, "unchanged rows sent again"
+        assert change["changed"] and {r for r, _ in change["changed"]} == \
+            {n for n, _ in change["rows"]}
+        # a new subscriber gets the whole record as it stands
+        (_, _), (_, record), (_, problem) = events(url, 3)
+        assert record["rows"] == rows and record["updates"] == 2, record
     finally:
         watch.kill()
         watch.wait()
 
 
 def test_record_cap():
-    """Past 1000 records the first seen goes, with a dropped event and a problem."""
+    """Past 1000 records the first seen go, each with a dropped event, counted in
+    one note of the page, told once on standard error, the problems left alone."""
     watch, url = start_watch()
     try:
         inserts = b"".join(b"1D " + f"R{n:04}".encode().hex(" ").encode() + b" 1E 32 32 1F 31 1C\n"
-                           for n in range(1001))
+                           for n in range(1200))
         stream, _ = open_events(url, 1)
         feed(watch, inserts)
-        dropped = None
-        while dropped is None:
+        dropped = []
+        while len(dropped) < 200:
             name, data = read_events(stream, 1)[0]
             if name == "dropped":
-                dropped = data
-        assert dropped == {"record": "R0000"}, dropped
+                dropped.append(data["record"])
+        assert dropped == [f"R{n:04}" for n in range(200)], dropped
+        assert data["note"].startswith("200 records dropped"), data
         page = dom(url)
-        assert any("more than 1000 records: R0000" in p for p in page.problems), page.problems
+        assert page.note.startswith("200 records dropped") and page.note.endswith("R0199"), page.note
+        assert page.problems == [], page.problems
     finally:
         watch.kill()
         watch.wait()
+    told = [line for line in watch.stderr.read().decode().split("\n") if "dropped" in line]
+    assert len(told) == 1 and "R0000" in told[0], told
 
 
 def test_html():
