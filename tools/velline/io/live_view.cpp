@@ -47,6 +47,13 @@ int KeptDescriptor(int fd) {
   return fd;
 }
 
+// An IPv6 address other than an IPv4 one written as IPv6 (::ffff:a.b.c.d),
+// which is listened on for IPv6 alone.
+bool IsSixOnly(const addrinfo& address) {
+  return address.ai_family == AF_INET6 &&
+         !IN6_IS_ADDR_V4MAPPED(&reinterpret_cast<const sockaddr_in6*>(address.ai_addr)->sin6_addr);
+}
+
 std::string Lower(std::string str) {
   for (char& ch : str) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   return str;
@@ -260,8 +267,7 @@ int CLiveView::CServer::Listen(const std::string& strHost, int nPort, std::strin
     // Rebinding a port whose old connections linger is allowed; sharing a
     // port with another listener is not (no SO_REUSEPORT).
     if (fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &nOn, sizeof nOn) == 0 &&
-        (p->ai_family != AF_INET6 ||
-         setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &nOn, sizeof nOn) == 0) &&
+        (!IsSixOnly(*p) || setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &nOn, sizeof nOn) == 0) &&
         bind(fd, p->ai_addr, p->ai_addrlen) == 0 && listen(fd, SOMAXCONN) == 0) {
       m_fdListen = fd;
     } else {
