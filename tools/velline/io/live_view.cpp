@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -384,6 +385,9 @@ void CLiveView::CServer::Accept(Clock::time_point now) {
     }
     const int fd = KeptDescriptor(fdAccepted);
     if (fd < 0) continue;
+    // Each event goes out as it comes, not held back for the client's ACK.
+    const int nOn = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &nOn, sizeof nOn);
     SConnection connection;
     connection.m_fd = fd;
     connection.m_nOrder = ++m_nAccepted;
