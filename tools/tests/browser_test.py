@@ -8,7 +8,8 @@ MODE is one of
   watch   velline watch on an ephemeral loopback port, inserts fed through a
           pipe with pauses; after each, the page as chromium builds it shows
           the expected rows, and a malformed insert shows as a problem; the
-          final page is kept as a screenshot at SCREENSHOT
+          final page is kept as a screenshot at SCREENSHOT; a page of another
+          host name that resolves to the loopback address reads nothing
   events  the same feed, the event stream read directly: a reset, then a
           record event per insert with the rows, a problem for the malformed;
           and past 1000 records the first seen dropped
@@ -145,6 +146,19 @@ def test_watch(screenshot):
                  "--hide-scrollbars")
         assert os.path.getsize(screenshot) > 1000
         assert watch.poll() is None, "watch ended"
+        # A page of another site whose name resolves to the loopback address
+        # reads nothing: neither the page nor the stream.
+        port = url.rsplit(":", 1)[1].rstrip("/")
+        rebound = chromium(f"http://attacker.example:{port}/", "--dump-dom",
+                           "--host-resolver-rules=MAP attacker.example 127.0.0.1")
+        assert "421 Misdirected Request" in rebound and "PAGE.SAMPLE" not in rebound, rebound
+        for path in ["", "events"]:
+            request = urllib.request.Request(url + path, headers={"Host": "attacker.example"})
+            try:
+                urllib.request.urlopen(request)
+                raise AssertionError(f"{path} served to another host")
+            except urllib.error.HTTPError as error:
+                assert error.code == 421, (path, error.code)
         # Nothing but its own page, script and event stream.
         for path in ["index.html", "etc/passwd", "script.js/..", "../"]:
             try:
