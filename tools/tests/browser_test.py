@@ -16,7 +16,8 @@ MODE is one of
   html    velline pages on inserts made by page-update shows the new page; the
           file of velline pages --html opened in chromium: its grids are
           the grids of velline pages for the same input, and a row holding
-          <script> shows as text
+          <script> shows as text; past its step limit the timeline keeps the
+          last steps and says so
 Run from the top of the source tree."""
 import html.parser
 import json
@@ -275,6 +276,32 @@ def test_html():
             assert shown.rows == grid, (shown.rows, grid)
             assert shown.scripts == 2, shown.scripts  # the steps and the script, nothing else
     assert grid[0].startswith("<script>alert(1)</script>")
+    test_html_bounded()
+
+
+def test_html_bounded():
+    """Past its step limit the timeline holds the last steps, says what it left
+    out, and its first position shows the pages as they stood then."""
+    limit, count = 10000, 10050
+    row = "ROW64_1".encode().hex(" ").encode()
+    inserts = b"".join(b"1D " + b"PAGE.BIG".hex(" ").encode() + b" 1E " + row + b" 1F " +
+                       f"{n:064}".encode().hex(" ").encode() + b" 1C\n" for n in range(count))
+    with tempfile.TemporaryDirectory() as work:
+        source, page = os.path.join(work, "inserts.hex"), os.path.join(work, "pages.html")
+        with open(source, "wb") as out:
+            out.write(inserts)
+        subprocess.run([VELLINE, "pages", "--hex", *MD, "--html", page, source], check=True,
+                       capture_output=True)
+        with open(page) as document:
+            text = document.read()
+        assert len(text) < 2 << 20, len(text)
+        assert (f"The timeline holds the last {limit} of {count} inserts that changed a page: "
+                f"it begins after insert {count - limit}") in text, text[:2000]
+        assert dom("file://" + page).rows[0] == f"{count - 1:064}"
+        # The slider at its start: as after the first insert held.
+        with open(page, "w") as document:
+            document.write(text.replace(f'value="{limit}"', 'value="0"'))
+        assert dom("file://" + page).rows[0] == f"{count - limit - 1:064}"
 
 
 VELLINE, MODE = sys.argv[1], sys.argv[2]
