@@ -529,9 +529,10 @@ CommandRunner AddWatchCommand(CLI::App& app, CToolContext& context) {
       "watch",
       "Serve a live view of the input in the browser: an index of the records, each page and "
       "record updating as its inserts arrive (Server-Sent Events), malformed inserts shown as "
-      "problems. Only the view's own page, script and event stream are served; it holds at "
-      "most 1000 records (the first seen dropped, with a note) and keeps serving after the "
-      "input ends, until stopped");
+      "problems. Only the view's own page, script and event stream are served, to GET and "
+      "HEAD requests that name the listen address or the loopback address as their Host; it "
+      "holds at most 1000 records and 16 MiB of their fields (the first seen dropped, counted "
+      "in a note) and keeps serving after the input ends, until stopped");
   auto pOptions = std::make_shared<CWatchOptions>();
   AddInOrderInputOptions(*pCommand, pOptions->m_input, nullptr);
   AddRecordOption(*pCommand, pOptions->m_vecRecords);
