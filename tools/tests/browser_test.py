@@ -7,7 +7,8 @@ the event stream of velline watch read over HTTP.
 MODE is one of
   watch   velline watch on an ephemeral loopback port, inserts fed through a
           pipe with pauses; after each, the page as chromium builds it shows
-          the expected rows, and a malformed insert shows as a problem; the
+          the expected rows, and so does a page left open, changed in place
+          (rows, marks, fields); a malformed insert shows as a problem; the
           final page is kept as a screenshot at SCREENSHOT; a page of another
           host name that resolves to the loopback address reads nothing
   events  the same feed, the event stream read directly: a reset, then a
@@ -109,6 +110,74 @@ def dom(url):
     return parser
 
 
+class Browser:
+    """A headless chromium kept open on a page, driven over its DevTools pipe
+    (descriptors 3 and 4), so that a test can read the page as events change it."""
+
+    def __init__(self):
+        self._profile = tempfile.TemporaryDirectory()
+        to_read, self._to = os.pipe()
+        self._from, from_write = os.pipe()
+
+        def pipes():
+            ours = os.dup(to_read), os.dup(from_write)
+            os.dup2(ours[0], 3)
+            os.dup2(ours[1], 4)
+        args = ["chromium", "--headless", "--disable-gpu", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update",
+                "--disable-sync", "--remote-debugging-pipe",
+                f"--user-data-dir={self._profile.name}", "about:blank"]
+        if os.geteuid() == 0:
+            args.insert(1, "--no-sandbox")
+        self._process = subprocess.Popen(args, preexec_fn=pipes, close_fds=False,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(to_read)
+        os.close(from_write)
+        self._id, self._buffer, self._session = 0, b"", None
+        page = [t for t in self._call("Target.getTargets")["targetInfos"] if t["type"] == "page"]
+        self._session = self._call("Target.attachToTarget", targetId=page[0]["targetId"],
+                                   flatten=True)["sessionId"]
+
+    def _call(self, method, **params):
+        self._id += 1
+        message = {"id": self._id, "method": method, "params": params}
+        if self._session:
+            message["sessionId"] = self._session
+        os.write(self._to, json.dumps(message).encode() + b"\0")
+        while True:
+            while b"\0" not in self._buffer:
+                block = os.read(self._from, 1 << 16)
+                assert block, "chromium ended"
+                self._buffer += block
+            text, self._buffer = self._buffer.split(b"\0", 1)
+            reply = json.loads(text)
+            if reply.get("id") == self._id:
+                assert "error" not in reply, reply
+                return reply["result"]
+
+    def open(self, url):
+        self._call("Page.navigate", url=url)
+
+    def value(self, expression):
+        """The value of a JavaScript expression in the page."""
+        return self._call("Runtime.evaluate", expression=expression,
+                          returnByValue=True)["result"].get("value")
+
+    def close(self):
+        self._process.kill()
+        self._process.wait()
+        os.close(self._to)
+        os.close(self._from)
+        self._profile.cleanup()
+
+
+# The rows of the grids and the fields of QUOTE.LIVE, as the page shows them.
+ROWS = "Array.from(document.querySelectorAll('section.record .text')).map(t => t.textContent)"
+FIELDS = ("Array.from(document.querySelectorAll('section[data-record=\"QUOTE.LIVE\"] tr'))"
+          ".map(r => [r.cells[0].textContent, r.cells[1].textContent])")
+MARKED = "document.querySelectorAll('.grid .changed').length"
+
+
 def start_watch():
     watch = subprocess.Popen([VELLINE, "watch", "--hex", *MD, "--listen", "127.0.0.1:0", "-"],
                              stdin=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -134,11 +203,24 @@ def wait_for(fn, what):
 
 def test_watch(screenshot):
     watch, url = start_watch()
+    browser = Browser()
     try:
         feed(watch, FIRST)
         wait_for(lambda: dom(url).rows == sanitized_rows("examples/pages/rates_1432.txt"),
                  "the rows of rates_1432")
+        # A page left open follows the changes as they come.
+        browser.open(url)
+        wait_for(lambda: browser.value(ROWS) == sanitized_rows("examples/pages/rates_1432.txt"),
+                 "the first state in the open page")
         feed(watch, MALFORMED + SECOND)
+        wait_for(lambda: browser.value(ROWS) == sanitized_rows("examples/pages/rates_1433.txt"),
+                 "the rows of rates_1433 in the open page")
+        assert browser.value(MARKED) > 0
+        assert browser.value("document.querySelector('.updates').textContent") == "2 updates"
+        feed(watch, b"1D 51 55 4F 54 45 2E 4C 49 56 45 1E 32 32 1F 31 1C\n"
+                    b"1D 51 55 4F 54 45 2E 4C 49 56 45 1E 32 35 1F 33 1E 32 32 1F 32 1C\n")
+        wait_for(lambda: browser.value(FIELDS) == [["BID", "2"], ["ASK", "3"]],
+                 "the fields of QUOTE.LIVE in the open page")
         wait_for(lambda: dom(url).rows == sanitized_rows("examples/pages/rates_1433.txt"),
                  "the rows of rates_1433")
         page = dom(url)
@@ -168,6 +250,7 @@ def test_watch(screenshot):
             except urllib.error.HTTPError as error:
                 assert error.code in (400, 404), (path, error.code)
     finally:
+        browser.close()
         watch.kill()
         watch.wait()
 
