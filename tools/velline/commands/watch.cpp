@@ -253,8 +253,9 @@ void CWatchState::Apply(const CInsertMessage& message, CNamingDecoder& decoder,
                 ": a value or piece cut at the end of its row",
             vecEvents);
   }
-  shown.m_nBytes += nAfter - std::min(nAfter, nBefore);
-  m_nBytes += nAfter - std::min(nAfter, nBefore);
+  // nBefore was counted in when those fields were set: never more than held.
+  shown.m_nBytes = shown.m_nBytes + nAfter - nBefore;
+  m_nBytes = m_nBytes + nAfter - nBefore;
   const bool bNew = !pOld;
   while (m_nBytes > c_nWatchBytes && !m_replay.Records().empty()) {
     const bool bItself = &m_replay.Records().front() == pRecord;
