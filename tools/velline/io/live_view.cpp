@@ -398,7 +398,8 @@ void CLiveView::CServer::Accept(Clock::time_point now) {
 
 void CLiveView::CServer::Read(SConnection& connection, Clock::time_point now) {
   char ach[4096];
-  for (;;) {
+  // A client that sends without end is read a while at a time, not for ever.
+  for (int n = 0; n < 256; ++n) {
     // A request's head is read up to its longest; what follows waits.
     const bool bKeep = connection.m_eState == eReading;
     if (bKeep && connection.m_strIn.size() > c_nMaxHead) break;
