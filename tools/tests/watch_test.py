@@ -12,6 +12,8 @@ CASE is one of
                   (not applied), each file named as given
   growing_record  5,000 inserts each adding a 400-byte field to one record:
                   the events carry what changed, the memory stays under 64 MB
+  record_bytes    45,000 such inserts: past 16 MiB of fields the record goes,
+                  counted in the note, and the memory stays bounded
 Run from the top of the source tree."""
 import html
 import json
@@ -167,6 +169,28 @@ def test_growing_record():
         len(changes)
 
 
+def test_record_bytes():
+    """Past 16 MiB of fields the record seen first goes, counted in the note:
+    here the one growing record itself, begun again by the inserts after."""
+    inserts = b"".join(message(b"GROW", [(f"X{n}".encode(), b"A" * 400)]) for n in range(45000))
+    watch, port = start_watch("-", stdin=subprocess.PIPE)
+    try:
+        watch.stdin.write(inserts)
+        watch.stdin.close()
+        told = wait_until_read(watch)
+        found = events(port, lambda found: found and found[-1][0] == "dropped")
+        memory = peak_memory(watch.pid)
+    finally:
+        watch.kill()
+        watch.wait()
+    assert any("records dropped to stay within 1000 records and 16 MiB" in line
+               for line in told), told
+    (_, record), (_, dropped) = found[1:]
+    assert 0 < record["updates"] < 45000 - 30000, record["updates"]
+    assert dropped["note"].startswith("1 record dropped"), dropped
+    assert memory < 96 << 20, f"{memory >> 20} MB"
+
+
 CASES = {"port_in_use": test_port_in_use, "problems": test_problems,
-         "growing_record": test_growing_record}
+         "growing_record": test_growing_record, "record_bytes": test_record_bytes}
 CASES[sys.argv[2]]()
