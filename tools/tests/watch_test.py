@@ -4,6 +4,8 @@
     watch_test.py VELLINE CASE
 
 CASE is one of
+  listen          --listen refuses a port that is not digits, warns of no
+                  loopback address; a closed standard input is told as such
   port_in_use     a second watch on the port of the first is refused with the
                   system's reason and exit status 2, and the first still serves
   problems        the view lists what check finds in the input: a message too
@@ -191,6 +193,36 @@ def test_record_bytes():
     assert memory < 96 << 20, f"{memory >> 20} MB"
 
 
-CASES = {"port_in_use": test_port_in_use, "problems": test_problems,
+def test_listen():
+    """--listen takes a port of digits only; every spelling of the loopback
+    address is served without the warning; a closed standard input is told
+    as such, not read from a socket that took its descriptor."""
+    for listen in ["127.0.0.1: 80", "127.0.0.1:+80", "127.0.0.1:80 ", "127.0.0.1:", ":80"]:
+        run = subprocess.run([sys.argv[1], "watch", *MD, "--listen", listen, "/dev/null"],
+                             capture_output=True, timeout=20)
+        assert run.returncode == 2 and b"give ADDRESS:PORT" in run.stderr, (listen, run)
+    for host in ["127.1.2.3", "[::ffff:127.0.0.1]", "[0:0:0:0:0:0:0:1]", "[::1]", "localhost"]:
+        watch = subprocess.Popen([sys.argv[1], "watch", *MD, "--listen", f"{host}:0",
+                                  "/dev/null"], stderr=subprocess.PIPE)
+        try:
+            line = watch.stderr.readline().decode()
+            assert line.startswith(f"velline: watch: http://"), (host, line)
+        finally:
+            watch.kill()
+            watch.wait()
+    watch = subprocess.Popen(["bash", "-c", 'exec 0<&-; exec "$@"', "-", sys.argv[1], "watch",
+                              *MD, "--listen", "127.0.0.1:0", "-"], stderr=subprocess.PIPE)
+    try:
+        port = re.search(r":(\d+)/", watch.stderr.readline().decode()).group(1)
+        told = watch.stderr.readline().decode()
+        assert told.startswith("velline: <stdin>: cannot be read: Bad file descriptor"), told
+        with urllib.request.urlopen(f"http://127.0.0.1:{port}/", timeout=20) as page:
+            assert page.status == 200
+    finally:
+        watch.kill()
+        watch.wait()
+
+
+CASES = {"listen": test_listen, "port_in_use": test_port_in_use, "problems": test_problems,
          "growing_record": test_growing_record, "record_bytes": test_record_bytes}
 CASES[sys.argv[2]]()
