@@ -28,12 +28,13 @@ import tempfile
 import threading
 import urllib.request
 
-MD = ["--dir", "examples/marketdata"]
+MD = ["--dir", os.path.abspath("examples/marketdata")]
 
 
-def start_watch(*args, stdin=subprocess.DEVNULL):
-    watch = subprocess.Popen([sys.argv[1], "watch", *MD, "--listen", "127.0.0.1:0", *args],
-                             stdin=stdin, stderr=subprocess.PIPE)
+def start_watch(*args, stdin=subprocess.DEVNULL, cwd=None):
+    watch = subprocess.Popen([os.path.abspath(sys.argv[1]), "watch", *MD,
+                              "--listen", "127.0.0.1:0", *args],
+                             stdin=stdin, stderr=subprocess.PIPE, cwd=cwd)
     line = watch.stderr.readline().decode()
     port = re.search(r"http://127\.0\.0\.1:(\d+)/", line)
     assert port, line
@@ -85,16 +86,18 @@ def message(header, fields, end=b"\x1c"):
 
 
 def test_problems():
-    with tempfile.TemporaryDirectory(dir=os.getcwd()) as work:
-        folder = os.path.basename(work)
-        with open(os.path.join(work, "long.bin"), "wb") as raw:
+    with tempfile.TemporaryDirectory() as work:
+        # Files named as given: relative to the folder it runs in.
+        folder = "inputs"
+        os.mkdir(os.path.join(work, folder))
+        with open(os.path.join(work, folder, "long.bin"), "wb") as raw:
             raw.write(message(b"LONG", [(b"22", b"1" * (17 << 20))]))
-        with open(os.path.join(work, "inserts.bin"), "wb") as raw:
+        with open(os.path.join(work, folder, "inserts.bin"), "wb") as raw:
             raw.write(message(b"QUOTE.A", [(b"<b>\n", b"9" * 500)]) +
                       message(b"QUOTE.B", [(b"22", b"1\x1dQUOTE.C")]) +
                       message(b"QUOTE.D", [(b"22", b"5")]) +
                       message(b"QUOTE.E", [(b"22", b"7")], end=b""))
-        watch, port = start_watch(f"{folder}/long.bin", f"{folder}/inserts.bin")
+        watch, port = start_watch(f"{folder}/long.bin", f"{folder}/inserts.bin", cwd=work)
         try:
             wait_until_read(watch)
             found = events(port, lambda found: [n for n, _ in found].count("problem") == 4)
