@@ -252,7 +252,8 @@ TEST_F(LiveViewTest, DropsASubscriberThatFallsPastItsBudget) {
   const std::string strEvent(16 << 10, 'y');
   for (int n = 0; n < 4000 && NoteCount() == 0; ++n) {
     Publish("\"" + strEvent + "\"");
-    reader.ReadAll(milliseconds(1));
+    // Takes each event before the next comes: never behind by more than one.
+    ASSERT_NE(reader.ReadUntil("y\"\n\n", milliseconds(5000)), "");
   }
   ASSERT_EQ(NoteCount(), 1u);
   EXPECT_NE(m_vecNotes[0].find("a client of the event stream dropped"), std::string::npos);
