@@ -115,7 +115,7 @@ class Browser:
     (descriptors 3 and 4), so that a test can read the page as events change it."""
 
     def __init__(self):
-        self._profile = tempfile.TemporaryDirectory()
+        self._profile = tempfile.TemporaryDirectory(ignore_cleanup_errors=True)
         to_read, self._to = os.pipe()
         self._from, from_write = os.pipe()
 
@@ -164,8 +164,15 @@ class Browser:
                           returnByValue=True)["result"].get("value")
 
     def close(self):
-        self._process.kill()
-        self._process.wait()
+        """Ends chromium as a user would, so that its helpers have left the
+        profile before it is removed."""
+        try:
+            self._session = None  # a command of the browser, not of the page
+            self._call("Browser.close")
+            self._process.wait(timeout=30)
+        except (AssertionError, OSError, subprocess.TimeoutExpired):
+            self._process.kill()
+            self._process.wait()
         os.close(self._to)
         os.close(self._from)
         self._profile.cleanup()
