@@ -156,6 +156,11 @@ std::string ChangeJson(const CReplayedRecord& record, const std::string& strWher
   return strJson + "],\"changed\":" + ChangedJson(record) + "}";
 }
 
+// Where(message), its file name printable as given.
+std::string ShownWhere(const CInsertMessage& message) {
+  return Printable(message.m_strSource) + Where(message).substr(message.m_strSource.size());
+}
+
 std::size_t FieldCost(const CRecordImage::SField* pField) {
   return pField ? pField->strId.size() + pField->strValue.size() + c_nFieldCost : 0;
 }
@@ -198,7 +203,7 @@ class CWatchState {
 
 void CWatchState::Take(const CInsertMessage& message, EDecodeResult eResult,
                        CNamingDecoder& decoder, std::vector<CLiveView::SEvent>& vecEvents) {
-  const std::string strWhere = PrintableText(Where(message));
+  const std::string strWhere = ShownWhere(message);
   if (eResult == eNotRead) {
     Problem(strWhere + ": not decoded: " + UnreadableReason(message), vecEvents);
     return;
@@ -209,7 +214,7 @@ void CWatchState::Take(const CInsertMessage& message, EDecodeResult eResult,
     return;
   }
   if (eResult == eDecodeError) {
-    Problem(strWhere + ": " + PrintableText(DecodeErrorText(message, decoder)), vecEvents);
+    Problem(strWhere + ": " + DecodeErrorText(message, decoder), vecEvents);
     return;
   }
   if (message.m_nInnerGS != 0) {
@@ -247,7 +252,7 @@ void CWatchState::Apply(const CInsertMessage& message, CNamingDecoder& decoder,
   std::sort(vecFields.begin(), vecFields.end());
   vecFields.erase(std::unique(vecFields.begin(), vecFields.end()), vecFields.end());
   SShown& shown = m_mapShown[pRecord->m_strName];
-  shown.m_strWhere = PrintableText(Where(message));
+  shown.m_strWhere = ShownWhere(message);
   if (pRecord->m_nCut > 0) {
     Problem(shown.m_strWhere + ": " + Printable(pRecord->m_strName) +
                 ": a value or piece cut at the end of its row",
