@@ -9,7 +9,9 @@
 #include <epan/conversation.h>
 #include <epan/expert.h>
 #include <epan/packet.h>
+#include <epan/prefs-int.h>
 #include <epan/prefs.h>
+#include <epan/dissectors/packet-tcp.h>
 #include <wsutil/report_message.h>
 
 #include "vellineutils/vellineutils_c.h"
@@ -159,18 +161,10 @@ static const char* velline_wanted_directory(void) {
 }
 
 /* The library reads its files from one directory for the life of the
- * process: the first one given is kept, and a later change is reported as
- * needing a restart. */
+ * process, set up at the first message dissected: a later change of the
+ * preference is reported as needing a restart. */
 static void velline_set_up_directory(void) {
   const char* wanted = velline_wanted_directory();
-  if (velline_directory_in_use) {
-    if (strcmp(wanted, velline_directory_in_use) != 0) {
-      report_warning("Velline: the market data directory \"%s\" is used until Wireshark is "
-                     "restarted; restart it to read \"%s\"",
-                     velline_directory_in_use, wanted);
-    }
-    return;
-  }
   velline_directory_in_use = g_strdup(wanted);
   vu_error error;
   if (*wanted && vu_setup(wanted, strlen(wanted), &error) != VU_OK) {
@@ -181,19 +175,26 @@ static void velline_set_up_directory(void) {
 /* The dictionary and the checker, read at the first message dissected, so
  * that a run that never meets the protocol reads no files. */
 static gboolean velline_ensure_checker(void) {
-  if (velline_checker) return TRUE;
+  static gboolean failed;
+  if (velline_checker || failed) return !failed;
+  if (!velline_directory_in_use) velline_set_up_directory();
   vu_error error;
   if (vu_dictionary_instance(&velline_dictionary, &error) != VU_OK ||
       vu_checker_create(&velline_checker, &error) != VU_OK) {
     report_failure("Velline: the dictionary could not be read: %s", error.message);
     velline_dictionary = NULL;
-    return FALSE;
+    failed = TRUE;
   }
-  return TRUE;
+  return !failed;
 }
 
 static void velline_apply_preferences(void) {
-  velline_set_up_directory();
+  const char* wanted = velline_wanted_directory();
+  if (velline_directory_in_use && strcmp(wanted, velline_directory_in_use) != 0) {
+    report_warning("Velline: the market data directory \"%s\" is read until Wireshark is "
+                   "restarted; restart it to read \"%s\"",
+                   velline_directory_in_use, wanted);
+  }
   velline_make_parser();
 }
 
@@ -223,11 +224,13 @@ static gboolean velline_find_field(const char* id, size_t length, vu_field* fiel
          found;
 }
 
-/* Where a message's items are highlighted: the message's bytes. */
+/* Where a message's items are highlighted: the message's bytes; and where
+ * the message begins in its connection's data, as far as it is known. */
 typedef struct velline_message_place {
   tvbuff_t* tvb;
   gint offset;
   gint length;
+  guint64 stream_offset;
 } velline_message_place;
 
 static void velline_add_pieces(proto_tree* tree, const velline_message_place* place,
@@ -380,9 +383,9 @@ static void velline_add_decode_error(proto_tree* tree, packet_info* pinfo,
   char* reason = velline_escape_range(pinfo->pool, records, message->reason_start,
                                       message->reason_end);
   proto_tree_add_string(tree, hf_decode_error, place->tvb, place->offset, place->length, reason);
-  const char* text = wmem_strdup_printf(pinfo->pool, "decode error in the %s at byte %u",
-                                        velline_section_name(message->error_section),
-                                        message->error_offset);
+  const char* text = wmem_strdup_printf(
+      pinfo->pool, "decode error in the %s at byte %" G_GUINT64_FORMAT,
+      velline_section_name(message->error_section), place->stream_offset + message->error_offset);
   const uint32_t fields = message->end_field - message->first_field;
   const char* subject = "header";
   if (message->error_section == VU_SECTION_VALUE && fields > 0) {
@@ -422,9 +425,11 @@ static void velline_check_message(proto_tree* tree, packet_info* pinfo,
 /* ---- Messages --------------------------------------------------------- */
 
 static void velline_dissect_message(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tree,
-                                    gint base, const vu_decode_records* records, size_t index) {
+                                    guint64 stream_offset, const vu_decode_records* records,
+                                    size_t index) {
   const vu_decoded_message* message = &records->messages[index];
-  const velline_message_place place = {tvb, base + (gint)message->offset, (gint)message->length};
+  const velline_message_place place = {tvb, (gint)message->offset, (gint)message->length,
+                                       stream_offset + message->offset};
   char* header =
       velline_escape_range(pinfo->pool, records, message->header_start, message->header_end);
   const uint32_t field_count = message->end_field - message->first_field;
@@ -461,8 +466,23 @@ static gboolean velline_can_wait(tvbuff_t* tvb, packet_info* pinfo, gint offset)
          length < VELLINE_MAX_PENDING;
 }
 
+/* Where the data begins in its connection: TCP's relative sequence number
+ * counts the connection's bytes from 1. Otherwise offsets count from the
+ * data given. */
+static guint64 velline_stream_offset(const void* data) {
+  static pref_t* relative;
+  if (!relative) {
+    module_t* tcp = prefs_find_module("tcp");
+    relative = tcp ? prefs_find_preference(tcp, "relative_sequence_numbers") : NULL;
+  }
+  const struct tcpinfo* tcp = (const struct tcpinfo*)data;
+  if (!tcp || !relative || !prefs_get_bool_value(relative, pref_current) || tcp->seq == 0) {
+    return 0;
+  }
+  return tcp->seq - 1;
+}
+
 static int velline_dissect(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tree, void* data) {
-  (void)data;
   const gint length = (gint)tvb_captured_length(tvb);
   if (!velline_parser || !velline_decoder || !velline_ensure_checker()) return 0;
   col_set_str(pinfo->cinfo, COL_PROTOCOL, "Velline");
@@ -480,7 +500,7 @@ static int velline_dissect(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tree, 
     return length;
   }
   for (size_t i = 0; i < records.message_count; ++i) {
-    velline_dissect_message(tvb, pinfo, tree, 0, &records, i);
+    velline_dissect_message(tvb, pinfo, tree, velline_stream_offset(data), &records, i);
   }
   if (records.consumed < (size_t)length) {
     pinfo->desegment_offset = (int)records.consumed;
