@@ -1,0 +1,313 @@
+#!/usr/bin/env python3
+"""plugin_test.py --velline V --plugins DIR --source DIR --scratch DIR CASE
+
+One case of the Wireshark plugin's tests (ctest runs each in its own
+process). Captures are made by text2pcap from the shipped examples, tshark
+reads them with the plugin from DIR (as an unprivileged user when run as
+root, since tshark as root ignores personal plugins), and what it shows is
+compared with what the velline tool says of the same bytes. Every file is
+written under the case's own scratch folder.
+"""
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+from pathlib import Path
+
+PORT = 7001
+# Separates the occurrences of one field in tshark's output: a byte that no
+# shown text holds, since the plugin escapes every control byte.
+AGGREGATOR = "\x01"
+SHOWN = ["velline.record", "velline.id", "velline.fid", "velline.name", "velline.type",
+         "velline.value", "velline.position", "velline.piece", "velline.problem",
+         "velline.kind", "velline.code", "velline.explanation", "velline.decode_error"]
+EXAMPLES = ["quote", "page", "bad"]
+# A prefix before GS, a message that does not decode, an invalid value.
+MALFORMED = (b"junk\x1dQUOTE.A\x1e22\x1f1 1/4\x1c"
+             b"\x1dQUOTE.X\x1e22\x1f1\x1e\x1e25\x1f2\x1c"
+             b"\x1dQUOTE.B\x1e22\x1f101.25\x1c")
+
+ARGS = None
+
+
+def hex_file_bytes(path):
+    """The bytes of a hexadecimal example: # starts a comment, white space is ignored."""
+    text = "".join(line.split("#", 1)[0] for line in Path(path).read_text().splitlines())
+    return bytes.fromhex("".join(text.split()))
+
+
+def example_bytes(name):
+    return hex_file_bytes(Path(ARGS.source) / "examples" / "inserts" / f"{name}.hex")
+
+
+def escaped(data):
+    """Bytes as the library's texts show them."""
+    out = []
+    for byte in data:
+        if byte == 0x5C:
+            out.append("\\\\")
+        elif 0x20 <= byte <= 0x7E:
+            out.append(chr(byte))
+        else:
+            out.append(f"\\x{byte:02X}")
+    return "".join(out)
+
+
+def cut(data, size):
+    return [data[i:i + size] for i in range(0, len(data), size)]
+
+
+class Scratch:
+    """The case's own folder, readable by the user tshark runs as."""
+
+    def __init__(self, root):
+        self.root = Path(root)
+        shutil.rmtree(self.root, ignore_errors=True)
+        self.root.mkdir(parents=True)
+        self.home = self.root / "home"
+        self.home.mkdir()
+        for folder in (self.root, self.home):
+            folder.chmod(0o755)
+        self.count = 0
+
+    def path(self, name):
+        self.count += 1
+        return self.root / f"{self.count}-{name}"
+
+
+def capture(scratch, streams):
+    """A capture of one TCP connection per stream, a stream being its segments."""
+    parts = []
+    for index, segments in enumerate(streams):
+        dump = scratch.path("segments.txt")
+        dump.write_text("".join(
+            "000000 " + " ".join(f"{byte:02x}" for byte in segment) + "\n"
+            for segment in segments))
+        part = scratch.path("stream.pcap")
+        subprocess.run(["text2pcap", "-q", "-F", "pcap", "-T", f"{40000 + index},{PORT}",
+                        str(dump), str(part)], check=True)
+        parts.append(str(part))
+    merged = scratch.path("capture.pcap")
+    subprocess.run(["mergecap", "-a", "-F", "pcap", "-w", str(merged)] + parts, check=True)
+    return merged
+
+
+def tshark(scratch, *args, dictionary=True):
+    """tshark's standard output; its standard error must be empty."""
+    command = ["tshark"]
+    if dictionary:
+        command += ["-o", "velline.dictionary_dir:" + str(Path(ARGS.source) / "examples" /
+                                                          "marketdata")]
+    command += list(args)
+    environment = {"HOME": str(scratch.home), "WIRESHARK_PLUGIN_DIR": ARGS.plugins,
+                   "PATH": os.environ["PATH"], "LANG": "C.UTF-8"}
+    if os.geteuid() == 0:
+        command = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "env"] + [
+            f"{key}={value}" for key, value in environment.items()] + command
+        environment = None
+    result = subprocess.run(command, capture_output=True, text=True, env=environment)
+    if result.returncode != 0 or result.stderr:
+        raise AssertionError(f"{command} exited {result.returncode}: {result.stderr}")
+    return result.stdout
+
+
+def shown_fields(scratch, pcap, fields, *args):
+    """Per TCP stream, the list of (field, occurrence) in frame order."""
+    command = ["-r", str(pcap), "-d", f"tcp.port=={PORT},velline", "-T", "fields",
+               "-E", "aggregator=" + AGGREGATOR, "-E", "separator=\t", "-e", "tcp.stream"]
+    for field in fields:
+        command += ["-e", field]
+    streams = {}
+    for line in tshark(scratch, *command, *args).splitlines():
+        columns = line.split("\t")
+        shown = streams.setdefault(int(columns[0]), {field: [] for field in fields})
+        for field, column in zip(fields, columns[1:]):
+            if column:
+                shown[field] += column.split(AGGREGATOR)
+    return streams
+
+
+def velline(*args, data):
+    result = subprocess.run([ARGS.velline, "--dir",
+                             str(Path(ARGS.source) / "examples" / "marketdata"), *args, "-"],
+                            input=data, capture_output=True)
+    return result.stdout.decode()
+
+
+def decoded_fields(data):
+    """What velline decode --json says of the bytes, as the plugin's fields."""
+    shown = {field: [] for field in ["velline.record", "velline.id", "velline.name",
+                                     "velline.value", "velline.position", "velline.piece"]}
+    for line in velline("decode", "--json", data=data).splitlines():
+        message = json.loads(line)
+        shown["velline.record"].append(message["header"])
+        for field in message["fields"]:
+            shown["velline.id"].append(escaped(field["id"].encode()))
+            if field["name"] is not None:
+                shown["velline.name"].append(field["name"])
+            if field["value"] is not None:
+                shown["velline.value"].append(escaped(bytes.fromhex(field["value"]["hex"])))
+            for piece in field["pieces"] or []:
+                shown["velline.position"].append(str(piece["position"]))
+                shown["velline.piece"].append(escaped(bytes.fromhex(piece["hex"])))
+    return shown
+
+
+def checked_problems(data, unsupported=()):
+    """What velline check --json says of the bytes, as the plugin's fields."""
+    shown = {field: [] for field in ["velline.problem", "velline.kind", "velline.code",
+                                     "velline.explanation"]}
+    for line in velline("check", "--json", data=data).splitlines():
+        for problem in json.loads(line)["problems"]:
+            if problem["kind"] in unsupported:
+                continue
+            shown["velline.problem"].append(problem["text"])
+            shown["velline.kind"].append(problem["kind"])
+            if problem["code"] is not None:
+                shown["velline.code"].append(str(problem["code"]))
+            if problem["explanation"] is not None:
+                shown["velline.explanation"].append(problem["explanation"])
+    return shown
+
+
+def checked_lines(data):
+    """velline check's problem lines without their place: the expert infos' texts."""
+    lines = velline("check", data=data).splitlines()[:-1]
+    return [line.split(": ", 1)[1] for line in lines]
+
+
+class PluginTest(unittest.TestCase):
+    def setUp(self):
+        self.scratch = Scratch(ARGS.scratch)
+
+    def test_loads(self):
+        plugins = tshark(self.scratch, "-G", "plugins", dictionary=False)
+        self.assertRegex(plugins, r"(?m)^velline\.so\s+\d+\.\d+\.\d+\s+dissector\s")
+        protocols = tshark(self.scratch, "-G", "protocols", dictionary=False)
+        self.assertIn("Velline\tVelline\tvelline", protocols)
+        registered = {line.split("\t")[2] for line in
+                      tshark(self.scratch, "-G", "fields", dictionary=False).splitlines()
+                      if line.startswith("F\t")}
+        self.assertLessEqual(set(SHOWN), registered)
+        preferences = tshark(self.scratch, "-G", "defaultprefs", dictionary=False)
+        for name in ["velline.dictionary_dir", "velline.control_bytes", "velline.one_byte_csi",
+                     "velline.check"]:
+            self.assertTrue(f"#{name}: " in preferences, name)
+
+    def test_fields_match_decode(self):
+        for name in EXAMPLES:
+            with self.subTest(example=name):
+                data = example_bytes(name)
+                pcap = capture(self.scratch, [[data]])
+                expected = decoded_fields(data)
+                shown = shown_fields(self.scratch, pcap, list(expected))
+                self.assertEqual(shown[0], expected)
+
+    def test_problems_match_check(self):
+        data = b"".join(example_bytes(name) for name in EXAMPLES)
+        pcap = capture(self.scratch, [[data]])
+        expected = checked_problems(data)
+        self.assertEqual(shown_fields(self.scratch, pcap, list(expected))[0], expected)
+        experts = shown_fields(self.scratch, pcap, ["_ws.expert.message"], "-Y", "velline")
+        self.assertEqual(experts[0]["_ws.expert.message"], checked_lines(data))
+
+    def test_every_cut_gives_the_same_dissection(self):
+        # One connection per way of cutting the examples and a message that
+        # does not decode: every segment size from 1 byte up, and two
+        # segments cut at every byte.
+        data = b"".join(example_bytes(name) for name in EXAMPLES) + MALFORMED
+        cuts = [[data]] + [cut(data, size) for size in range(1, 80)]
+        cuts += [[data[:at], data[at:]] for at in range(1, len(data))]
+        streams = shown_fields(self.scratch, capture(self.scratch, cuts), SHOWN)
+        self.assertEqual(len(streams), len(cuts))
+        self.assertTrue(streams[0]["velline.name"])
+        self.assertEqual(streams[0]["velline.decode_error"], ["RS in the identifier"])
+        for index, shown in streams.items():
+            self.assertEqual(shown, streams[0], f"stream {index}")
+
+    def test_filter_by_name(self):
+        messages = [example_bytes("quote"), example_bytes("bad"), example_bytes("page")]
+        pcap = capture(self.scratch, [messages])
+        shown = tshark(self.scratch, "-r", str(pcap), "-d", f"tcp.port=={PORT},velline",
+                       "-Y", 'velline.name == "BID"', "-T", "fields", "-e", "velline.record")
+        expected = [json.loads(line)["header"] for message in messages for line in
+                    velline("decode", "--json", "--field", "BID", data=message).splitlines()]
+        # quote.hex holds two messages, one segment: its first names BID.
+        self.assertEqual(shown.split(), ["QUOTE.SAMPLE,QUOTE.SAMPLE", "PAGE.SAMPLE"])
+        self.assertEqual(expected, ["QUOTE.SAMPLE", "PAGE.SAMPLE"])
+
+    def test_malformed(self):
+        # The malformed messages and one cut short, shown as velline check
+        # shows them, in one segment that TCP may not hold back.
+        data = MALFORMED + b"\x1dQUOTE.C\x1e22\x1f1 1/"
+        pcap = capture(self.scratch, [[data]])
+        no_reassembly = ["-o", "tcp.desegment_tcp_streams:FALSE"]
+        expected = checked_problems(data)
+        self.assertEqual(expected["velline.kind"], ["decode_error", "invalid_value", "truncated"])
+        shown = shown_fields(self.scratch, pcap, list(expected), *no_reassembly)[0]
+        self.assertEqual(shown, expected)
+        experts = shown_fields(self.scratch, pcap, ["_ws.expert.message"], "-Y", "velline",
+                               *no_reassembly)[0]
+        self.assertEqual(experts["_ws.expert.message"], checked_lines(data))
+        records = shown_fields(self.scratch, pcap, ["velline.record", "velline.decode_error"],
+                               *no_reassembly)[0]
+        self.assertEqual(records["velline.record"], ["QUOTE.A", "QUOTE.X", "QUOTE.B", "QUOTE.C"])
+        self.assertEqual(records["velline.decode_error"], ["RS in the identifier"])
+
+    def test_values_escaped(self):
+        data = b"\x1dQ\\\x7f\x1e22\x1fa\\b\x01\xe9\x1c"
+        pcap = capture(self.scratch, [[data]])
+        shown = shown_fields(self.scratch, pcap, ["velline.record", "velline.value"])[0]
+        self.assertEqual(shown, {"velline.record": ["Q\\\\\\x7F"],
+                                 "velline.value": ["a\\\\b\\x01\\xE9"]})
+
+    def test_preferences(self):
+        data = example_bytes("bad")
+        pcap = capture(self.scratch, [[data]])
+        cases = [
+            ("checking off", ["-o", "velline.check:FALSE"], "velline.problem", []),
+            ("port preference", ["-o", f"velline.tcp.port:{PORT}"], "velline.record",
+             ["PAGE.SAMPLE"]),
+            ("heuristic", ["--enable-heuristic", "velline_tcp"], "velline.record",
+             ["PAGE.SAMPLE"]),
+            ("nothing by default", [], "velline.record", []),
+        ]
+        for name, options, field, expected in cases:
+            with self.subTest(name):
+                base = ["-d", f"tcp.port=={PORT},velline"] if name == "checking off" else []
+                shown = tshark(self.scratch, "-r", str(pcap), *base, *options, "-T", "fields",
+                               "-e", field)
+                self.assertEqual(shown.split(), expected)
+
+    def test_control_bytes(self):
+        # The same page update with other control bytes: pieces read only
+        # where the preference names them.
+        data = b"\x1dP\x1eROW64_4\x1f\x1b(5!EUR\x1c"
+        pcap = capture(self.scratch, [[data]])
+        cases = [([], "velline.value", ["\\x1B(5!EUR"]),
+                 (["-o", "velline.control_bytes:9B,1B,28,21,62"], "velline.position", ["5"])]
+        for options, field, expected in cases:
+            with self.subTest(options=options):
+                shown = tshark(self.scratch, "-r", str(pcap), "-d", f"tcp.port=={PORT},velline",
+                               *options, "-T", "fields", "-e", field)
+                self.assertEqual(shown.split(), expected)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    for option in ["--velline", "--plugins", "--source", "--scratch"]:
+        parser.add_argument(option, required=True)
+    parser.add_argument("case")
+    ARGS = parser.parse_args()
+    suite = unittest.defaultTestLoader.loadTestsFromName(f"PluginTest.test_{ARGS.case}",
+                                                         sys.modules[__name__])
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
