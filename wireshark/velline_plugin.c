@@ -632,7 +632,10 @@ static void velline_register_protocol(void) {
   }
 }
 
+/* Preferences left at their defaults are never applied: the parser of the
+ * default control bytes is made here. */
 static void velline_register_handoff(void) {
+  velline_make_parser();
   dissector_add_uint_range_with_preference("tcp.port", "", velline_handle);
   heur_dissector_add("tcp", velline_dissect_heuristic, "Velline over TCP", "velline_tcp",
                      proto_velline, HEURISTIC_DISABLE);

@@ -11,6 +11,7 @@ written under the case's own scratch folder.
 import argparse
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -95,21 +96,24 @@ def capture(scratch, streams):
     return merged
 
 
-def tshark(scratch, *args, dictionary=True):
-    """tshark's standard output; its standard error must be empty."""
+def market_data():
+    return str(Path(ARGS.source) / "examples" / "marketdata")
+
+
+def tshark(scratch, *args, dictionary=True, variables=None, stderr=""):
+    """tshark's standard output; its standard error must match `stderr`."""
     command = ["tshark"]
     if dictionary:
-        command += ["-o", "velline.dictionary_dir:" + str(Path(ARGS.source) / "examples" /
-                                                          "marketdata")]
+        command += ["-o", "velline.dictionary_dir:" + market_data()]
     command += list(args)
     environment = {"HOME": str(scratch.home), "WIRESHARK_PLUGIN_DIR": ARGS.plugins,
-                   "PATH": os.environ["PATH"], "LANG": "C.UTF-8"}
+                   "PATH": os.environ["PATH"], "LANG": "C.UTF-8", **(variables or {})}
     if os.geteuid() == 0:
         command = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "env"] + [
             f"{key}={value}" for key, value in environment.items()] + command
         environment = None
     result = subprocess.run(command, capture_output=True, text=True, env=environment)
-    if result.returncode != 0 or result.stderr:
+    if result.returncode != 0 or not re.fullmatch(stderr, result.stderr):
         raise AssertionError(f"{command} exited {result.returncode}: {result.stderr}")
     return result.stdout
 
@@ -131,8 +135,7 @@ def shown_fields(scratch, pcap, fields, *args):
 
 
 def velline(*args, data):
-    result = subprocess.run([ARGS.velline, "--dir",
-                             str(Path(ARGS.source) / "examples" / "marketdata"), *args, "-"],
+    result = subprocess.run([ARGS.velline, "--dir", market_data(), *args, "-"],
                             input=data, capture_output=True)
     return result.stdout.decode()
 
@@ -281,6 +284,22 @@ class PluginTest(unittest.TestCase):
                 shown = tshark(self.scratch, "-r", str(pcap), *base, *options, "-T", "fields",
                                "-e", field)
                 self.assertEqual(shown.split(), expected)
+
+    def test_dictionary_from_environment(self):
+        # With every preference at its default, VELLINE_MARKET_DATA names
+        # the directory; without it the library says what it misses.
+        pcap = capture(self.scratch, [[example_bytes("quote")]])
+        missing = (r"(.*\[Velline WARNING\] -- "
+                   r"No directory specified to read appendix_[ap] from\.\n)+")
+        cases = [({}, [], missing),
+                 ({"VELLINE_MARKET_DATA": market_data()}, ["BID", "LAST"], "")]
+        for variables, expected, stderr in cases:
+            with self.subTest(variables=variables):
+                shown = tshark(self.scratch, "-r", str(pcap), "-d", f"tcp.port=={PORT},velline",
+                               "-T", "fields", "-e", "velline.name", "-E", "aggregator= ",
+                               dictionary=False, variables=variables, stderr=stderr)
+                self.assertEqual([name for name in shown.split() if name in ("BID", "LAST")],
+                                 expected)
 
     def test_control_bytes(self):
         # The same page update with other control bytes: pieces read only
