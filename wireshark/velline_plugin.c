@@ -10,6 +10,7 @@
 #include <epan/expert.h>
 #include <epan/packet.h>
 #include <epan/prefs-int.h>
+#include <epan/proto_data.h>
 #include <epan/prefs.h>
 #include <epan/dissectors/packet-tcp.h>
 #include <wsutil/report_message.h>
@@ -459,54 +460,136 @@ static void velline_dissect_message(tvbuff_t* tvb, packet_info* pinfo, proto_tre
   }
 }
 
-/* Whether the rest of the data may wait for more segments. */
-static gboolean velline_can_wait(tvbuff_t* tvb, packet_info* pinfo, gint offset) {
-  const gint length = tvb_captured_length_remaining(tvb, offset);
-  return pinfo->can_desegment && length == tvb_reported_length_remaining(tvb, offset) &&
-         length < VELLINE_MAX_PENDING;
-}
-
 /* Where the data begins in its connection: TCP's relative sequence number
  * counts the connection's bytes from 1. Otherwise offsets count from the
  * data given. */
-static guint64 velline_stream_offset(const void* data) {
+static guint64 velline_stream_offset(const struct tcpinfo* tcp) {
   static pref_t* relative;
   if (!relative) {
-    module_t* tcp = prefs_find_module("tcp");
-    relative = tcp ? prefs_find_preference(tcp, "relative_sequence_numbers") : NULL;
+    module_t* module = prefs_find_module("tcp");
+    relative = module ? prefs_find_preference(module, "relative_sequence_numbers") : NULL;
   }
-  const struct tcpinfo* tcp = (const struct tcpinfo*)data;
   if (!tcp || !relative || !prefs_get_bool_value(relative, pref_current) || tcp->seq == 0) {
     return 0;
   }
   return tcp->seq - 1;
 }
 
-static int velline_dissect(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tree, void* data) {
-  const gint length = (gint)tvb_captured_length(tvb);
-  if (!velline_parser || !velline_decoder || !velline_ensure_checker()) return 0;
-  col_set_str(pinfo->cinfo, COL_PROTOCOL, "Velline");
-  col_clear(pinfo->cinfo, COL_INFO);
+/* The data that each direction of a connection ended with while it waited
+ * for a message's FS, as the first pass found it: the frame that brought
+ * its last bytes, their sequence number, where they start in the
+ * connection's data, and a copy. A later pass (tshark -2, Wireshark's
+ * packet details) shows them in that frame as a message cut short. */
+typedef struct velline_cut {
+  guint32 frame;
+  guint32 seq;
+  guint64 stream_offset;
+  guint8* bytes;
+  guint32 length;
+} velline_cut;
 
-  const gboolean final = !velline_can_wait(tvb, pinfo, 0);
+/* File scope: the cuts by TCP's flow of their direction, and by frame. */
+static wmem_map_t* velline_cuts;
+static wmem_map_t* velline_cut_frames;
+
+/* In the first pass: the data's bytes from `consumed` on wait for more. */
+static void velline_note_waiting(tvbuff_t* tvb, packet_info* pinfo, const struct tcpinfo* tcp,
+                                 guint consumed) {
+  conversation_t* conversation = find_or_create_conversation(pinfo);
+  struct tcp_analysis* analysis = get_tcp_conversation_data(conversation, pinfo);
+  const void* flow = analysis ? (const void*)analysis->fwd : (const void*)conversation;
+  const guint length = tvb_captured_length(tvb);
+  velline_cut* cut = (velline_cut*)wmem_map_lookup(velline_cuts, flow);
+  if (!cut && consumed == length) return;
+  if (!cut) {
+    cut = wmem_new0(wmem_file_scope(), velline_cut);
+    wmem_map_insert(velline_cuts, flow, cut);
+  }
+  if (wmem_map_lookup(velline_cut_frames, GUINT_TO_POINTER(cut->frame)) == cut) {
+    wmem_map_remove(velline_cut_frames, GUINT_TO_POINTER(cut->frame));
+  }
+  cut->frame = pinfo->num;
+  cut->seq = tcp->seq + consumed;
+  cut->stream_offset = velline_stream_offset(tcp) + consumed;
+  cut->length = length - consumed;
+  if (!cut->length) return;
+  cut->bytes = (guint8*)wmem_realloc(wmem_file_scope(), cut->bytes, cut->length);
+  tvb_memcpy(tvb, cut->bytes, consumed, cut->length);
+  wmem_map_insert(velline_cut_frames, GUINT_TO_POINTER(pinfo->num), cut);
+}
+
+/* In a later pass: whether the data holds the bytes its connection ended
+ * with; they are then shown as cut short. */
+static gboolean velline_ends_the_connection(tvbuff_t* tvb, packet_info* pinfo,
+                                            const struct tcpinfo* tcp) {
+  if (!tcp || !pinfo->fd->visited) return FALSE;
+  const velline_cut* cut =
+      (const velline_cut*)wmem_map_lookup(velline_cut_frames, GUINT_TO_POINTER(pinfo->num));
+  if (!cut || (guint32)(cut->seq - tcp->seq) >= tvb_captured_length(tvb)) return FALSE;
+  p_add_proto_data(pinfo->pool, pinfo, proto_velline, 0, (void*)cut);
+  return TRUE;
+}
+
+/* Decodes and shows the messages of the data; the bytes they took. */
+static guint velline_dissect_data(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tree,
+                                  guint64 stream_offset, gboolean final) {
+  const guint length = tvb_captured_length(tvb);
   vu_decode_records records;
   vu_error error;
-  const guint8* bytes = tvb_get_ptr(tvb, 0, length);
-  if (vu_decoder_decode_records(velline_decoder, velline_parser, bytes, (size_t)length, final, 0,
-                                &records, &error) != VU_OK) {
+  col_set_str(pinfo->cinfo, COL_PROTOCOL, "Velline");
+  col_clear(pinfo->cinfo, COL_INFO);
+  if (vu_decoder_decode_records(velline_decoder, velline_parser, tvb_get_ptr(tvb, 0, length),
+                                length, final, 0, &records, &error) != VU_OK) {
     proto_item* item = proto_tree_add_item(tree, proto_velline, tvb, 0, length, ENC_NA);
     expert_add_info_format(pinfo, item, &ei_library,
                            "the library could not decode the data: %s", error.message);
     return length;
   }
   for (size_t i = 0; i < records.message_count; ++i) {
-    velline_dissect_message(tvb, pinfo, tree, velline_stream_offset(data), &records, i);
+    velline_dissect_message(tvb, pinfo, tree, stream_offset, &records, i);
   }
-  if (records.consumed < (size_t)length) {
-    pinfo->desegment_offset = (int)records.consumed;
+  col_set_fence(pinfo->cinfo, COL_INFO);
+  return (guint)records.consumed;
+}
+
+/* Whether the data may wait for more segments: not when TCP cannot hold it
+ * back. */
+static gboolean velline_can_wait(tvbuff_t* tvb, packet_info* pinfo) {
+  const guint length = tvb_captured_length(tvb);
+  return pinfo->can_desegment && length == tvb_reported_length(tvb) &&
+         length < VELLINE_MAX_PENDING;
+}
+
+static int velline_dissect(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tree, void* data) {
+  const struct tcpinfo* tcp = (const struct tcpinfo*)data;
+  if (!velline_parser || !velline_decoder || !velline_ensure_checker()) return 0;
+  const guint length = tvb_captured_length(tvb);
+  const gboolean final =
+      velline_ends_the_connection(tvb, pinfo, tcp) || !velline_can_wait(tvb, pinfo);
+  const guint consumed =
+      velline_dissect_data(tvb, pinfo, tree, velline_stream_offset(tcp), final);
+  if (tcp && !pinfo->fd->visited) velline_note_waiting(tvb, pinfo, tcp, consumed);
+  if (consumed < length) {
+    pinfo->desegment_offset = (int)consumed;
     pinfo->desegment_len = DESEGMENT_ONE_MORE_SEGMENT;
   }
-  return length;
+  return (int)length;
+}
+
+/* After the frame's dissection in a later pass: the bytes a connection
+ * ended with in this frame that TCP did not hand over again (it holds back
+ * a reassembly that never completes), shown from the first pass's copy. */
+static int velline_dissect_cut(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tree,
+                               void* data) {
+  (void)data;
+  if (!pinfo->fd->visited || !velline_cut_frames) return 0;
+  const velline_cut* cut =
+      (const velline_cut*)wmem_map_lookup(velline_cut_frames, GUINT_TO_POINTER(pinfo->num));
+  if (!cut || p_get_proto_data(pinfo->pool, pinfo, proto_velline, 0)) return 0;
+  tvbuff_t* rest = tvb_new_child_real_data(tvb, cut->bytes, cut->length, cut->length);
+  add_new_data_source(pinfo, rest, "Velline data cut short");
+  velline_dissect_data(rest, pinfo, tree, cut->stream_offset, TRUE);
+  return (int)cut->length;
 }
 
 /* Takes a connection whose data begins with a message that the library
@@ -625,6 +708,12 @@ static void velline_register_protocol(void) {
   velline_register_experts();
   velline_register_preferences();
   velline_handle = register_dissector("velline", velline_dissect, proto_velline);
+  velline_cuts =
+      wmem_map_new_autoreset(wmem_epan_scope(), wmem_file_scope(), g_direct_hash, g_direct_equal);
+  velline_cut_frames =
+      wmem_map_new_autoreset(wmem_epan_scope(), wmem_file_scope(), g_direct_hash, g_direct_equal);
+  register_postdissector(
+      create_dissector_handle_with_name(velline_dissect_cut, proto_velline, "velline_cut"));
   vu_set_log_sink(velline_log_sink, NULL, NULL);
   static const vu_decoder_callbacks no_events;
   if (vu_decoder_create(&no_events, NULL, &velline_decoder, NULL) != VU_OK) {

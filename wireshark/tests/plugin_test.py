@@ -30,6 +30,7 @@ EXAMPLES = ["quote", "page", "bad"]
 MALFORMED = (b"junk\x1dQUOTE.A\x1e22\x1f1 1/4\x1c"
              b"\x1dQUOTE.X\x1e22\x1f1\x1e\x1e25\x1f2\x1c"
              b"\x1dQUOTE.B\x1e22\x1f101.25\x1c")
+CUT_SHORT = b"\x1dQUOTE.C\x1e22\x1f1 1/"
 
 ARGS = None
 
@@ -218,16 +219,18 @@ class PluginTest(unittest.TestCase):
         self.assertEqual(experts[0]["_ws.expert.message"], checked_lines(data))
 
     def test_every_cut_gives_the_same_dissection(self):
-        # One connection per way of cutting the examples and a message that
-        # does not decode: every segment size from 1 byte up, and two
-        # segments cut at every byte.
-        data = b"".join(example_bytes(name) for name in EXAMPLES) + MALFORMED
+        # One connection per way of cutting the examples, the malformed
+        # messages and one cut short: every segment size from 1 byte up, and
+        # two segments cut at every byte. Two passes, so that the message
+        # cut short at the end of each connection is shown.
+        data = b"".join(example_bytes(name) for name in EXAMPLES) + MALFORMED + CUT_SHORT
         cuts = [[data]] + [cut(data, size) for size in range(1, 80)]
         cuts += [[data[:at], data[at:]] for at in range(1, len(data))]
-        streams = shown_fields(self.scratch, capture(self.scratch, cuts), SHOWN)
+        streams = shown_fields(self.scratch, capture(self.scratch, cuts), SHOWN, "-2")
         self.assertEqual(len(streams), len(cuts))
         self.assertTrue(streams[0]["velline.name"])
         self.assertEqual(streams[0]["velline.decode_error"], ["RS in the identifier"])
+        self.assertEqual(streams[0]["velline.kind"][-1], "truncated")
         for index, shown in streams.items():
             self.assertEqual(shown, streams[0], f"stream {index}")
 
@@ -243,22 +246,28 @@ class PluginTest(unittest.TestCase):
         self.assertEqual(expected, ["QUOTE.SAMPLE", "PAGE.SAMPLE"])
 
     def test_malformed(self):
-        # The malformed messages and one cut short, shown as velline check
-        # shows them, in one segment that TCP may not hold back.
-        data = MALFORMED + b"\x1dQUOTE.C\x1e22\x1f1 1/"
-        pcap = capture(self.scratch, [[data]])
-        no_reassembly = ["-o", "tcp.desegment_tcp_streams:FALSE"]
+        # The malformed messages and one cut short by the end of the data,
+        # shown as velline check shows them: in one segment that TCP may
+        # not hold back, and in segments reassembled, whose end a second
+        # pass knows.
+        data = MALFORMED + CUT_SHORT
         expected = checked_problems(data)
         self.assertEqual(expected["velline.kind"], ["decode_error", "invalid_value", "truncated"])
-        shown = shown_fields(self.scratch, pcap, list(expected), *no_reassembly)[0]
-        self.assertEqual(shown, expected)
-        experts = shown_fields(self.scratch, pcap, ["_ws.expert.message"], "-Y", "velline",
-                               *no_reassembly)[0]
-        self.assertEqual(experts["_ws.expert.message"], checked_lines(data))
-        records = shown_fields(self.scratch, pcap, ["velline.record", "velline.decode_error"],
-                               *no_reassembly)[0]
-        self.assertEqual(records["velline.record"], ["QUOTE.A", "QUOTE.X", "QUOTE.B", "QUOTE.C"])
-        self.assertEqual(records["velline.decode_error"], ["RS in the identifier"])
+        cases = [("no reassembly", [data], ["-o", "tcp.desegment_tcp_streams:FALSE"]),
+                 ("second pass", cut(data, 5), ["-2"])]
+        for name, segments, options in cases:
+            with self.subTest(name):
+                pcap = capture(self.scratch, [segments])
+                shown = shown_fields(self.scratch, pcap, list(expected), *options)[0]
+                self.assertEqual(shown, expected)
+                experts = shown_fields(self.scratch, pcap, ["_ws.expert.message"], "-Y",
+                                       "velline", *options)[0]
+                self.assertEqual(experts["_ws.expert.message"], checked_lines(data))
+                records = shown_fields(self.scratch, pcap,
+                                       ["velline.record", "velline.decode_error"], *options)[0]
+                self.assertEqual(records["velline.record"],
+                                 ["QUOTE.A", "QUOTE.X", "QUOTE.B", "QUOTE.C"])
+                self.assertEqual(records["velline.decode_error"], ["RS in the identifier"])
 
     def test_values_escaped(self):
         data = b"\x1dQ\\\x7f\x1e22\x1fa\\b\x01\xe9\x1c"
