@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "vellineutils/feed/insert_reader.h"
 #include "vellineutils/feed/kest_velline_decoder.h"
 #include "vellineutils/testing/allocation_counter.h"
 #include "generated_inputs.h"
@@ -75,6 +76,28 @@ void SplitMix(benchmark::State& state, const SMessageMix* pMix) {
   ReportMix(state, *pMix, nBytes);
 }
 
+// The pull reader alone: every field's identifier and raw value, in place.
+void ReadMix(benchmark::State& state, const SMessageMix* pMix) {
+  std::size_t i = 0;
+  std::uint64_t nBytes = 0;
+  std::uint64_t nSum = 0;
+  const std::uint64_t nAllocationsBefore = AllocationCount();
+  for (auto _ : state) {
+    const std::vector<unsigned char>& vecMessage = pMix->vecMessages[i];
+    insert_format::CInsertReader reader(vecMessage.data(), vecMessage.size());
+    for (const insert_format::SInsertField& field : reader) {
+      nSum += field.id.size() + field.value.size();
+    }
+    if (reader.Fault()) state.SkipWithError("a message did not read");
+    nBytes += vecMessage.size();
+    if (++i == pMix->vecMessages.size()) i = 0;
+  }
+  const std::uint64_t nAllocations = AllocationCount() - nAllocationsBefore;
+  benchmark::DoNotOptimize(nSum);
+  ReportMix(state, *pMix, nBytes);
+  ReportAllocations(state, nAllocations);
+}
+
 void DecodeMix(benchmark::State& state, const SMessageMix* pMix, bool bLogging) {
   const CVellineParser parser = FeedParser();
   CSummingDecoder decoder;
@@ -105,22 +128,26 @@ void DecodeMix(benchmark::State& state, const SMessageMix* pMix, bool bLogging) 
   ReportAllocations(state, nAllocations);
 }
 
-void AddMix(const char* szMix, const char* szLabel, const SMessageMix* pMix, double dMaxRatio) {
+void AddMix(const char* szMix, const char* szLabel, const SMessageMix* pMix, double dMaxRatio,
+            double dMaxReadRatio) {
   const std::string strBase = std::string("decode/") + szMix;
   Register(strBase + "/split_baseline", SplitMix, pMix);
   Register(strBase + "/logging_off", DecodeMix, pMix, false);
   Register(strBase + "/logging_on", DecodeMix, pMix, true);
+  Register(strBase + "/pull_reader", ReadMix, pMix);
   AddRow({std::string("Decode ") + szLabel + ", protocol logging off", strBase + "/logging_off",
           "message", strBase + "/split_baseline", dMaxRatio, 0});
   AddRow({std::string("Decode ") + szLabel + ", protocol logging on", strBase + "/logging_on",
           "message", strBase + "/split_baseline", -1, 0});
+  AddRow({std::string("Read ") + szLabel + " with the pull reader", strBase + "/pull_reader",
+          "message", strBase + "/split_baseline", dMaxReadRatio, 0});
 }
 
 }  // namespace
 
 void RegisterDecodeBenchmarks() {
-  AddMix("quote", "quote mix (about 12 fields of 3-15 bytes)", &QuoteMix(), 6);
-  AddMix("page", "page mix (14 rows of 64 bytes)", &PageMix(), 3);
+  AddMix("quote", "quote mix (about 12 fields of 3-15 bytes)", &QuoteMix(), 3.5, 1.5);
+  AddMix("page", "page mix (14 rows of 64 bytes)", &PageMix(), 2.5, -1);
 }
 
 }  // namespace velline_bench

@@ -14,6 +14,7 @@
 #include "vellineutils/dictionary/appendix_a_item.h"
 #include "vellineutils/feed/insert_faults.h"
 #include "vellineutils/feed/insert_format.h"
+#include "vellineutils/feed/insert_reader.h"
 #include "vellineutils/feed/kest_velline_decoder.h"
 #include "vellineutils/feed/kest_velline_encoder.h"
 #include "vellineutils/feed/velline_parser.h"

@@ -937,7 +937,7 @@ VELLINEUTILS_API vu_status vu_sanitize_quarn_row(char* row, size_t length, const
  * FS. error_section is VU_SECTION_NONE, or the section of a decode error:
  * error_offset is then the byte, counted from the message's offset, at which
  * the decoder stopped, and the reason says why ("longer than 479 bytes", "RS
- * in the identifier"), as velline decode reports it. The protocol log is the
+ * in the identifier"). The protocol log is the
  * empty range while logging is off. */
 typedef struct vu_decoded_message {
   uint32_t flags;        /* VU_MESSAGE_ flags */
@@ -1015,9 +1015,9 @@ typedef struct vu_decode_records {
   int values_joined;
 } vu_decode_records;
 
-/* Decodes the messages that `data` holds, one after the other, as
- * velline decode cuts a stream: a message runs from the byte after the
- * previous one to the first FS after its GS. Stops before a message whose FS
+/* Decodes the messages that `data` holds, one after the other, cut as the
+ * library's splitter cuts a stream: a message runs from the byte after the
+ * previous one (its prefix) to the first FS after its GS. Stops before a message whose FS
  * is not in the data, or after max_messages messages (0: no limit); with
  * `final` the rest of the data, if it holds a GS, is one more message that is
  * not complete, and bytes without a GS are consumed. The decoder's events
@@ -1029,6 +1029,43 @@ VELLINEUTILS_API vu_status vu_decoder_decode_records(vu_decoder* decoder, const 
                                                      int final, size_t max_messages,
                                                      vu_decode_records* result,
                                                      vu_error* error);
+
+/* Where the messages and fields of the last vu_decoder_decode_records call
+ * stand in the data given to it, one place per message and per field, in
+ * the order of its records. Offsets count from the data's first byte;
+ * VU_NO_PLACE stands for none. */
+#define VU_NO_PLACE UINT32_MAX
+
+typedef struct vu_message_place {
+  uint32_t gs_offset;       /* its GS */
+  uint32_t inner_gs_offset; /* the first GS after it before its end, where a field
+                               was expected (most often an FS was lost); VU_NO_PLACE */
+  uint32_t header_offset;   /* the header's raw bytes, its US bytes among them */
+  uint32_t header_length;
+} vu_message_place;
+
+/* A field's identifier and raw value: the bytes after the value's last US
+ * or GS, before its repeat sequences are expanded. So the raw length tells
+ * an empty value (0) from a value of the one byte 0 (1), which the records
+ * give alike. For VU_FIELD_NO_VALUE the raw value is what came of it. */
+typedef struct vu_field_place {
+  uint32_t id_offset;
+  uint32_t id_length;
+  uint32_t value_offset;
+  uint32_t value_length;
+} vu_field_place;
+
+typedef struct vu_decode_places {
+  const vu_message_place* messages; /* message_count of the records */
+  size_t message_count;
+  const vu_field_place* fields;     /* field_count of the records */
+  size_t field_count;
+} vu_decode_places;
+
+/* The places of the last vu_decoder_decode_records call on `decoder`, valid
+ * as long as its records. */
+VELLINEUTILS_API vu_status vu_decoder_get_places(const vu_decoder* decoder,
+                                                 vu_decode_places* places, vu_error* error);
 
 /* Checks the messages that `data` holds, cut as vu_decoder_decode_records
  * cuts them (with `final` the rest that holds a GS is one more message), each

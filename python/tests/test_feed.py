@@ -147,3 +147,16 @@ def test_sanitize_tells_whether_it_changed_the_row():
     assert vellineutils.sanitize("FINE").changed is False
     assert vellineutils.sanitize("fine").changed is True
     assert vellineutils.sanitize(b"x").changed is True
+
+
+def test_fields_carry_the_places_of_their_identifier_and_raw_value():
+    stream = b"ab\x1dH\x1e22\x1f101\x1e25\x1fx\x1fy\x1b[2b\x1c" + b"\x1dJ\x1e7\x1f\x1c"
+    first, second = vellineutils.decode(stream, Parser())
+    assert [(f.id_offset, f.value_offset) for f in first.fields] == [(5, 8), (12, 17)]
+    assert first.fields[1].value == b"yy"
+    # Offsets count from the start of the input, also when it arrives in pieces.
+    decoder = vellineutils.Decoder(Parser())
+    fed = [m for i in range(len(stream)) for m in decoder.feed(stream[i:i + 1])]
+    assert [(f.id_offset, f.value_offset) for f in fed[1].fields] == [(26, 28)]
+    assert second.fields[0].id_offset == 26
+    assert DecodedField("7", b"\x00") == second.fields[0]

@@ -127,11 +127,30 @@ class DecodedField(NamedTuple):
     that begins with plain data, which has no position to be placed at (the
     library logs "Unable to decode partial update for field ..." and the
     message still decodes). An empty value is b"\\x00", one zero byte: the
-    format's rule for a field sent without bytes."""
+    format's rule for a field sent without bytes. id_offset and
+    value_offset are where the identifier and the raw value (after the
+    value's last US or GS, its repeat sequences not expanded) begin, counted
+    from the start of the input given. Fields compare by what they hold:
+    the offsets say where they stood and are left out of comparisons."""
     id: str
     value: Optional[bytes] = None
     pieces: Tuple[Tuple[int, bytes], ...] = ()
     empty_partial_update: bool = False
+    id_offset: int = 0
+    value_offset: int = 0
+
+    def __eq__(self, other: object) -> bool:
+        if isinstance(other, DecodedField):
+            return tuple.__eq__(self[:4], other[:4])
+        return NotImplemented
+
+    def __ne__(self, other: object) -> bool:
+        if isinstance(other, DecodedField):
+            return tuple.__ne__(self[:4], other[:4])
+        return NotImplemented
+
+    def __hash__(self) -> int:
+        return hash(self[:4])
 
 
 class DecodeError(NamedTuple):
@@ -316,7 +335,9 @@ class Decoder(Handle):
                 _, _, _, value_starts, value_ends, _, _ = _columns(
                     result.fields, result.field_count, _native.FIELD_NUMBERS)
                 values = _texts(blob, value_starts, value_ends)
-            fields = list(map(_make_field, zip(ids, values, repeat(()), repeat(False))))
+            id_offsets, value_offsets = self._field_offsets(base)
+            fields = list(map(_make_field, zip(ids, values, repeat(()), repeat(False),
+                                               id_offsets, value_offsets)))
         headers = list(map(names, ctypes.string_at(result.headers,
                                                    result.headers_length).split(b"\x1f")))
         lists = list(map(fields.__getitem__, map(slice, first_fields, end_fields)))
@@ -331,6 +352,19 @@ class Decoder(Handle):
             if not flag & _ONLY_VALUES:
                 batch[i] = self._mended(batch[i], blob, result, i, pieces)
         messages.extend(batch)
+
+    def _field_offsets(self, base: int) -> Tuple[Iterable[int], Iterable[int]]:
+        """Where the fields of the last call stand, from the start of the
+        input given."""
+        places, error = _native.DecodePlaces(), _native.Error()
+        # Not through call(): an exception of field_name waits for the
+        # messages it leaves decoded.
+        status = lib.vu_decoder_get_places(self._handle, byref(places), byref(error))
+        if status != _native.OK:
+            raise error_for(status, error.message.decode("utf-8", "replace"))
+        id_offsets, _, value_offsets, _ = _columns(places.fields, places.field_count,
+                                                   _native.FIELD_PLACE_NUMBERS)
+        return map(base.__add__, id_offsets), map(base.__add__, value_offsets)
 
     def _mended(self, message: Message, blob: bytes, result: Any, index: int,
                 pieces: List[memoryview]) -> Message:
@@ -352,10 +386,10 @@ class Decoder(Handle):
                 if kind == _PIECES:
                     positions, starts, ends = (column[first_pieces[i]:end_pieces[i]]
                                                for column in pieces)
-                    fields[i] = DecodedField(field_id, None,
-                                             tuple(zip(positions, _texts(blob, starts, ends))))
+                    fields[i] = fields[i]._replace(
+                        value=None, pieces=tuple(zip(positions, _texts(blob, starts, ends))))
                 else:
-                    fields[i] = DecodedField(field_id, None, (), kind == _EMPTY)
+                    fields[i] = fields[i]._replace(value=None, empty_partial_update=kind == _EMPTY)
         error = None
         if section:
             error = DecodeError(_SECTIONS[section], message.offset + error_offset,

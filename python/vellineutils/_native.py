@@ -88,6 +88,14 @@ class DecodeRecords(Structure):
 MESSAGE_NUMBERS, FIELD_NUMBERS, PIECE_NUMBERS = 13, 7, 3
 
 
+class DecodePlaces(Structure):
+    _fields_ = [("messages", c_void_p), ("message_count", c_size_t),
+                ("fields", c_void_p), ("field_count", c_size_t)]
+
+
+MESSAGE_PLACE_NUMBERS, FIELD_PLACE_NUMBERS = 4, 4
+
+
 class DecoderCallbacks(Structure):
     _fields_ = [("on_field_id", ON_FIELD_ID), ("on_field_value", ON_FIELD_VALUE),
                 ("on_field_partial_update", ON_FIELD_PARTIAL_UPDATE),
@@ -145,6 +153,7 @@ _PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
     "vu_record_image_get_cut_count": (ctypes.c_uint64, [c_void_p]),
     "vu_decoder_decode_records": (c_int, [c_void_p, c_void_p, c_void_p, c_size_t, c_int, c_size_t,
                                           POINTER(DecodeRecords)] + _ERR),
+    "vu_decoder_get_places": (c_int, [c_void_p, POINTER(DecodePlaces)] + _ERR),
     "vu_value_error_code": (c_int, [c_char_p, c_size_t, c_int]),
     "vu_value_error_code_w": (c_int, [c_char_p, c_size_t, c_int]),
     "vu_find_invalid_value": (c_int, [c_char_p, c_void_p, c_void_p, c_size_t, POINTER(c_size_t),

@@ -1258,6 +1258,23 @@ static void test_bulk(const char* directory) {
         text_is((const char*)result.ids, result.ids_length, "25\x1fROW64_3\x1f" "40\x1f" "1") &&
         result.values_joined == 1 &&
         text_is((const char*)result.values, result.values_length, "AAAAA\x1e\x1e\x1e" "x"));
+  {
+    /* Each field's identifier and raw value where they stand in the data. */
+    vu_decode_places places;
+    const vu_field_place* place;
+    CHECK_OK(vu_decoder_get_places(decoder, &places, &error));
+    CHECK(places.message_count == 2 && places.field_count == 4);
+    CHECK(places.messages[0].gs_offset == 2 && places.messages[0].header_offset == 3 &&
+          places.messages[0].header_length == 3 &&
+          places.messages[0].inner_gs_offset == VU_NO_PLACE);
+    place = &places.fields[1];
+    CHECK(place->id_offset == 16 && place->id_length == 7 && place->value_offset == 24 &&
+          place->value_length == 12);
+    place = &places.fields[2];
+    CHECK(place->id_offset == 37 && place->value_offset == 40 && place->value_length == 4);
+    CHECK(places.fields[3].id_offset == 45 + 5 && places.fields[3].value_length == 1);
+    CHECK(vu_decoder_get_places(NULL, &places, &error) == VU_ERROR_ARGUMENT);
+  }
 
   /* The rest, once the input has ended: a message that is not complete. */
   CHECK_OK(vu_decoder_decode_records(decoder, parser,

@@ -4,7 +4,7 @@
 
 #include "vellineutils/c/c_interface.h"
 #include "vellineutils/c/c_parser_handle.h"
-#include "vellineutils/c/c_records.h"
+#include "vellineutils/feed/insert_reader.h"
 #include "vellineutils/check/insert_checker.h"
 
 struct vu_checker {
@@ -182,14 +182,16 @@ vu_status vu_check_inserts(vu_checker* pChecker, const vu_parser* pParser,
     CInsertChecker& checker = pChecker->checker;
     *pChecked = 0;
     *pConsumed = 0;
-    vu::SMessagePlace place;
-    while (vu::NextMessage(pData, nLength, *pConsumed, bFinal != 0, place, pConsumed)) {
+    insert_format::CMessageSplitter splitter;
+    insert_format::SMessageSpan span;
+    while (splitter.Next(pData, nLength, bFinal != 0, span) ==
+           insert_format::CMessageSplitter::eMessage) {
       const bool bDecoded = checker.CheckInsert(
-          pData + place.nGS, static_cast<std::uint32_t>(place.nEnd - place.nGS), pParser->parser);
+          pData + span.nGS, static_cast<std::uint32_t>(span.nEnd - span.nGS), pParser->parser);
       ++*pChecked;
-      *pConsumed = place.nEnd;
       if (!bDecoded || !checker.GetProblems().empty()) break;
     }
+    *pConsumed = splitter.Consumed();
     return vu::Succeed(pError);
   });
 }

@@ -30,6 +30,7 @@ struct vu_decoder final : CKestVellineDecoder {
     return bDecoded;
   }
   vu::CDecodeRecorder& Recorder() { return m_recorder; }
+  const vu::CDecodeRecorder& Recorder() const { return m_recorder; }
 
  protected:
   void OnFieldId(const std::string& strFieldId) override {
@@ -218,6 +219,17 @@ vu_status vu_decoder_decode_records(vu_decoder* pDecoder, const vu_parser* pPars
                                        return std::make_pair(bDecoded,
                                                              pDecoder->GetProtocolLogs());
                                      });
+    return vu::Succeed(pError);
+  });
+}
+
+vu_status vu_decoder_get_places(const vu_decoder* pDecoder, vu_decode_places* pPlaces,
+                                vu_error* pError) {
+  return vu::Guard(pError, [&]() -> vu_status {
+    if (!vu::Require(pDecoder && pPlaces, pError, "decoder or places pointer is null")) {
+      return VU_ERROR_ARGUMENT;
+    }
+    *pPlaces = pDecoder->Recorder().Places();
     return vu::Succeed(pError);
   });
 }

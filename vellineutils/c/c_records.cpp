@@ -5,17 +5,18 @@
 
 #include "vellineutils/c/c_interface.h"
 #include "vellineutils/feed/insert_faults.h"
+#include "vellineutils/feed/insert_reader.h"
 
 namespace vu {
 namespace {
 
 using namespace insert_format;
 
-std::uint32_t SectionCode(SFormatFault::ESection eSection) {
+std::uint32_t SectionCode(SReadFault::ESection eSection) {
   switch (eSection) {
-    case SFormatFault::eHeader: return VU_SECTION_HEADER;
-    case SFormatFault::eIdentifier: return VU_SECTION_IDENTIFIER;
-    case SFormatFault::eValue: return VU_SECTION_VALUE;
+    case SReadFault::eHeader: return VU_SECTION_HEADER;
+    case SReadFault::eIdentifier: return VU_SECTION_IDENTIFIER;
+    case SReadFault::eValue: return VU_SECTION_VALUE;
   }
   return VU_SECTION_NONE;
 }
@@ -28,9 +29,8 @@ const unsigned char* Bytes(const std::string& strText) {
   return reinterpret_cast<const unsigned char*>(strText.data());
 }
 
-const unsigned char* Find(const unsigned char* pData, std::size_t nFrom, std::size_t nLength,
-                          unsigned char ch) {
-  return static_cast<const unsigned char*>(std::memchr(pData + nFrom, ch, nLength - nFrom));
+std::uint32_t Offset32(std::size_t nOffset) {
+  return nOffset == c_nNoOffset ? VU_NO_PLACE : static_cast<std::uint32_t>(nOffset);
 }
 
 // Appends the text to the joined texts `strJoined`, after `chSeparator`
@@ -56,6 +56,13 @@ void CDecodeRecorder::AddField(const std::string& strId) {
   if (m_bValuesJoined) Join(m_strValues, bFirst, c_chRS, nullptr, 0);
   const auto id = Append(strId.data(), strId.size());
   const std::uint32_t nPieces = static_cast<std::uint32_t>(m_vecPieces.size());
+  SInsertField field;
+  vu_field_place place{VU_NO_PLACE, 0, VU_NO_PLACE, 0};
+  if (m_pReader && m_pReader->Next(field)) {
+    place = {Offset32(field.nIdOffset), static_cast<std::uint32_t>(field.id.size()),
+             Offset32(field.nValueOffset), static_cast<std::uint32_t>(field.value.size())};
+  }
+  m_vecFieldPlaces.push_back(place);
   m_vecFields.push_back({VU_FIELD_NO_VALUE, id.first, id.second, id.second, id.second, nPieces,
                          nPieces});
 }
@@ -86,8 +93,10 @@ void CDecodeRecorder::AddEmptyPartialUpdate() {
   m_vecFields.back().kind = VU_FIELD_EMPTY_PARTIAL_UPDATE;
 }
 
-void CDecodeRecorder::Record(const unsigned char* pData, std::size_t nStart, std::size_t nGS,
-                             std::size_t nEnd, bool bComplete, const DecodeFn& fnDecode) {
+void CDecodeRecorder::Record(const unsigned char* pData, const SMessageSpan& span,
+                             const DecodeFn& fnDecode) {
+  const std::size_t nStart = span.nStart, nGS = span.nGS, nEnd = span.nEnd;
+  const bool bComplete = span.bComplete;
   vu_decoded_message message{};
   message.offset = static_cast<std::uint32_t>(nStart);
   message.length = static_cast<std::uint32_t>(nEnd - nStart);
@@ -98,19 +107,29 @@ void CDecodeRecorder::Record(const unsigned char* pData, std::size_t nStart, std
   std::tie(message.header_start, message.header_end) =
       Append(m_strHeader.data(), m_strHeader.size());
   message.first_field = static_cast<std::uint32_t>(m_vecFields.size());
+  CInsertReader reader(pMessage, nLength, nGS);
+  m_pReader = &reader;
   const std::pair<bool, const char*> decoded = fnDecode(pMessage, nLength);
+  m_pReader = nullptr;
+  m_vecMessagePlaces.push_back({static_cast<std::uint32_t>(nGS), Offset32(span.nInnerGS),
+                                static_cast<std::uint32_t>(reader.HeaderOffset()),
+                                static_cast<std::uint32_t>(reader.Header().size())});
   message.end_field = static_cast<std::uint32_t>(m_vecFields.size());
   bool bOnlyValues = decoded.first && *decoded.second == '\0';
   for (std::uint32_t i = message.first_field; bOnlyValues && i < message.end_field; ++i) {
     bOnlyValues = m_vecFields[i].kind == VU_FIELD_VALUE;
   }
   if (!decoded.first) {
-    SFormatFault fault;
-    if (FindFormatFault(pMessage, nLength, fault)) {
-      message.error_section = SectionCode(fault.eSection);
-      message.error_offset = static_cast<std::uint32_t>(nGS - nStart + fault.nOffset);
+    // The reader has come as far as the decoder: the rest of the way finds
+    // the fault that stopped it.
+    SInsertField field;
+    while (reader.Next(field)) {
+    }
+    if (const SReadFault* pFault = reader.Fault()) {
+      message.error_section = SectionCode(pFault->eSection);
+      message.error_offset = static_cast<std::uint32_t>(pFault->nOffset - nStart);
       std::tie(message.reason_start, message.reason_end) =
-          Append(fault.strReason.data(), fault.strReason.size());
+          Append(pFault->szReason, std::strlen(pFault->szReason));
     }
   }
   std::tie(message.log_start, message.log_end) =
@@ -121,48 +140,38 @@ void CDecodeRecorder::Record(const unsigned char* pData, std::size_t nStart, std
   m_vecMessages.push_back(message);
 }
 
-bool NextMessage(const unsigned char* pData, std::size_t nLength, std::size_t nStart,
-                 bool bFinal, SMessagePlace& place, std::size_t* pConsumed) {
-  const unsigned char* pGS = Find(pData, nStart, nLength, c_chGS);
-  if (!pGS) {
-    if (bFinal) *pConsumed = nLength;
-    return false;
-  }
-  const std::size_t nGS = static_cast<std::size_t>(pGS - pData);
-  const unsigned char* pFS = Find(pData, nGS + 1, nLength, c_chFS);
-  if (!pFS && !bFinal) return false;
-  place.nStart = nStart;
-  place.nGS = nGS;
-  place.nEnd = pFS ? static_cast<std::size_t>(pFS - pData) + 1 : nLength;
-  place.bComplete = pFS != nullptr;
-  return true;
-}
-
 vu_decode_records CDecodeRecorder::DecodeStream(const unsigned char* pData, std::size_t nLength,
                                                 bool bFinal, std::size_t nMaxMessages,
                                                 const DecodeFn& fnDecode) {
   m_vecMessages.clear();
   m_vecFields.clear();
   m_vecPieces.clear();
+  m_vecMessagePlaces.clear();
+  m_vecFieldPlaces.clear();
   m_strText.clear();
   m_strHeaders.clear();
   m_strIds.clear();
   m_strValues.clear();
   m_bValuesJoined = true;
-  std::size_t nStart = 0;
+  CMessageSplitter splitter;
+  SMessageSpan span;
   for (std::size_t nMessages = 0;
-       nStart < nLength && (nMaxMessages == 0 || nMessages < nMaxMessages) &&
-       m_strText.size() < c_nTextRoom;
+       splitter.Consumed() < nLength && (nMaxMessages == 0 || nMessages < nMaxMessages) &&
+       m_strText.size() < c_nTextRoom &&
+       splitter.Next(pData, nLength, bFinal, span) == CMessageSplitter::eMessage;
        ++nMessages) {
-    SMessagePlace place;
-    if (!NextMessage(pData, nLength, nStart, bFinal, place, &nStart)) break;
-    Record(pData, place.nStart, place.nGS, place.nEnd, place.bComplete, fnDecode);
-    nStart = place.nEnd;
+    Record(pData, span, fnDecode);
   }
+  const std::size_t nStart = splitter.Consumed();
   return {m_vecMessages.data(), m_vecMessages.size(), m_vecFields.data(), m_vecFields.size(),
           m_vecPieces.data(), m_vecPieces.size(), Bytes(m_strText), m_strText.size(), nStart,
           Bytes(m_strHeaders), m_strHeaders.size(), Bytes(m_strIds), m_strIds.size(),
           Bytes(m_strValues), m_strValues.size(), m_bValuesJoined ? 1 : 0};
+}
+
+vu_decode_places CDecodeRecorder::Places() const {
+  return {m_vecMessagePlaces.data(), m_vecMessagePlaces.size(), m_vecFieldPlaces.data(),
+          m_vecFieldPlaces.size()};
 }
 
 }  // namespace vu

@@ -12,24 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "vellineutils/feed/insert_reader.h"
 #include "vellineutils/vellineutils_c.h"
 
 namespace vu {
-
-// Where the next message of a stream lies: from nStart (its prefix) to
-// nEnd, its GS at nGS; bComplete when it ends with its FS.
-struct SMessagePlace {
-  std::size_t nStart = 0;
-  std::size_t nGS = 0;
-  std::size_t nEnd = 0;
-  bool bComplete = false;
-};
-
-// The message that begins at `nStart` of the `nLength` bytes at `pData`, cut
-// as vu_decoder_decode_records describes; false when there is none: no GS
-// (then, with bFinal, `*pConsumed` is nLength), or no FS and not bFinal.
-bool NextMessage(const unsigned char* pData, std::size_t nLength, std::size_t nStart,
-                 bool bFinal, SMessagePlace& place, std::size_t* pConsumed);
 
 class CDecodeRecorder {
  public:
@@ -45,6 +31,9 @@ class CDecodeRecorder {
   vu_decode_records DecodeStream(const unsigned char* pData, std::size_t nLength, bool bFinal,
                                  std::size_t nMaxMessages, const DecodeFn& fnDecode);
 
+  // Where the messages and fields of the last DecodeStream stand.
+  vu_decode_places Places() const;
+
   // The events of the message being decoded.
   void AddField(const std::string& strId);
   void AddValue(const unsigned char* pData, std::size_t nLength);
@@ -52,15 +41,19 @@ class CDecodeRecorder {
   void AddEmptyPartialUpdate();
 
  private:
-  // The message from nStart to nEnd of `pData`, its GS at `nGS`.
-  void Record(const unsigned char* pData, std::size_t nStart, std::size_t nGS, std::size_t nEnd,
-              bool bComplete, const DecodeFn& fnDecode);
+  void Record(const unsigned char* pData, const insert_format::SMessageSpan& span,
+              const DecodeFn& fnDecode);
   // Appends text; its [start, end) range.
   std::pair<std::uint32_t, std::uint32_t> Append(const void* pText, std::size_t nLength);
 
   std::vector<vu_decoded_message> m_vecMessages;
   std::vector<vu_decoded_field> m_vecFields;
   std::vector<vu_decoded_piece> m_vecPieces;
+  std::vector<vu_message_place> m_vecMessagePlaces;
+  std::vector<vu_field_place> m_vecFieldPlaces;
+  // Reads the message being decoded in step with the decoder's fields, for
+  // their places.
+  insert_format::CInsertReader* m_pReader = nullptr;
   std::string m_strText;
   std::string m_strHeaders;  // joined by US
   std::string m_strHeader;   // the header of the message being recorded

@@ -2,34 +2,14 @@
 
 #include <cstring>
 
-#include "vellineutils/feed/insert_format.h"
+#include "vellineutils/feed/insert_reader.h"
 #include "vellineutils/norv/byte_words.h"
 #include "vellineutils/norv/format.h"
 #include "vellineutils/norv/log.h"
 
 namespace {
 
-using insert_format::c_chFS;
-using insert_format::c_chGS;
-using insert_format::c_chRS;
-using insert_format::c_chUS;
-
-// A section fails when one more byte arrives while its count is already
-// this high.
-const std::uint32_t c_nHeaderLimit = insert_format::c_nMaxHeader + 1;
-const std::uint32_t c_nIdentifierLimit = insert_format::c_nMaxFieldId + 1;
-const std::uint32_t c_nValueLimit = insert_format::c_nMaxValue + 1;
-
 const std::size_t c_nLogReserve = 4096;
-
-enum class EDecode { ePrefix, eHeader, eIdentifier, eValue, eDone };
-
-// The offset of the first separator from `i` on, or `nLength`. FS, GS, RS
-// and US are the bytes whose top six bits are those of FS (0x1C to 0x1F).
-// Many bytes at a time, since values are long runs of ordinary bytes.
-std::uint32_t FindSeparator(const unsigned char* pData, std::uint32_t nLength, std::uint32_t i) {
-  return static_cast<std::uint32_t>(norv::FindMaskedByte(pData, i, nLength, 0xFC, c_chFS));
-}
 
 // Marks a decoder busy for the length of one decode, also when an event
 // throws.
@@ -44,14 +24,6 @@ class CDecodeScope {
   bool& m_bDecoding;
 };
 
-// Notes where a section starts at its first byte; false when the section is
-// already at its limit, which fails the decode.
-bool AdmitSectionByte(std::uint32_t i, std::uint32_t& nStart, std::uint32_t nCount,
-                      std::uint32_t nLimit) {
-  if (nCount == 0) nStart = i;
-  return nCount < nLimit;
-}
-
 std::uint32_t PositionValue(const unsigned char* pDigits, std::uint32_t nDigits) {
   std::uint32_t nValue = 0;
   for (std::uint32_t k = 0; k < nDigits; ++k) nValue = nValue * 10 + (pDigits[k] - '0');
@@ -59,21 +31,6 @@ std::uint32_t PositionValue(const unsigned char* pDigits, std::uint32_t nDigits)
 }
 
 }  // namespace
-
-struct CKestVellineDecoder::CKestVellineDecoderImpl::Cursor {
-  const unsigned char* pData;
-  const CVellineParser* pParser;
-  EDecode eState;
-  std::uint32_t nHeaderCount;
-  std::uint32_t nIdentifierStart;
-  std::uint32_t nIdentifierCount;
-  std::uint32_t nValueStart;
-  std::uint32_t nValueCount;
-
-  void ResetSections() {
-    nIdentifierStart = nIdentifierCount = nValueStart = nValueCount = 0;
-  }
-};
 
 // ---- CKestVellineDecoderImpl: construction and settings
 
@@ -126,108 +83,21 @@ bool CKestVellineDecoder::CKestVellineDecoderImpl::ParseInsert(const unsigned ch
     m_strProtocolLogs.clear();
     if (m_strProtocolLogs.capacity() < c_nLogReserve) m_strProtocolLogs.reserve(c_nLogReserve);
   }
-  if (pData == nullptr) nLength = 0;
-  Cursor cursor = {pData, pParser, EDecode::ePrefix, 0, 0, 0, 0, 0};
-  // Bytes after FS are ignored, so the loop need not visit them. The prefix
-  // and the ordinary bytes of an identifier or a value are taken as whole
-  // runs: no event can come before the byte that ends them.
-  std::uint32_t i = 0;
-  while (i < nLength && m_bContinueParsing && cursor.eState != EDecode::eDone) {
-    switch (cursor.eState) {
-      case EDecode::ePrefix: i = SkipPrefix(pData, nLength, i, cursor); break;
-      case EDecode::eHeader: StepHeader(cursor, pData[i++]); break;
-      case EDecode::eIdentifier: i = StepRun(cursor, i, nLength, false); break;
-      case EDecode::eValue: i = StepRun(cursor, i, nLength, true); break;
-      case EDecode::eDone: break;  // not reached
+  insert_format::CInsertReader reader(pData, pData ? nLength : 0);
+  insert_format::SInsertField field;
+  // A field's identifier is delivered when its US arrives, its value when
+  // its RS or FS does: a field that the message breaks off after its US
+  // gets its identifier only.
+  while (m_bContinueParsing && reader.Next(field)) {
+    m_strFieldId.assign(field.id.data(), field.id.size());
+    NotifyFieldId(m_strFieldId);
+    if (m_bContinueParsing && field.bHasValue) {
+      EndField(field.ValueBytes(), static_cast<std::uint32_t>(field.value.size()), pParser);
     }
   }
+  if (reader.Fault()) m_bContinueParsing = false;
   if (m_bProtocolLogging && !m_bValueLogged) m_strProtocolLogs += "[]";
   return m_bContinueParsing && m_bNotify;
-}
-
-void CKestVellineDecoder::CKestVellineDecoderImpl::StepHeader(Cursor& cursor,
-                                                              unsigned char chByte) {
-  if (cursor.nHeaderCount == c_nHeaderLimit || chByte == c_chFS || chByte == c_chGS) {
-    m_bContinueParsing = false;
-  } else if (chByte == c_chRS) {
-    cursor.eState = EDecode::eIdentifier;
-  } else if (chByte != c_chUS) {
-    ++cursor.nHeaderCount;
-  }
-}
-
-void CKestVellineDecoder::CKestVellineDecoderImpl::StepIdentifier(Cursor& cursor,
-                                                                  std::uint32_t i,
-                                                                  unsigned char chByte) {
-  if (!AdmitSectionByte(i, cursor.nIdentifierStart, cursor.nIdentifierCount,
-                        c_nIdentifierLimit)) {
-    m_bContinueParsing = false;
-    return;
-  }
-  if (chByte == c_chUS) {
-    m_strFieldId.assign(reinterpret_cast<const char*>(cursor.pData + cursor.nIdentifierStart),
-                        cursor.nIdentifierCount);
-    cursor.eState = EDecode::eValue;
-    NotifyFieldId(m_strFieldId);
-  } else if (chByte == c_chFS || chByte == c_chGS || chByte == c_chRS) {
-    m_bContinueParsing = false;
-  } else {
-    ++cursor.nIdentifierCount;
-  }
-}
-
-std::uint32_t CKestVellineDecoder::CKestVellineDecoderImpl::SkipPrefix(
-    const unsigned char* pData, std::uint32_t nLength, std::uint32_t i, Cursor& cursor) {
-  const void* pGS = std::memchr(pData + i, c_chGS, nLength - i);
-  if (pGS == nullptr) return nLength;
-  cursor.eState = EDecode::eHeader;
-  return static_cast<std::uint32_t>(static_cast<const unsigned char*>(pGS) - pData) + 1;
-}
-
-// The ordinary bytes from `i` up to the next separator are counted into the
-// identifier or the value at once; the decode fails where one of them
-// arrives while the count is at its limit. The separator is then taken by
-// itself.
-std::uint32_t CKestVellineDecoder::CKestVellineDecoderImpl::StepRun(Cursor& cursor,
-                                                                    std::uint32_t i,
-                                                                    std::uint32_t nLength,
-                                                                    bool bValue) {
-  std::uint32_t& nStart = bValue ? cursor.nValueStart : cursor.nIdentifierStart;
-  std::uint32_t& nCount = bValue ? cursor.nValueCount : cursor.nIdentifierCount;
-  const std::uint32_t nLimit = bValue ? c_nValueLimit : c_nIdentifierLimit;
-  const std::uint32_t nEnd = FindSeparator(cursor.pData, nLength, i);
-  if (nEnd > i) {
-    if (nCount == 0) nStart = i;
-    if (nEnd - i > nLimit - nCount) {
-      m_bContinueParsing = false;
-      return nEnd;
-    }
-    nCount += nEnd - i;
-  }
-  if (nEnd == nLength) return nEnd;
-  if (bValue) {
-    StepValue(cursor, nEnd, cursor.pData[nEnd]);
-  } else {
-    StepIdentifier(cursor, nEnd, cursor.pData[nEnd]);
-  }
-  return nEnd + 1;
-}
-
-void CKestVellineDecoder::CKestVellineDecoderImpl::StepValue(Cursor& cursor, std::uint32_t i,
-                                                             unsigned char chByte) {
-  if (!AdmitSectionByte(i, cursor.nValueStart, cursor.nValueCount, c_nValueLimit)) {
-    m_bContinueParsing = false;
-    return;
-  }
-  if (chByte == c_chRS || chByte == c_chFS) {
-    EndField(cursor.pData + cursor.nValueStart, cursor.nValueCount, cursor.pParser);
-    cursor.eState = chByte == c_chRS ? EDecode::eIdentifier : EDecode::eDone;
-    cursor.ResetSections();
-  } else if (chByte == c_chUS || chByte == c_chGS) {
-    cursor.ResetSections();
-  } else {
-    ++cursor.nValueCount;
-  }
 }
 
 // ---- CKestVellineDecoderImpl: one field's value
@@ -243,15 +113,22 @@ void CKestVellineDecoder::CKestVellineDecoderImpl::EndField(const unsigned char*
     return;
   }
   const bool bPartial = pParser->IsPartialUpdate(pRaw, nRaw, false);
-  if (nRaw > 0) {
-    pParser->ExpandCompressedOctets(pRaw, nRaw, m_vecOctets);
-  } else {
+  const unsigned char* pValue = pRaw;
+  std::uint32_t nValue = nRaw;
+  if (nRaw == 0) {
     m_vecOctets.assign(1, 0);
+    pValue = m_vecOctets.data();
+    nValue = 1;
+  } else if (norv::FindMaskedByte(pRaw, 0, nRaw, 0xFF, pParser->m_chRepeatTerminator) != nRaw) {
+    // Without its terminator a value holds no repeat sequence and expands
+    // to itself: only a value with one is copied.
+    pParser->ExpandCompressedOctets(pRaw, nRaw, m_vecOctets);
+    pValue = m_vecOctets.data();
+    nValue = static_cast<std::uint32_t>(m_vecOctets.size());
   }
-  const std::uint32_t nExpanded = static_cast<std::uint32_t>(m_vecOctets.size());
   if (!bPartial) {
-    NotifyFieldValue(m_vecOctets.data(), nExpanded);
-  } else if (!DecodePartialUpdate(m_vecOctets.data(), nExpanded, pParser)) {
+    NotifyFieldValue(pValue, nValue);
+  } else if (!DecodePartialUpdate(pValue, nValue, pParser)) {
     norv::LogErr("Unable to decode partial update for field %s", m_strFieldId.c_str());
   }
 }

@@ -106,14 +106,6 @@ class VELLINEUTILS_API CKestVellineDecoder {
     const char* GetProtocolLogs() const;
 
    private:
-    struct Cursor;  // where the decode loop stands in the message
-
-    void StepHeader(Cursor& cursor, unsigned char chByte);
-    void StepIdentifier(Cursor& cursor, std::uint32_t i, unsigned char chByte);
-    std::uint32_t SkipPrefix(const unsigned char* pData, std::uint32_t nLength, std::uint32_t i,
-                             Cursor& cursor);
-    std::uint32_t StepRun(Cursor& cursor, std::uint32_t i, std::uint32_t nLength, bool bValue);
-    void StepValue(Cursor& cursor, std::uint32_t i, unsigned char chByte);
     void EndField(const unsigned char* pRaw, std::uint32_t nRaw, const CVellineParser* pParser);
     bool DecodePartialUpdate(const unsigned char* pData, std::uint32_t nLength,
                              const CVellineParser* pParser);

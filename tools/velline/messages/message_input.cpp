@@ -6,11 +6,9 @@
 #include "io/input_stream.h"
 #include "io/progress.h"
 #include "vellineutils/feed/insert_faults.h"
+#include "vellineutils/feed/insert_reader.h"
 
 namespace {
-
-constexpr char c_chFS = static_cast<char>(insert_format::c_chFS);
-constexpr char c_chGS = static_cast<char>(insert_format::c_chGS);
 
 bool IsHexTextByte(unsigned char ch) {
   return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F') ||
@@ -47,9 +45,10 @@ class CStrayBytes {
   std::size_t m_nCount = 0;
 };
 
-// Cuts one source into messages as its bytes arrive. The buffer holds the
-// bytes from the current message's GS (or from the first byte not yet
-// looked at) on, so that at most one message and one read are held.
+// Cuts one source into messages as its bytes arrive, with the library's
+// splitter. The buffer holds the bytes from the current message's GS (or
+// from the first byte not yet looked at) on, so that at most one message
+// and one read are held.
 class CMessageReader {
  public:
   CMessageReader(CToolContext& context, const CInputOptions& options, CInputStream& stream,
@@ -57,22 +56,31 @@ class CMessageReader {
                  const std::function<void(const CInsertMessage&)>& fnHandle,
                  std::size_t nStart = 0, std::size_t nFirstNumber = 1)
       : m_context(context), m_options(options), m_stream(stream), m_progress(progress),
-        m_nTotalMessages(nTotalMessages), m_fnHandle(fnHandle), m_nBufferStart(nStart),
-        m_nStart(nStart), m_nScan(nStart), m_nMessages(nFirstNumber - 1) {
+        m_nTotalMessages(nTotalMessages), m_fnHandle(fnHandle), m_nStrayScan(nStart),
+        m_nMessages(nFirstNumber - 1) {
+    m_splitter.Restart(nStart);
+    m_splitter.Drop(nStart);
     m_message.m_strSource = stream.Name();
   }
 
   void Run() {
-    while (ReadMore()) Cut();
+    while (ReadMore()) Cut(false);
     if (!m_stream.Error().empty()) {
       Report(m_stream.Name() + ": " + m_stream.Error());
     }
     if (m_options.m_bHex) m_hex.Finish(m_strBuffer, m_vecFaults);
-    End();
+    Cut(true);
   }
 
  private:
-  std::size_t BufferEnd() const { return m_nBufferStart + m_strBuffer.size(); }
+  using CSplitter = insert_format::CMessageSplitter;
+  static constexpr std::size_t c_nNone = insert_format::c_nNoOffset;
+
+  std::size_t BufferStart() const { return m_splitter.Base(); }
+  std::size_t BufferEnd() const { return BufferStart() + m_strBuffer.size(); }
+  const unsigned char* BufferBytes() const {
+    return reinterpret_cast<const unsigned char*>(m_strBuffer.data());
+  }
 
   // Appends the next read to the buffer; false at the end of the input.
   bool ReadMore() {
@@ -93,41 +101,69 @@ class CMessageReader {
     return true;
   }
 
-  // Hands on every message complete in the buffer and drops what is done.
-  void Cut() {
+  // Hands on every message complete in the buffer (with bFinal, the rest
+  // too) and drops what is done.
+  void Cut(bool bFinal) {
     for (;;) {
-      if (!m_bSawGS && !FindGS()) break;
-      const std::size_t nFrom = std::max(m_nScan, m_nGS + 1) - m_nBufferStart;
-      const void* pFS = std::memchr(m_strBuffer.data() + nFrom, c_chFS, m_strBuffer.size() - nFrom);
-      const std::size_t nEnd =
-          pFS ? m_nBufferStart + (static_cast<const char*>(pFS) - m_strBuffer.data()) + 1
-              : BufferEnd();
-      const std::size_t nBreak = FirstBreakAfterGS(nEnd);
-      if (nBreak < nEnd || (nBreak == nEnd && !pFS)) {
-        Emit(nBreak, false);
+      insert_format::SMessageSpan span;
+      const CSplitter::EStep eStep =
+          m_splitter.Next(BufferBytes(), m_strBuffer.size(), bFinal, span);
+      if (eStep == CSplitter::eEnd) {
+        End(span);
+        return;
+      }
+      const std::size_t nGS = eStep == CSplitter::eMessage ? span.nGS : m_splitter.OpenGS();
+      if (nGS == c_nNone) {
+        AddStray(BufferEnd());
+        break;
+      }
+      if (m_bTooLong) {
+        if (eStep == CSplitter::eNeedMore) break;
+        EmitLong(span);
         continue;
       }
-      if (!pFS) {
-        m_nScan = BufferEnd();
-        if (BufferEnd() - m_nGS <= c_nLongestMessage) break;
-        SkipLongMessage();
+      const std::size_t nEnd = eStep == CSplitter::eMessage ? span.nEnd : BufferEnd();
+      const std::size_t nBreak = FirstBreakAfter(nGS, nEnd);
+      if (nBreak < nEnd || (nBreak == nEnd && !span.bComplete)) {
+        // The text ended within a byte: the message ends there.
+        if (eStep == CSplitter::eNeedMore) span.nStart = m_splitter.Consumed();
+        span.nGS = nGS;
+        span.nEnd = nBreak;
+        span.bComplete = false;
+        m_splitter.Restart(nBreak);
+        Emit(span);
         continue;
       }
-      Emit(nEnd, true);
+      if (eStep == CSplitter::eMessage) {
+        Emit(span);
+        continue;
+      }
+      if (BufferEnd() - nGS <= c_nLongestMessage) break;
+      StartLongMessage(nGS);
     }
-    Drop(m_bSawGS ? m_nGS : BufferEnd());
+    const std::size_t nOpenGS = m_splitter.OpenGS();
+    Drop(m_bTooLong || nOpenGS == c_nNone ? BufferEnd() : nOpenGS);
     KeepFewFaults();
   }
 
-  // The byte index at which a fault ends the current message, after its
-  // GS and up to `nEnd`; SIZE_MAX when none does. Only the message's own
-  // faults are looked at (they are in byte order), so that text with many
-  // faults and many messages is read in linear time.
-  std::size_t FirstBreakAfterGS(std::size_t nEnd) const {
+  // The bytes looked at so far that no GS follows, for the report of what
+  // comes after the last message.
+  void AddStray(std::size_t nUpTo) {
+    if (nUpTo <= m_nStrayScan) return;
+    m_stray.Add(std::string_view(m_strBuffer).substr(m_nStrayScan - BufferStart(),
+                                                     nUpTo - m_nStrayScan));
+    m_nStrayScan = nUpTo;
+  }
+
+  // The byte index at which a fault ends the message whose GS is at `nGS`,
+  // after it and up to `nEnd`; SIZE_MAX when none does. Only the message's
+  // own faults are looked at (they are in byte order), so that text with
+  // many faults and many messages is read in linear time.
+  std::size_t FirstBreakAfter(std::size_t nGS, std::size_t nEnd) const {
     for (std::size_t i = m_nTakenFaults;
          i < m_vecFaults.size() && m_vecFaults[i].m_nByteIndex <= nEnd; ++i) {
       const CHexFault& fault = m_vecFaults[i];
-      if (fault.m_bEndsMessage && fault.m_nByteIndex > m_nGS) return fault.m_nByteIndex;
+      if (fault.m_bEndsMessage && fault.m_nByteIndex > nGS) return fault.m_nByteIndex;
     }
     return static_cast<std::size_t>(-1);
   }
@@ -146,53 +182,33 @@ class CMessageReader {
     m_vecFaults.resize(c_nFaultsHeld);
   }
 
-  // Looks for the GS of the next message; the bytes before it are its prefix.
-  bool FindGS() {
-    const std::size_t nFrom = m_nScan - m_nBufferStart;
-    const void* pGS = std::memchr(m_strBuffer.data() + nFrom, c_chGS, m_strBuffer.size() - nFrom);
-    const std::size_t nGS =
-        pGS ? m_nBufferStart + (static_cast<const char*>(pGS) - m_strBuffer.data()) : BufferEnd();
-    m_stray.Add(std::string_view(m_strBuffer).substr(nFrom, nGS - m_nScan));
-    m_nScan = nGS;
-    if (!pGS) return false;
-    m_bSawGS = true;
-    m_nGS = nGS;
-    return true;
-  }
-
   void Drop(std::size_t nUpTo) {
-    if (nUpTo <= m_nBufferStart) return;
-    m_strBuffer.erase(0, nUpTo - m_nBufferStart);
-    m_nBufferStart = nUpTo;
+    if (nUpTo <= BufferStart()) return;
+    m_strBuffer.erase(0, nUpTo - BufferStart());
+    m_splitter.Drop(nUpTo - BufferStart());
   }
 
-  // Fills in the place of the message that starts at m_nStart.
-  CInsertMessage& Begin(std::size_t nEnd) {
+  // Fills in the place of the message of `span`.
+  CInsertMessage& Begin(const insert_format::SMessageSpan& span) {
     CInsertMessage& message = m_message;
     message.m_nNumber = ++m_nMessages;
-    message.m_nOffset = m_nStart;
-    message.m_nLength = nEnd - m_nStart;
-    message.m_nLine = m_options.m_bHex ? m_hex.PlaceOf(m_nStart).m_nLine : 0;
+    message.m_nOffset = span.nStart;
+    message.m_nLength = span.nEnd - span.nStart;
+    message.m_nLine = m_options.m_bHex ? m_hex.PlaceOf(span.nStart).m_nLine : 0;
     message.m_pHexText = m_options.m_bHex ? &m_hex : nullptr;
-    message.m_nBytesOffset = m_nGS;
+    message.m_nBytesOffset = span.nGS;
+    message.m_bEndsWithFS = span.bComplete;
     message.m_bTooLong = false;
-    message.m_nInnerGS = 0;
+    message.m_nInnerGS =
+        span.nInnerGS != c_nNone && span.nInnerGS < span.nEnd ? span.nInnerGS : 0;
     return message;
   }
 
-  // The message from m_nStart up to nEnd, its GS at m_nGS.
-  void Emit(std::size_t nEnd, bool bEndsWithFS) {
-    CInsertMessage& message = Begin(nEnd);
+  void Emit(const insert_format::SMessageSpan& span) {
+    CInsertMessage& message = Begin(span);
     message.m_bytes =
-        std::string_view(m_strBuffer).substr(m_nGS - m_nBufferStart, nEnd - m_nGS);
-    const void* pInnerGS = std::memchr(message.m_bytes.data() + 1, c_chGS,
-                                       message.m_bytes.size() - 1);
-    if (pInnerGS) {
-      message.m_nInnerGS =
-          m_nGS + (static_cast<const char*>(pInnerGS) - message.m_bytes.data());
-    }
-    message.m_bEndsWithFS = bEndsWithFS;
-    Hand(message, nEnd, !bEndsWithFS);
+        std::string_view(m_strBuffer).substr(span.nGS - BufferStart(), span.nEnd - span.nGS);
+    Hand(message, span.nEnd, !span.bComplete);
   }
 
   // Reports what is wrong with the message's input, hands it on and starts
@@ -207,15 +223,9 @@ class CMessageReader {
     }
     m_fnHandle(message);
     m_progress.Update(m_stream.BytesRead(), ++m_nTotalMessages);
-    StartNext(nEnd);
-  }
-
-  void StartNext(std::size_t nStart) {
-    m_nStart = nStart;
-    m_nScan = nStart;
-    m_bSawGS = false;
+    m_nStrayScan = nEnd;
     m_stray.Reset();
-    if (m_options.m_bHex) m_hex.ForgetBefore(nStart);
+    if (m_options.m_bHex) m_hex.ForgetBefore(nEnd);
   }
 
   // Moves the faults before nEnd (at nEnd too for the end of the input and
@@ -253,49 +263,32 @@ class CMessageReader {
     m_context.ReportMessageFault(strText);
   }
 
-  // A message that grew beyond c_nLongestMessage: its bytes are dropped up
-  // to its FS, or to the end of the input, and it is handed on unread, with
-  // its first bytes for its header.
-  void SkipLongMessage() {
-    m_strLongStart.assign(m_strBuffer, m_nGS - m_nBufferStart, c_nLongStartKept);
-    Drop(BufferEnd());
-    do {
-      const void* pFS = std::memchr(m_strBuffer.data(), c_chFS, m_strBuffer.size());
-      if (pFS) {
-        const std::size_t nEnd =
-            m_nBufferStart + (static_cast<const char*>(pFS) - m_strBuffer.data()) + 1;
-        EmitLong(nEnd, true);
-        return;
-      }
-      KeepFewFaults();
-      Drop(BufferEnd());
-    } while (ReadMore());
-    if (m_options.m_bHex) m_hex.Finish(m_strBuffer, m_vecFaults);
-    EmitLong(BufferEnd(), false);
+  // A message that grew beyond c_nLongestMessage: its first bytes are kept
+  // for its header, the rest is dropped as it comes, and it is handed on
+  // unread once its FS, or the end of the input, arrives.
+  void StartLongMessage(std::size_t nGS) {
+    m_strLongStart.assign(m_strBuffer, nGS - BufferStart(), c_nLongStartKept);
+    m_bTooLong = true;
   }
 
-  void EmitLong(std::size_t nEnd, bool bEndsWithFS) {
-    CInsertMessage& message = Begin(nEnd);
+  void EmitLong(const insert_format::SMessageSpan& span) {
+    m_bTooLong = false;
+    CInsertMessage& message = Begin(span);
     message.m_bytes = m_strLongStart;
     message.m_bTooLong = true;
-    message.m_bEndsWithFS = bEndsWithFS;
-    Hand(message, nEnd, !bEndsWithFS);
-    Drop(std::min(nEnd, BufferEnd()));
+    Hand(message, span.nEnd, !span.bComplete);
   }
 
-  void End() {
-    Cut();
-    if (m_bSawGS) {
-      Emit(BufferEnd(), false);
-      return;
-    }
+  // What is left after the last message: bytes without a GS.
+  void End(const insert_format::SMessageSpan& span) {
+    AddStray(span.nEnd);
     CInsertMessage tail;
-    tail.m_nOffset = m_nStart;
-    tail.m_nLine = m_options.m_bHex ? m_hex.PlaceOf(m_nStart).m_nLine : 0;
+    tail.m_nOffset = span.nStart;
+    tail.m_nLine = m_options.m_bHex ? m_hex.PlaceOf(span.nStart).m_nLine : 0;
     std::string strWhere = m_stream.Name() + ": after the last message, at byte " +
-                           std::to_string(m_nStart);
+                           std::to_string(span.nStart);
     if (tail.m_nLine != 0) strWhere += " (line " + std::to_string(tail.m_nLine) + ")";
-    TakeFaults(BufferEnd(), true, tail);
+    TakeFaults(span.nEnd, true, tail);
     if (!tail.m_vecFaults.empty()) {
       Report(strWhere + ": bad hexadecimal text: " + UnreadableDetail(tail));
     }
@@ -325,15 +318,13 @@ class CMessageReader {
   // From m_nTakenFaults on: not yet handed on with a message.
   std::vector<CHexFault> m_vecFaults;
   std::size_t m_nTakenFaults = 0;
-  std::size_t m_nMoreFaults = 0;       // and the bad characters of those not held
-  std::string m_strBuffer;             // the bytes from m_nBufferStart on
-  std::size_t m_nBufferStart = 0;
-  std::size_t m_nStart = 0;  // the current message's first byte
-  std::size_t m_nScan = 0;   // the bytes before it have been looked at
-  bool m_bSawGS = false;
-  std::size_t m_nGS = 0;     // the current message's GS, once seen
-  std::string m_strLongStart;  // the first bytes of a message too long
-  CStrayBytes m_stray;       // the current message's prefix so far
+  std::size_t m_nMoreFaults = 0;  // and the bad characters of those not held
+  CSplitter m_splitter;
+  std::string m_strBuffer;        // the bytes from m_splitter.Base() on
+  std::size_t m_nStrayScan = 0;   // the stray bytes before it are in m_stray
+  bool m_bTooLong = false;        // the current message is past c_nLongestMessage
+  std::string m_strLongStart;     // its first bytes
+  CStrayBytes m_stray;            // the bytes after the last message so far
   std::size_t m_nMessages = 0;
   CInsertMessage m_message;  // reused, so that its strings keep their room
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -13,12 +12,10 @@
 
 #include "io/input_stream.h"
 #include "io/output.h"
-#include "vellineutils/feed/insert_format.h"
+#include "vellineutils/feed/insert_reader.h"
 
 namespace {
 
-constexpr char c_chFS = static_cast<char>(insert_format::c_chFS);
-constexpr char c_chGS = static_cast<char>(insert_format::c_chGS);
 constexpr unsigned long long c_nRangeSize = 128 * 1024;
 // The longest range read on a worker, whose output is held until written.
 constexpr unsigned long long c_nMostHeldRange = 8 * c_nRangeSize;
@@ -196,25 +193,22 @@ bool CutIntoRanges(CInputStream& stream, unsigned long long nSize,
   CMessageRange range;
   unsigned long long nBlockOffset = 0;
   std::size_t nMessages = 0;
-  bool bInMessage = false;
+  // Only the message ends matter here: each block is dropped once looked at.
+  insert_format::CMessageSplitter splitter;
   for (std::size_t nRead; (nRead = stream.Read(vecBlock.data(), vecBlock.size())) > 0;
        nBlockOffset += nRead) {
-    const char* pBlock = vecBlock.data();
-    for (std::size_t i = 0; i < nRead;) {
-      const void* pFound = std::memchr(pBlock + i, bInMessage ? c_chFS : c_chGS, nRead - i);
-      if (!pFound) break;
-      i = static_cast<std::size_t>(static_cast<const char*>(pFound) - pBlock) + 1;
-      bInMessage = !bInMessage;
-      if (bInMessage) continue;
+    const unsigned char* pBlock = reinterpret_cast<const unsigned char*>(vecBlock.data());
+    insert_format::SMessageSpan span;
+    while (splitter.Next(pBlock, nRead, false, span) == insert_format::CMessageSplitter::eMessage) {
       ++nMessages;
-      const unsigned long long nEnd = nBlockOffset + i;
-      if (nEnd - range.m_nOffset < nSize) continue;
-      range.m_nLength = nEnd - range.m_nOffset;
+      if (span.nEnd - range.m_nOffset < nSize) continue;
+      range.m_nLength = span.nEnd - range.m_nOffset;
       fnRange(range);
-      range.m_nOffset = nEnd;
+      range.m_nOffset = span.nEnd;
       range.m_nFirstNumber += nMessages;
       nMessages = 0;
     }
+    splitter.Drop(nRead);
   }
   if (!stream.Error().empty()) return false;
   range.m_nLength = nBlockOffset - range.m_nOffset;
