@@ -31,6 +31,7 @@ WS_DLL_PUBLIC void plugin_register(void);
 
 static int proto_velline = -1;
 
+static int hf_prefix = -1;
 static int hf_record = -1;
 static int hf_field = -1;
 static int hf_id = -1;
@@ -60,6 +61,7 @@ static expert_field ei_not_partial = EI_INIT;
 static expert_field ei_sanitizer = EI_INIT;
 static expert_field ei_decode_error = EI_INIT;
 static expert_field ei_truncated = EI_INIT;
+static expert_field ei_message_start = EI_INIT;
 static expert_field ei_other_problem = EI_INIT;
 static expert_field ei_library = EI_INIT;
 
@@ -225,36 +227,100 @@ static gboolean velline_find_field(const char* id, size_t length, vu_field* fiel
          found;
 }
 
-/* Where a message's items are highlighted: the message's bytes; and where
- * the message begins in its connection's data, as far as it is known. */
-typedef struct velline_message_place {
-  tvbuff_t* tvb;
+/* A stretch of the data given. */
+typedef struct velline_range {
   gint offset;
   gint length;
+} velline_range;
+
+/* What the items of one message are shown from: the decoded records and
+ * their places in the data, and where the message begins in its
+ * connection's data, as far as it is known. */
+typedef struct velline_message_place {
+  tvbuff_t* tvb;
+  packet_info* pinfo;
+  const vu_decode_records* records;
+  const vu_decode_places* places;
+  const vu_decoded_message* message;
+  velline_range range;
   guint64 stream_offset;
 } velline_message_place;
 
+static velline_range velline_make_range(uint32_t offset, uint32_t length) {
+  const velline_range range = {(gint)offset, (gint)length};
+  return range;
+}
+
+/* From the start of the first range to the end of the second. */
+static velline_range velline_span(velline_range first, velline_range last) {
+  const velline_range range = {first.offset, last.offset + last.length - first.offset};
+  return range;
+}
+
+static velline_range velline_field_range(const velline_message_place* place, uint32_t index,
+                                         velline_range* id, velline_range* value) {
+  const vu_field_place* field = &place->places->fields[index];
+  *id = velline_make_range(field->id_offset, field->id_length);
+  *value = field->value_offset == VU_NO_PLACE
+               ? velline_make_range(field->id_offset + field->id_length, 0)
+               : velline_make_range(field->value_offset, field->value_length);
+  return velline_span(*id, *value);
+}
+
+static proto_item* velline_add_string(proto_tree* tree, int hf, const velline_message_place* place,
+                                      velline_range range, const char* text) {
+  return proto_tree_add_string(tree, hf, place->tvb, range.offset, range.length, text);
+}
+
+/* The places of the pieces in the raw value, as the parser finds them, one
+ * per piece of the records; NULL when they do not match. */
+static const vu_partial_update_position* velline_piece_places(const velline_message_place* place,
+                                                              velline_range value, size_t count) {
+  const guint8* raw = tvb_get_ptr(place->tvb, value.offset, value.length);
+  vu_partial_update_position* positions =
+      wmem_alloc_array(place->pinfo->pool, vu_partial_update_position, count + 1);
+  size_t found = 0;
+  if (vu_parser_get_partial_update_positions(velline_parser, raw, (size_t)value.length, positions,
+                                             count + 1, &found, NULL) != VU_OK) {
+    return NULL;
+  }
+  /* Data before the first position sequence is a record of its own. */
+  if (found == count + 1 && positions[0].position_length == 0) return positions + 1;
+  return found == count ? positions : NULL;
+}
+
 static void velline_add_pieces(proto_tree* tree, const velline_message_place* place,
-                               const vu_decode_records* records, const vu_decoded_field* field,
-                               wmem_allocator_t* scope) {
-  for (uint32_t p = field->first_piece; p < field->end_piece; ++p) {
-    const vu_decoded_piece* piece = &records->pieces[p];
-    char* text = velline_escape_range(scope, records, piece->start, piece->end);
-    proto_item* item = proto_tree_add_none_format(tree, hf_piece_item, place->tvb, place->offset,
-                                                  place->length, "Piece at %u: [%s]",
-                                                  piece->position, text);
+                               const vu_decoded_field* field, velline_range value) {
+  const vu_decode_records* records = place->records;
+  const size_t count = field->end_piece - field->first_piece;
+  const vu_partial_update_position* raw = velline_piece_places(place, value, count);
+  for (size_t p = 0; p < count; ++p) {
+    const vu_decoded_piece* piece = &records->pieces[field->first_piece + p];
+    velline_range position = value, data = value;
+    if (raw) {
+      position = velline_make_range((uint32_t)value.offset + raw[p].position_offset,
+                                    raw[p].position_length);
+      data = velline_make_range((uint32_t)value.offset + raw[p].data_offset, raw[p].data_length);
+    }
+    char* text = velline_escape_range(place->pinfo->pool, records, piece->start, piece->end);
+    const velline_range whole = velline_span(position, data);
+    proto_item* item =
+        proto_tree_add_none_format(tree, hf_piece_item, place->tvb, whole.offset, whole.length,
+                                   "Piece at %u: [%s]", piece->position, text);
     proto_tree* piece_tree = proto_item_add_subtree(item, ett_piece);
-    proto_tree_add_uint(piece_tree, hf_position, place->tvb, place->offset, place->length,
+    proto_tree_add_uint(piece_tree, hf_position, place->tvb, position.offset, position.length,
                         piece->position);
-    proto_tree_add_string(piece_tree, hf_piece, place->tvb, place->offset, place->length, text);
+    velline_add_string(piece_tree, hf_piece, place, data, text);
   }
 }
 
-/* The item of one field with its identifier, its dictionary record and its
- * value or pieces. */
+/* The item of field `index` (of the records) with its identifier, its
+ * dictionary record and its value or pieces. */
 static proto_tree* velline_add_field(proto_tree* tree, const velline_message_place* place,
-                                     const vu_decode_records* records,
-                                     const vu_decoded_field* field, wmem_allocator_t* scope) {
+                                     uint32_t index) {
+  const vu_decode_records* records = place->records;
+  const vu_decoded_field* field = &records->fields[index];
+  wmem_allocator_t* scope = place->pinfo->pool;
   const char* id = (const char*)records->text + field->id_start;
   const size_t id_length = field->id_end - field->id_start;
   char* id_text = velline_escape(scope, (const unsigned char*)id, id_length);
@@ -263,28 +329,30 @@ static proto_tree* velline_add_field(proto_tree* tree, const velline_message_pla
   char* name = held ? velline_escape(scope, (const unsigned char*)record.name,
                                      record.name_length)
                     : NULL;
-  proto_item* item = proto_tree_add_none_format(
-      tree, hf_field, place->tvb, place->offset, place->length, "Field %s", held ? name : id_text);
+  velline_range id_range, value_range;
+  const velline_range range = velline_field_range(place, index, &id_range, &value_range);
+  proto_item* item = proto_tree_add_none_format(tree, hf_field, place->tvb, range.offset,
+                                                range.length, "Field %s", held ? name : id_text);
   if (held) proto_item_append_text(item, " (FID %d)", record.fid);
   proto_tree* field_tree = proto_item_add_subtree(item, ett_field);
-  proto_tree_add_string(field_tree, hf_id, place->tvb, place->offset, place->length, id_text);
+  velline_add_string(field_tree, hf_id, place, id_range, id_text);
   if (held) {
-    proto_tree_add_int(field_tree, hf_fid, place->tvb, place->offset, place->length, record.fid);
-    proto_tree_add_string(field_tree, hf_name, place->tvb, place->offset, place->length, name);
+    proto_tree_add_int(field_tree, hf_fid, place->tvb, id_range.offset, id_range.length,
+                       record.fid);
+    velline_add_string(field_tree, hf_name, place, id_range, name);
     if (record.type >= 0 && record.type <= VU_TYPE_UNDEFINED) {
-      proto_tree_add_string(field_tree, hf_type, place->tvb, place->offset, place->length,
-                            velline_type_names[record.type]);
+      velline_add_string(field_tree, hf_type, place, id_range, velline_type_names[record.type]);
     }
   }
   if (field->kind == VU_FIELD_VALUE) {
     char* value = velline_escape_range(scope, records, field->value_start, field->value_end);
-    proto_tree_add_string(field_tree, hf_value, place->tvb, place->offset, place->length, value);
+    velline_add_string(field_tree, hf_value, place, value_range, value);
     proto_item_append_text(item, " = [%s]", value);
   } else if (field->kind == VU_FIELD_PIECES) {
-    velline_add_pieces(field_tree, place, records, field, scope);
+    velline_add_pieces(field_tree, place, field, value_range);
   } else if (field->kind == VU_FIELD_EMPTY_PARTIAL_UPDATE) {
-    proto_tree_add_item(field_tree, hf_empty_partial_update, place->tvb, place->offset,
-                        place->length, ENC_NA);
+    proto_tree_add_item(field_tree, hf_empty_partial_update, place->tvb, value_range.offset,
+                        value_range.length, ENC_NA);
   }
   return field_tree;
 }
@@ -302,29 +370,36 @@ static expert_field* velline_expert_of_kind(int kind) {
   }
 }
 
-/* One problem under `tree`: its text, kind, code and explanation, and an
- * expert info whose text is the line velline check prints for it. */
-static void velline_add_problem(proto_tree* tree, packet_info* pinfo,
-                                const velline_message_place* place, expert_field* expert,
-                                const char* subject, const char* kind, const int* code,
-                                const char* text, const char* explanation) {
-  proto_item* item =
-      proto_tree_add_string(tree, hf_problem, place->tvb, place->offset, place->length, text);
+/* What a problem says: velline check's words for it. */
+typedef struct velline_problem {
+  expert_field* expert;
+  const char* subject; /* who it is about */
+  const char* kind;
+  const int* code;
+  const char* text;
+  const char* explanation;
+} velline_problem;
+
+/* One problem under `tree` at `range`: its text, kind, code and
+ * explanation, and an expert info whose text is the line velline check
+ * prints for it. */
+static void velline_add_problem(proto_tree* tree, const velline_message_place* place,
+                                velline_range range, const velline_problem* problem) {
+  proto_item* item = velline_add_string(tree, hf_problem, place, range, problem->text);
   proto_tree* problem_tree = proto_item_add_subtree(item, ett_problem);
-  proto_tree_add_string(problem_tree, hf_kind, place->tvb, place->offset, place->length, kind);
-  if (code) {
-    proto_tree_add_uint(problem_tree, hf_code, place->tvb, place->offset, place->length,
-                        (guint32)*code);
+  velline_add_string(problem_tree, hf_kind, place, range, problem->kind);
+  if (problem->code) {
+    proto_tree_add_uint(problem_tree, hf_code, place->tvb, range.offset, range.length,
+                        (guint32)*problem->code);
   }
-  if (explanation) {
-    proto_tree_add_string(problem_tree, hf_explanation, place->tvb, place->offset, place->length,
-                          explanation);
+  if (problem->explanation) {
+    velline_add_string(problem_tree, hf_explanation, place, range, problem->explanation);
   }
-  wmem_strbuf_t* line = wmem_strbuf_new(pinfo->pool, subject);
-  wmem_strbuf_append_printf(line, ": %s", text);
-  if (code) wmem_strbuf_append_printf(line, ", code %d", *code);
-  if (explanation) wmem_strbuf_append_printf(line, ": %s", explanation);
-  expert_add_info_format(pinfo, item, expert, "%s", wmem_strbuf_get_str(line));
+  wmem_strbuf_t* line = wmem_strbuf_new(place->pinfo->pool, problem->subject);
+  wmem_strbuf_append_printf(line, ": %s", problem->text);
+  if (problem->code) wmem_strbuf_append_printf(line, ", code %d", *problem->code);
+  if (problem->explanation) wmem_strbuf_append_printf(line, ": %s", problem->explanation);
+  expert_add_info_format(place->pinfo, item, problem->expert, "%s", wmem_strbuf_get_str(line));
 }
 
 /* Who a problem is about, as velline check names it: the field's name and
@@ -339,12 +414,6 @@ static const char* velline_subject(wmem_allocator_t* scope, gboolean held, const
   return velline_escape(scope, (const unsigned char*)id, id_length);
 }
 
-static const char* velline_problem_subject(wmem_allocator_t* scope,
-                                           const vu_check_problem* problem) {
-  return velline_subject(scope, problem->held, problem->name, problem->name_length, problem->fid,
-                         problem->id, problem->id_length);
-}
-
 static const char* velline_field_label(wmem_allocator_t* scope, const vu_decode_records* records,
                                        const vu_decoded_field* field) {
   const char* id = (const char*)records->text + field->id_start;
@@ -355,17 +424,20 @@ static const char* velline_field_label(wmem_allocator_t* scope, const vu_decode_
                          held ? record.fid : 0, id, id_length);
 }
 
-static void velline_add_checked_problem(proto_tree* tree, packet_info* pinfo,
-                                        const velline_message_place* place,
-                                        const vu_check_problem* problem) {
-  char* text = wmem_strndup(pinfo->pool, problem->text, problem->text_length);
-  char* explanation = problem->explanation_length
-                          ? wmem_strndup(pinfo->pool, problem->explanation,
-                                         problem->explanation_length)
-                          : NULL;
-  velline_add_problem(tree, pinfo, place, velline_expert_of_kind(problem->kind),
-                      velline_problem_subject(pinfo->pool, problem), problem->kind_name,
-                      problem->has_code ? &problem->code : NULL, text, explanation);
+static void velline_add_checked_problem(proto_tree* tree, const velline_message_place* place,
+                                        velline_range range, const vu_check_problem* checked) {
+  wmem_allocator_t* scope = place->pinfo->pool;
+  const velline_problem problem = {
+      velline_expert_of_kind(checked->kind),
+      velline_subject(scope, checked->held, checked->name, checked->name_length, checked->fid,
+                      checked->id, checked->id_length),
+      checked->kind_name,
+      checked->has_code ? &checked->code : NULL,
+      wmem_strndup(scope, checked->text, checked->text_length),
+      checked->explanation_length
+          ? wmem_strndup(scope, checked->explanation, checked->explanation_length)
+          : NULL};
+  velline_add_problem(tree, place, range, &problem);
 }
 
 static const char* velline_section_name(uint32_t section) {
@@ -376,39 +448,114 @@ static const char* velline_section_name(uint32_t section) {
   }
 }
 
-/* A decode fault: the decoder's reason, under the field it stopped in. */
-static void velline_add_decode_error(proto_tree* tree, packet_info* pinfo,
-                                     const velline_message_place* place,
-                                     const vu_decode_records* records,
-                                     const vu_decoded_message* message) {
-  char* reason = velline_escape_range(pinfo->pool, records, message->reason_start,
-                                      message->reason_end);
-  proto_tree_add_string(tree, hf_decode_error, place->tvb, place->offset, place->length, reason);
-  const char* text = wmem_strdup_printf(
-      pinfo->pool, "decode error in the %s at byte %" G_GUINT64_FORMAT,
-      velline_section_name(message->error_section), place->stream_offset + message->error_offset);
+/* The byte at `offset` of the data given, or the message when it lies past
+ * the data. */
+static velline_range velline_byte(const velline_message_place* place, uint32_t offset) {
+  if (offset >= tvb_captured_length(place->tvb)) return place->range;
+  return velline_make_range(offset, 1);
+}
+
+/* A decode fault: the decoder's reason, at the byte where it stopped. */
+static void velline_add_decode_error(proto_tree* tree, const velline_message_place* place) {
+  const vu_decoded_message* message = place->message;
+  const vu_decode_records* records = place->records;
+  wmem_allocator_t* scope = place->pinfo->pool;
+  char* reason =
+      velline_escape_range(scope, records, message->reason_start, message->reason_end);
+  const velline_range at = velline_byte(place, message->offset + message->error_offset);
+  velline_add_string(tree, hf_decode_error, place, at, reason);
   const uint32_t fields = message->end_field - message->first_field;
   const char* subject = "header";
   if (message->error_section == VU_SECTION_VALUE && fields > 0) {
-    subject = velline_field_label(pinfo->pool, records, &records->fields[message->end_field - 1]);
+    subject = velline_field_label(scope, records, &records->fields[message->end_field - 1]);
   } else if (message->error_section == VU_SECTION_IDENTIFIER) {
-    subject = wmem_strdup_printf(pinfo->pool, "field %u", fields + 1);
+    subject = wmem_strdup_printf(scope, "field %u", fields + 1);
   }
-  velline_add_problem(tree, pinfo, place, &ei_decode_error, subject, "decode_error", NULL, text,
-                      reason);
+  const velline_problem problem = {
+      &ei_decode_error, subject, "decode_error", NULL,
+      wmem_strdup_printf(scope, "decode error in the %s at byte %" G_GUINT64_FORMAT,
+                         velline_section_name(message->error_section),
+                         place->stream_offset + message->error_offset),
+      reason};
+  velline_add_problem(tree, place, at, &problem);
+}
+
+/* A GS where a field was expected: the decoder took it for data, and the
+ * message before it most likely lost its FS. */
+static void velline_add_message_start(proto_tree* tree, const velline_message_place* place,
+                                      uint32_t gs_offset) {
+  const guint64 at = place->stream_offset + (gs_offset - place->message->offset);
+  const velline_problem problem = {
+      &ei_message_start, "input", "message_start", NULL,
+      wmem_strdup_printf(place->pinfo->pool,
+                         "a message start (GS) at byte %" G_GUINT64_FORMAT
+                         " where a field was expected: the message before it may have lost "
+                         "its FS",
+                         at),
+      NULL};
+  velline_add_problem(tree, place, velline_byte(place, gs_offset), &problem);
+}
+
+static void velline_add_truncated(proto_tree* tree, const velline_message_place* place) {
+  static const velline_problem problem = {
+      &ei_truncated, "input", "truncated", NULL,
+      "truncated: the input ends before the message's FS", NULL};
+  velline_add_problem(tree, place, place->range, &problem);
+}
+
+/* Hands field `index` of the records to the checker as a decoder's events
+ * give it; an empty value, which the records hold as the one byte 0, as
+ * empty. */
+static vu_status velline_check_field(const velline_message_place* place, uint32_t index,
+                                     vu_error* error) {
+  const vu_decode_records* records = place->records;
+  const vu_decoded_field* field = &records->fields[index];
+  const char* id = (const char*)records->text + field->id_start;
+  vu_status status = vu_check_field_id(velline_checker, id, field->id_end - field->id_start, error);
+  if (status != VU_OK) return status;
+  switch (field->kind) {
+    case VU_FIELD_VALUE: {
+      const gboolean empty = place->places->fields[index].value_length == 0;
+      return vu_check_field_value(velline_checker, records->text + field->value_start,
+                                  empty ? 0 : field->value_end - field->value_start, error);
+    }
+    case VU_FIELD_PIECES:
+      for (uint32_t p = field->first_piece; p < field->end_piece && status == VU_OK; ++p) {
+        const vu_decoded_piece* piece = &records->pieces[p];
+        status = vu_check_field_piece(velline_checker, piece->position,
+                                      records->text + piece->start, piece->end - piece->start,
+                                      error);
+      }
+      return status;
+    case VU_FIELD_EMPTY_PARTIAL_UPDATE:
+      return vu_check_field_empty_partial_update(velline_checker, error);
+    default: return VU_OK;
+  }
+}
+
+/* What a problem of field `index` is about: the identifier of a field not
+ * held, else the value. */
+static velline_range velline_problem_range(const velline_message_place* place, uint32_t index,
+                                           int kind) {
+  velline_range id, value;
+  const velline_range field = velline_field_range(place, index, &id, &value);
+  if (kind == VU_CHECK_NOT_IN_DICTIONARY) return id;
+  return value.length ? value : field;
 }
 
 /* The checker's problems of the message's fields, each under its field's
- * item. The decoder's own verdict stands for decode faults. */
-static void velline_check_message(proto_tree* tree, packet_info* pinfo,
-                                  const velline_message_place* place, proto_tree** field_trees,
-                                  uint32_t field_count) {
-  int decoded = 0;
+ * item. */
+static void velline_check_fields(proto_tree* tree, const velline_message_place* place,
+                                 proto_tree** field_trees) {
+  const vu_decoded_message* message = place->message;
+  const uint32_t field_count = message->end_field - message->first_field;
   vu_error error;
-  const guint8* bytes = tvb_get_ptr(place->tvb, place->offset, place->length);
-  if (vu_check_insert(velline_checker, velline_parser, bytes, (size_t)place->length, &decoded,
-                      &error) != VU_OK) {
-    expert_add_info_format(pinfo, proto_tree_get_parent(tree), &ei_library,
+  vu_status status = vu_check_begin_insert(velline_checker, NULL, 0, &error);
+  for (uint32_t f = 0; f < field_count && status == VU_OK; ++f) {
+    status = velline_check_field(place, message->first_field + f, &error);
+  }
+  if (status != VU_OK) {
+    expert_add_info_format(place->pinfo, proto_tree_get_parent(tree), &ei_library,
                            "the library could not check the message: %s", error.message);
     return;
   }
@@ -416,48 +563,62 @@ static void velline_check_message(proto_tree* tree, packet_info* pinfo,
   for (size_t i = 0; i < count; ++i) {
     vu_check_problem problem;
     if (vu_check_get_problem(velline_checker, i, &problem, NULL) != VU_OK) break;
-    if (problem.kind == VU_CHECK_DECODE_ERROR) continue;
-    proto_tree* parent =
-        problem.field >= 1 && problem.field <= field_count ? field_trees[problem.field - 1] : tree;
-    velline_add_checked_problem(parent, pinfo, place, &problem);
+    const gboolean of_field = problem.field >= 1 && problem.field <= field_count;
+    velline_range range = place->range;
+    if (of_field) range = velline_problem_range(place, message->first_field + problem.field - 1,
+                                                problem.kind);
+    velline_add_checked_problem(of_field ? field_trees[problem.field - 1] : tree, place, range,
+                                &problem);
   }
 }
 
 /* ---- Messages --------------------------------------------------------- */
 
+static void velline_add_header(proto_tree* tree, const velline_message_place* place,
+                               const vu_message_place* message_place, const char* header) {
+  const vu_decoded_message* message = place->message;
+  if (message_place->gs_offset != VU_NO_PLACE && message_place->gs_offset > message->offset) {
+    proto_tree_add_item(tree, hf_prefix, place->tvb, place->range.offset,
+                        (gint)(message_place->gs_offset - message->offset), ENC_NA);
+  }
+  velline_range range = place->range;
+  if (message_place->header_offset != VU_NO_PLACE) {
+    range = velline_make_range(message_place->header_offset, message_place->header_length);
+  }
+  velline_add_string(tree, hf_record, place, range, header);
+}
+
 static void velline_dissect_message(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tree,
                                     guint64 stream_offset, const vu_decode_records* records,
-                                    size_t index) {
+                                    const vu_decode_places* places, size_t index) {
   const vu_decoded_message* message = &records->messages[index];
-  const velline_message_place place = {tvb, (gint)message->offset, (gint)message->length,
+  const velline_message_place place = {tvb, pinfo, records, places, message,
+                                       velline_make_range(message->offset, message->length),
                                        stream_offset + message->offset};
   char* header =
       velline_escape_range(pinfo->pool, records, message->header_start, message->header_end);
   const uint32_t field_count = message->end_field - message->first_field;
   col_append_sep_str(pinfo->cinfo, COL_INFO, ", ", header);
 
-  proto_item* item = proto_tree_add_item(tree, proto_velline, tvb, place.offset, place.length,
-                                         ENC_NA);
+  proto_item* item = proto_tree_add_item(tree, proto_velline, tvb, place.range.offset,
+                                         place.range.length, ENC_NA);
   proto_item_append_text(item, ", message: %s, %u field%s", header, field_count,
                          field_count == 1 ? "" : "s");
   proto_tree* message_tree = proto_item_add_subtree(item, ett_message);
-  proto_tree_add_string(message_tree, hf_record, tvb, place.offset, place.length, header);
+  velline_add_header(message_tree, &place, &places->messages[index], header);
   proto_tree** field_trees = wmem_alloc_array(pinfo->pool, proto_tree*, field_count);
   for (uint32_t f = 0; f < field_count; ++f) {
-    field_trees[f] = velline_add_field(message_tree, &place, records,
-                                       &records->fields[message->first_field + f], pinfo->pool);
+    field_trees[f] = velline_add_field(message_tree, &place, message->first_field + f);
   }
+  if (pref_check) velline_check_fields(message_tree, &place, field_trees);
   if (message->error_section != VU_SECTION_NONE) {
-    velline_add_decode_error(field_count ? field_trees[field_count - 1] : message_tree, pinfo,
-                             &place, records, message);
+    velline_add_decode_error(field_count ? field_trees[field_count - 1] : message_tree, &place);
   }
-  if (!(message->flags & VU_MESSAGE_COMPLETE)) {
-    velline_add_problem(message_tree, pinfo, &place, &ei_truncated, "input", "truncated", NULL,
-                        "truncated: the input ends before the message's FS", NULL);
+  const uint32_t inner_gs = places->messages[index].inner_gs_offset;
+  if (inner_gs != VU_NO_PLACE && (message->flags & VU_MESSAGE_DECODED)) {
+    velline_add_message_start(message_tree, &place, inner_gs);
   }
-  if (pref_check && (message->flags & VU_MESSAGE_COMPLETE)) {
-    velline_check_message(message_tree, pinfo, &place, field_trees, field_count);
-  }
+  if (!(message->flags & VU_MESSAGE_COMPLETE)) velline_add_truncated(message_tree, &place);
 }
 
 /* Where the data begins in its connection: TCP's relative sequence number
@@ -545,8 +706,15 @@ static guint velline_dissect_data(tvbuff_t* tvb, packet_info* pinfo, proto_tree*
                            "the library could not decode the data: %s", error.message);
     return length;
   }
+  vu_decode_places places;
+  if (vu_decoder_get_places(velline_decoder, &places, &error) != VU_OK) {
+    proto_item* item = proto_tree_add_item(tree, proto_velline, tvb, 0, length, ENC_NA);
+    expert_add_info_format(pinfo, item, &ei_library,
+                           "the library could not place the data: %s", error.message);
+    return length;
+  }
   for (size_t i = 0; i < records.message_count; ++i) {
-    velline_dissect_message(tvb, pinfo, tree, stream_offset, &records, i);
+    velline_dissect_message(tvb, pinfo, tree, stream_offset, &records, &places, i);
   }
   col_set_fence(pinfo->cinfo, COL_INFO);
   return (guint)records.consumed;
@@ -618,6 +786,8 @@ static gboolean velline_dissect_heuristic(tvbuff_t* tvb, packet_info* pinfo, pro
 
 static void velline_register_fields(void) {
   static hf_register_info hf[] = {
+      {&hf_prefix, {"Prefix", "velline.prefix", FT_BYTES, BASE_NONE, NULL, 0x0,
+                    "Bytes before the message's GS, kept with it", HFILL}},
       {&hf_record, {"Record", "velline.record", FT_STRING, BASE_NONE, NULL, 0x0,
                     "The message's header: the record it updates", HFILL}},
       {&hf_field, {"Field", "velline.field", FT_NONE, BASE_NONE, NULL, 0x0, NULL, HFILL}},
@@ -672,6 +842,8 @@ static void velline_register_experts(void) {
                           "Message that does not decode", EXPFILL}},
       {&ei_truncated, {"velline.expert.truncated", PI_MALFORMED, PI_ERROR,
                        "Message cut short: the data ends before its FS", EXPFILL}},
+      {&ei_message_start, {"velline.expert.message_start", PI_MALFORMED, PI_WARN,
+                           "Message start where a field was expected", EXPFILL}},
       {&ei_other_problem, {"velline.expert.problem", PI_PROTOCOL, PI_WARN,
                            "Problem found by the checker", EXPFILL}},
       {&ei_library, {"velline.expert.library", PI_UNDECODED, PI_ERROR,

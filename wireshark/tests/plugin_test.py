@@ -17,6 +17,7 @@ import subprocess
 import sys
 import unittest
 from pathlib import Path
+from xml.etree import ElementTree
 
 PORT = 7001
 # Separates the occurrences of one field in tshark's output: a byte that no
@@ -26,10 +27,12 @@ SHOWN = ["velline.record", "velline.id", "velline.fid", "velline.name", "velline
          "velline.value", "velline.position", "velline.piece", "velline.problem",
          "velline.kind", "velline.code", "velline.explanation", "velline.decode_error"]
 EXAMPLES = ["quote", "page", "bad"]
-# A prefix before GS, a message that does not decode, an invalid value.
+# A prefix before GS, a message that does not decode, an invalid value, a
+# message that lost its FS.
 MALFORMED = (b"junk\x1dQUOTE.A\x1e22\x1f1 1/4\x1c"
              b"\x1dQUOTE.X\x1e22\x1f1\x1e\x1e25\x1f2\x1c"
-             b"\x1dQUOTE.B\x1e22\x1f101.25\x1c")
+             b"\x1dQUOTE.B\x1e22\x1f101.25\x1c"
+             b"\x1dQUOTE.D\x1e22\x1f1 1/4\x1e42\x1fHALT\x1dQUOTE.E\x1e30\x1f2500\x1c")
 CUT_SHORT = b"\x1dQUOTE.C\x1e22\x1f1 1/"
 
 ARGS = None
@@ -252,7 +255,8 @@ class PluginTest(unittest.TestCase):
         # pass knows.
         data = MALFORMED + CUT_SHORT
         expected = checked_problems(data)
-        self.assertEqual(expected["velline.kind"], ["decode_error", "invalid_value", "truncated"])
+        self.assertEqual(expected["velline.kind"],
+                         ["decode_error", "invalid_value", "message_start", "truncated"])
         cases = [("no reassembly", [data], ["-o", "tcp.desegment_tcp_streams:FALSE"]),
                  ("second pass", cut(data, 5), ["-2"])]
         for name, segments, options in cases:
@@ -266,8 +270,33 @@ class PluginTest(unittest.TestCase):
                 records = shown_fields(self.scratch, pcap,
                                        ["velline.record", "velline.decode_error"], *options)[0]
                 self.assertEqual(records["velline.record"],
-                                 ["QUOTE.A", "QUOTE.X", "QUOTE.B", "QUOTE.C"])
+                                 ["QUOTE.A", "QUOTE.X", "QUOTE.B", "QUOTE.D", "QUOTE.C"])
                 self.assertEqual(records["velline.decode_error"], ["RS in the identifier"])
+
+    def test_items_show_their_bytes(self):
+        # Each item stands on the bytes it was read from.
+        data = (MALFORMED + b"\x1dP\x1eROW64_4\x1f\x1b[1`EUR\x1b[10`1.08\x1e216\x1f-\x1b[64b"
+                b"\x1eROW64_5\x1f\x1c")
+        pcap = capture(self.scratch, [[data]])
+        pdml = tshark(self.scratch, "-r", str(pcap), "-d", f"tcp.port=={PORT},velline",
+                      "-T", "pdml", "-J", "velline")
+        expected = {
+            "velline.prefix": [b"junk"],
+            "velline.record": [b"QUOTE.A", b"QUOTE.X", b"QUOTE.B", b"QUOTE.D", b"P"],
+            "velline.id": [b"22", b"22", b"22", b"22", b"42", b"30", b"ROW64_4", b"216",
+                           b"ROW64_5"],
+            "velline.value": [b"1 1/4", b"1", b"101.25", b"1 1/4", b"QUOTE.E", b"2500",
+                              b"-\x1b[64b", b""],
+            "velline.position": [b"1", b"10"],
+            "velline.piece": [b"EUR", b"1.08"],
+            "velline.decode_error": [b"\x1e"],
+            "velline.kind": [b"\x1e", b"101.25", b"\x1d"],
+        }
+        shown = {name: [] for name in expected}
+        for field in ElementTree.fromstring(pdml).iter("field"):
+            if field.get("name") in shown:
+                shown[field.get("name")].append(bytes.fromhex(field.get("value", "")))
+        self.assertEqual(shown, expected)
 
     def test_values_escaped(self):
         data = b"\x1dQ\\\x7f\x1e22\x1fa\\b\x01\xe9\x1c"
