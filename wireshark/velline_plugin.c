@@ -64,6 +64,7 @@ static expert_field ei_truncated = EI_INIT;
 static expert_field ei_message_start = EI_INIT;
 static expert_field ei_other_problem = EI_INIT;
 static expert_field ei_library = EI_INIT;
+static expert_field ei_library_log = EI_INIT;
 
 static dissector_handle_t velline_handle;
 
@@ -112,8 +113,17 @@ static char* velline_escape_range(wmem_allocator_t* scope, const vu_decode_recor
 
 /* ---- The library ------------------------------------------------------ */
 
+/* The lines the library logs while a message is decoded, shown with it as
+ * expert infos; NULL while no message is decoded. Dissection runs on one
+ * thread. */
+static GPtrArray* velline_log_lines;
+
 static void velline_log_sink(void* user_data, int level, const char* line, size_t length) {
   (void)user_data;
+  if (velline_log_lines) {
+    g_ptr_array_add(velline_log_lines, g_strndup(line, length));
+    return;
+  }
   const enum ws_log_level ws_level = level == VU_LOG_ERROR     ? LOG_LEVEL_WARNING
                                      : level == VU_LOG_WARNING ? LOG_LEVEL_INFO
                                                                : LOG_LEVEL_DEBUG;
@@ -588,9 +598,10 @@ static void velline_add_header(proto_tree* tree, const velline_message_place* pl
   velline_add_string(tree, hf_record, place, range, header);
 }
 
-static void velline_dissect_message(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tree,
-                                    guint64 stream_offset, const vu_decode_records* records,
-                                    const vu_decode_places* places, size_t index) {
+static proto_item* velline_dissect_message(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tree,
+                                           guint64 stream_offset,
+                                           const vu_decode_records* records,
+                                           const vu_decode_places* places, size_t index) {
   const vu_decoded_message* message = &records->messages[index];
   const velline_message_place place = {tvb, pinfo, records, places, message,
                                        velline_make_range(message->offset, message->length),
@@ -619,6 +630,7 @@ static void velline_dissect_message(tvbuff_t* tvb, packet_info* pinfo, proto_tre
     velline_add_message_start(message_tree, &place, inner_gs);
   }
   if (!(message->flags & VU_MESSAGE_COMPLETE)) velline_add_truncated(message_tree, &place);
+  return item;
 }
 
 /* Where the data begins in its connection: TCP's relative sequence number
@@ -691,33 +703,66 @@ static gboolean velline_ends_the_connection(tvbuff_t* tvb, packet_info* pinfo,
   return TRUE;
 }
 
+static guint velline_library_failed(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tree,
+                                    const char* what, const vu_error* error) {
+  const guint length = tvb_captured_length(tvb);
+  proto_item* item = proto_tree_add_item(tree, proto_velline, tvb, 0, (gint)length, ENC_NA);
+  expert_add_info_format(pinfo, item, &ei_library, "the library could not %s the data: %s", what,
+                         error->message);
+  return length;
+}
+
+/* Decodes and shows the first message of the data, with what the library
+ * logged of it; the bytes it took (0 while it waits for its FS). */
+static guint velline_dissect_next(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tree,
+                                  guint64 stream_offset, gboolean final) {
+  vu_decode_records records;
+  vu_decode_places places;
+  vu_error error;
+  GPtrArray* lines = g_ptr_array_new_with_free_func(g_free);
+  velline_log_lines = lines;
+  const vu_status status =
+      vu_decoder_decode_records(velline_decoder, velline_parser,
+                                tvb_get_ptr(tvb, 0, (gint)tvb_captured_length(tvb)),
+                                tvb_captured_length(tvb), final, 1, &records, &error);
+  velline_log_lines = NULL;
+  guint consumed = 0;
+  if (status != VU_OK) {
+    consumed = velline_library_failed(tvb, pinfo, tree, "decode", &error);
+  } else if (vu_decoder_get_places(velline_decoder, &places, &error) != VU_OK) {
+    consumed = velline_library_failed(tvb, pinfo, tree, "place", &error);
+  } else {
+    consumed = (guint)records.consumed;
+    if (records.message_count) {
+      proto_item* item =
+          velline_dissect_message(tvb, pinfo, tree, stream_offset, &records, &places, 0);
+      for (guint i = 0; i < lines->len; ++i) {
+        const char* line = (const char*)g_ptr_array_index(lines, i);
+        expert_add_info_format(pinfo, item, &ei_library_log, "%s",
+                               velline_escape(pinfo->pool, (const unsigned char*)line,
+                                              strlen(line)));
+      }
+    }
+  }
+  g_ptr_array_free(lines, TRUE);
+  return consumed;
+}
+
 /* Decodes and shows the messages of the data; the bytes they took. */
 static guint velline_dissect_data(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tree,
                                   guint64 stream_offset, gboolean final) {
   const guint length = tvb_captured_length(tvb);
-  vu_decode_records records;
-  vu_error error;
   col_set_str(pinfo->cinfo, COL_PROTOCOL, "Velline");
   col_clear(pinfo->cinfo, COL_INFO);
-  if (vu_decoder_decode_records(velline_decoder, velline_parser, tvb_get_ptr(tvb, 0, length),
-                                length, final, 0, &records, &error) != VU_OK) {
-    proto_item* item = proto_tree_add_item(tree, proto_velline, tvb, 0, length, ENC_NA);
-    expert_add_info_format(pinfo, item, &ei_library,
-                           "the library could not decode the data: %s", error.message);
-    return length;
-  }
-  vu_decode_places places;
-  if (vu_decoder_get_places(velline_decoder, &places, &error) != VU_OK) {
-    proto_item* item = proto_tree_add_item(tree, proto_velline, tvb, 0, length, ENC_NA);
-    expert_add_info_format(pinfo, item, &ei_library,
-                           "the library could not place the data: %s", error.message);
-    return length;
-  }
-  for (size_t i = 0; i < records.message_count; ++i) {
-    velline_dissect_message(tvb, pinfo, tree, stream_offset, &records, &places, i);
+  guint consumed = 0;
+  while (consumed < length) {
+    tvbuff_t* rest = tvb_new_subset_remaining(tvb, (gint)consumed);
+    const guint taken = velline_dissect_next(rest, pinfo, tree, stream_offset + consumed, final);
+    if (!taken) break;
+    consumed += taken;
   }
   col_set_fence(pinfo->cinfo, COL_INFO);
-  return (guint)records.consumed;
+  return consumed;
 }
 
 /* Whether the data may wait for more segments: not when TCP cannot hold it
@@ -846,6 +891,8 @@ static void velline_register_experts(void) {
                            "Message start where a field was expected", EXPFILL}},
       {&ei_other_problem, {"velline.expert.problem", PI_PROTOCOL, PI_WARN,
                            "Problem found by the checker", EXPFILL}},
+      {&ei_library_log, {"velline.expert.library_log", PI_PROTOCOL, PI_WARN,
+                         "What the library logged while it decoded the message", EXPFILL}},
       {&ei_library, {"velline.expert.library", PI_UNDECODED, PI_ERROR,
                      "The library failed", EXPFILL}},
   };

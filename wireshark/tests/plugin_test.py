@@ -116,7 +116,8 @@ def tshark(scratch, *args, dictionary=True, variables=None, stderr=""):
         command = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "env"] + [
             f"{key}={value}" for key, value in environment.items()] + command
         environment = None
-    result = subprocess.run(command, capture_output=True, text=True, env=environment)
+    result = subprocess.run(command, capture_output=True, text=True, errors="replace",
+                            env=environment)
     if result.returncode != 0 or not re.fullmatch(stderr, result.stderr):
         raise AssertionError(f"{command} exited {result.returncode}: {result.stderr}")
     return result.stdout
@@ -297,6 +298,16 @@ class PluginTest(unittest.TestCase):
             if field.get("name") in shown:
                 shown[field.get("name")].append(bytes.fromhex(field.get("value", "")))
         self.assertEqual(shown, expected)
+
+    def test_library_log_shown_with_its_message(self):
+        # What the library logs while it decodes a message is an expert info
+        # of that message, not a line on standard error.
+        data = b"\x1dQ\x1e22\x1f1\x1c\x1dP\x1eROW64_4\x1fab\x1b[5`d\x1c"
+        pcap = capture(self.scratch, [[data]])
+        shown = tshark(self.scratch, "-r", str(pcap), "-d", f"tcp.port=={PORT},velline",
+                       "-Y", "velline.expert.library_log", "-T", "fields", "-e", "velline.record",
+                       "-e", "_ws.expert.message")
+        self.assertEqual(shown, "Q,P\tUnable to decode partial update for field ROW64_4\n")
 
     def test_values_escaped(self):
         data = b"\x1dQ\\\x7f\x1e22\x1fa\\b\x01\xe9\x1c"
