@@ -11,6 +11,7 @@
 #include <epan/packet.h>
 #include <epan/prefs-int.h>
 #include <epan/proto_data.h>
+#include <epan/tap.h>
 #include <epan/prefs.h>
 #include <epan/dissectors/packet-tcp.h>
 #include <wsutil/report_message.h>
@@ -584,6 +585,14 @@ static void velline_check_fields(proto_tree* tree, const velline_message_place* 
 
 /* ---- Messages --------------------------------------------------------- */
 
+/* Whether expert infos are counted although no tree is built (tshark -z
+ * expert). */
+static gboolean velline_experts_wanted(void) {
+  static int expert_tap = -1;
+  if (expert_tap < 0) expert_tap = find_tap_id("expert");
+  return expert_tap >= 0 && have_tap_listener(expert_tap);
+}
+
 static void velline_add_header(proto_tree* tree, const velline_message_place* place,
                                const vu_message_place* message_place, const char* header) {
   const vu_decoded_message* message = place->message;
@@ -610,6 +619,7 @@ static proto_item* velline_dissect_message(tvbuff_t* tvb, packet_info* pinfo, pr
       velline_escape_range(pinfo->pool, records, message->header_start, message->header_end);
   const uint32_t field_count = message->end_field - message->first_field;
   col_append_sep_str(pinfo->cinfo, COL_INFO, ", ", header);
+  if (!tree && !velline_experts_wanted()) return NULL;
 
   proto_item* item = proto_tree_add_item(tree, proto_velline, tvb, place.range.offset,
                                          place.range.length, ENC_NA);
