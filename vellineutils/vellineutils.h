@@ -12,6 +12,7 @@
 #include "vellineutils/config/market_data_configuration_file.h"
 #include "vellineutils/dictionary/appendix_a.h"
 #include "vellineutils/dictionary/appendix_a_item.h"
+#include "vellineutils/feed/field_value.h"
 #include "vellineutils/feed/insert_faults.h"
 #include "vellineutils/feed/insert_format.h"
 #include "vellineutils/feed/insert_reader.h"

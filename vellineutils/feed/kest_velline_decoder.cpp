@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "vellineutils/feed/field_value.h"
 #include "vellineutils/feed/insert_reader.h"
 #include "vellineutils/norv/byte_words.h"
 #include "vellineutils/norv/format.h"
@@ -23,12 +24,6 @@ class CDecodeScope {
  private:
   bool& m_bDecoding;
 };
-
-std::uint32_t PositionValue(const unsigned char* pDigits, std::uint32_t nDigits) {
-  std::uint32_t nValue = 0;
-  for (std::uint32_t k = 0; k < nDigits; ++k) nValue = nValue * 10 + (pDigits[k] - '0');
-  return nValue;
-}
 
 }  // namespace
 
@@ -105,51 +100,27 @@ bool CKestVellineDecoder::CKestVellineDecoderImpl::ParseInsert(const unsigned ch
 void CKestVellineDecoder::CKestVellineDecoderImpl::EndField(const unsigned char* pRaw,
                                                             std::uint32_t nRaw,
                                                             const CVellineParser* pParser) {
-  // Without a CSI a value holds no repeat and no position sequence: it is
-  // delivered as it stands, uncopied. Most values of a quote feed are such.
-  if (nRaw > 0 &&
-      norv::FindMaskedByte(pRaw, 0, nRaw, 0xFF, pParser->CSIFirstByte()) == nRaw) {
-    NotifyFieldValue(pRaw, nRaw);
-    return;
+  const unsigned char* pValue = nullptr;
+  std::uint32_t nValue = 0;
+  switch (insert_format::CFieldValue::Expand(pRaw, nRaw, *pParser, m_vecOctets, m_vecPositions,
+                                             &pValue, &nValue)) {
+    case insert_format::CFieldValue::eValue:
+      NotifyFieldValue(pValue, nValue);
+      break;
+    case insert_format::CFieldValue::eEmptyPartialUpdate:
+      if (m_bNotify) m_pDecoder->OnFieldEmptyPartialUpdate();
+      break;
+    case insert_format::CFieldValue::ePieces:
+      for (const CVellineParser::PartialUpdatePosition& position : m_vecPositions) {
+        NotifyFieldPartialUpdate(pValue + position.nDataOffset,
+                                 insert_format::PiecePosition(pValue, position),
+                                 position.nDataLength);
+      }
+      break;
+    default:
+      norv::LogErr("Unable to decode partial update for field %s", m_strFieldId.c_str());
+      break;
   }
-  const bool bPartial = pParser->IsPartialUpdate(pRaw, nRaw, false);
-  const unsigned char* pValue = pRaw;
-  std::uint32_t nValue = nRaw;
-  if (nRaw == 0) {
-    m_vecOctets.assign(1, 0);
-    pValue = m_vecOctets.data();
-    nValue = 1;
-  } else if (norv::FindMaskedByte(pRaw, 0, nRaw, 0xFF, pParser->m_chRepeatTerminator) != nRaw) {
-    // Without its terminator a value holds no repeat sequence and expands
-    // to itself: only a value with one is copied.
-    pParser->ExpandCompressedOctets(pRaw, nRaw, m_vecOctets);
-    pValue = m_vecOctets.data();
-    nValue = static_cast<std::uint32_t>(m_vecOctets.size());
-  }
-  if (!bPartial) {
-    NotifyFieldValue(pValue, nValue);
-  } else if (!DecodePartialUpdate(pValue, nValue, pParser)) {
-    norv::LogErr("Unable to decode partial update for field %s", m_strFieldId.c_str());
-  }
-}
-
-bool CKestVellineDecoder::CKestVellineDecoderImpl::DecodePartialUpdate(
-    const unsigned char* pData, std::uint32_t nLength, const CVellineParser* pParser) {
-  m_vecPositions.clear();
-  pParser->GetPartialUpdatePositions(pData, nLength, m_vecPositions);
-  if (m_vecPositions.empty()) {
-    if (m_bNotify) m_pDecoder->OnFieldEmptyPartialUpdate();
-    return true;
-  }
-  // Plain data before the first position sequence has no position to be
-  // placed at; delivering only the rest would leave the field inconsistent.
-  if (m_vecPositions.front().nPositionLength == 0) return false;
-  for (const CVellineParser::PartialUpdatePosition& position : m_vecPositions) {
-    const std::uint32_t nPosition =
-        PositionValue(pData + position.nPositionOffset, position.nPositionLength);
-    NotifyFieldPartialUpdate(pData + position.nDataOffset, nPosition, position.nDataLength);
-  }
-  return true;
 }
 
 // ---- CKestVellineDecoderImpl: events and their log text

@@ -107,8 +107,6 @@ class VELLINEUTILS_API CKestVellineDecoder {
 
    private:
     void EndField(const unsigned char* pRaw, std::uint32_t nRaw, const CVellineParser* pParser);
-    bool DecodePartialUpdate(const unsigned char* pData, std::uint32_t nLength,
-                             const CVellineParser* pParser);
     void NotifyFieldId(const std::string& strFieldId);
     void NotifyFieldValue(const unsigned char* pData, std::uint32_t nLength);
     void NotifyFieldPartialUpdate(const unsigned char* pData, std::uint32_t nPosition,

@@ -27,6 +27,10 @@
 
 #include "vellineutils/export.h"
 
+namespace insert_format {
+class CFieldValue;
+}
+
 class VELLINEUTILS_API CVellineParser {
  public:
   // One piece of a partial update, as offsets into the scanned bytes. A
@@ -76,6 +80,7 @@ class VELLINEUTILS_API CVellineParser {
   // passes on a value without any CSI as it stands.
   friend class CKestVellineEncoder;
   friend class CKestVellineDecoder;
+  friend class insert_format::CFieldValue;
 
   // True when a CSI of the form in force begins at `i`.
   bool IsCSIAt(const unsigned char* pData, std::uint32_t nLength, std::uint32_t i) const;
