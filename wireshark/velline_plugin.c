@@ -713,13 +713,30 @@ static gboolean velline_ends_the_connection(tvbuff_t* tvb, packet_info* pinfo,
   return TRUE;
 }
 
+/* A failure of the library itself (out of memory): the data is shown as
+ * not decoded. */
 static guint velline_library_failed(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tree,
-                                    const char* what, const vu_error* error) {
+                                    const vu_error* error) {
   const guint length = tvb_captured_length(tvb);
   proto_item* item = proto_tree_add_item(tree, proto_velline, tvb, 0, (gint)length, ENC_NA);
-  expert_add_info_format(pinfo, item, &ei_library, "the library could not %s the data: %s", what,
+  expert_add_info_format(pinfo, item, &ei_library, "the library could not decode the data: %s",
                          error->message);
   return length;
+}
+
+/* Decodes up to `count` messages of the data and places them, with the
+ * lines that the library logs meanwhile added to `lines`. */
+static vu_status velline_decode(tvbuff_t* tvb, gboolean final, size_t count,
+                                vu_decode_records* records, vu_decode_places* places,
+                                GPtrArray* lines, vu_error* error) {
+  const guint length = tvb_captured_length(tvb);
+  velline_log_lines = lines;
+  vu_status status =
+      vu_decoder_decode_records(velline_decoder, velline_parser, tvb_get_ptr(tvb, 0, (gint)length),
+                                length, final, count, records, error);
+  if (status == VU_OK) status = vu_decoder_get_places(velline_decoder, places, error);
+  velline_log_lines = NULL;
+  return status;
 }
 
 /* Decodes and shows the first message of the data, with what the library
@@ -730,17 +747,9 @@ static guint velline_dissect_next(tvbuff_t* tvb, packet_info* pinfo, proto_tree*
   vu_decode_places places;
   vu_error error;
   GPtrArray* lines = g_ptr_array_new_with_free_func(g_free);
-  velline_log_lines = lines;
-  const vu_status status =
-      vu_decoder_decode_records(velline_decoder, velline_parser,
-                                tvb_get_ptr(tvb, 0, (gint)tvb_captured_length(tvb)),
-                                tvb_captured_length(tvb), final, 1, &records, &error);
-  velline_log_lines = NULL;
   guint consumed = 0;
-  if (status != VU_OK) {
-    consumed = velline_library_failed(tvb, pinfo, tree, "decode", &error);
-  } else if (vu_decoder_get_places(velline_decoder, &places, &error) != VU_OK) {
-    consumed = velline_library_failed(tvb, pinfo, tree, "place", &error);
+  if (velline_decode(tvb, final, 1, &records, &places, lines, &error) != VU_OK) {
+    consumed = velline_library_failed(tvb, pinfo, tree, &error);
   } else {
     consumed = (guint)records.consumed;
     if (records.message_count) {
@@ -815,21 +824,23 @@ static int velline_dissect_cut(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tr
   return (int)cut->length;
 }
 
-/* Takes a connection whose data begins with a message that the library
- * decodes, with a header and a field. */
+/* Takes a connection whose data begins with a GS and a message that the
+ * library decodes, with a header and a field. What the library logs of
+ * data that is not the feed is dropped. */
 static gboolean velline_dissect_heuristic(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tree,
                                           void* data) {
   if (!velline_parser || !velline_decoder) return FALSE;
-  const gint length = (gint)tvb_captured_length(tvb);
   vu_decode_records records;
-  if (vu_decoder_decode_records(velline_decoder, velline_parser, tvb_get_ptr(tvb, 0, length),
-                                (size_t)length, 1, 1, &records, NULL) != VU_OK ||
-      records.message_count == 0) {
-    return FALSE;
-  }
+  vu_decode_places places;
+  GPtrArray* lines = g_ptr_array_new_with_free_func(g_free);
+  const gboolean decoded =
+      velline_decode(tvb, TRUE, 1, &records, &places, lines, NULL) == VU_OK &&
+      records.message_count == 1;
+  g_ptr_array_free(lines, TRUE);
+  if (!decoded) return FALSE;
   const vu_decoded_message* first = &records.messages[0];
-  if (!(first->flags & VU_MESSAGE_DECODED) || first->header_start == first->header_end ||
-      first->first_field == first->end_field) {
+  if (!(first->flags & VU_MESSAGE_DECODED) || places.messages[0].gs_offset != 0 ||
+      first->header_start == first->header_end || first->first_field == first->end_field) {
     return FALSE;
   }
   conversation_set_dissector(find_or_create_conversation(pinfo), velline_handle);

@@ -317,22 +317,25 @@ class PluginTest(unittest.TestCase):
                                  "velline.value": ["a\\\\b\\x01\\xE9"]})
 
     def test_preferences(self):
-        data = example_bytes("bad")
-        pcap = capture(self.scratch, [[data]])
+        # bad.hex on one connection; on another, bytes that hold a message
+        # but do not begin with one, which the heuristic leaves alone (the
+        # library's words about them included).
+        junk = b"GET / HTTP/1.0\x1dQ\x1eROW64_4\x1fab\x1b[5`d\x1c"
+        pcap = capture(self.scratch, [[example_bytes("bad")], [junk]])
+        decode_as = ["-d", f"tcp.port=={PORT},velline"]
         cases = [
-            ("checking off", ["-o", "velline.check:FALSE"], "velline.problem", []),
+            ("checking off", decode_as + ["-o", "velline.check:FALSE"], "velline.problem", []),
             ("port preference", ["-o", f"velline.tcp.port:{PORT}"], "velline.record",
-             ["PAGE.SAMPLE"]),
+             ["PAGE.SAMPLE", "Q"]),
             ("heuristic", ["--enable-heuristic", "velline_tcp"], "velline.record",
              ["PAGE.SAMPLE"]),
             ("nothing by default", [], "velline.record", []),
         ]
         for name, options, field, expected in cases:
             with self.subTest(name):
-                base = ["-d", f"tcp.port=={PORT},velline"] if name == "checking off" else []
-                shown = tshark(self.scratch, "-r", str(pcap), *base, *options, "-T", "fields",
+                shown = tshark(self.scratch, "-r", str(pcap), *options, "-T", "fields",
                                "-e", field)
-                self.assertEqual(shown.split(), expected)
+                self.assertEqual([line for line in shown.splitlines() if line], expected)
 
     def test_dictionary_from_environment(self):
         # With every preference at its default, VELLINE_MARKET_DATA names
