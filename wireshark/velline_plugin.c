@@ -942,6 +942,20 @@ static void velline_register_preferences(void) {
                                  &pref_check);
 }
 
+/* At Wireshark's exit, before the plugin's code is unloaded: the library
+ * logs to its default sink again, and the plugin's objects go. */
+static void velline_shut_down(void) {
+  vu_set_log_sink(NULL, NULL, NULL);
+  vu_checker_destroy(velline_checker);
+  vu_decoder_destroy(velline_decoder);
+  vu_parser_destroy(velline_parser);
+  velline_checker = NULL;
+  velline_decoder = NULL;
+  velline_parser = NULL;
+  g_free(velline_directory_in_use);
+  velline_directory_in_use = NULL;
+}
+
 static void velline_register_protocol(void) {
   proto_velline = proto_register_protocol("Velline", "Velline", "velline");
   velline_register_fields();
@@ -955,6 +969,7 @@ static void velline_register_protocol(void) {
   register_postdissector(
       create_dissector_handle_with_name(velline_dissect_cut, proto_velline, "velline_cut"));
   vu_set_log_sink(velline_log_sink, NULL, NULL);
+  register_shutdown_routine(velline_shut_down);
   static const vu_decoder_callbacks no_events;
   if (vu_decoder_create(&no_events, NULL, &velline_decoder, NULL) != VU_OK) {
     report_failure("Velline: the decoder could not be made");
