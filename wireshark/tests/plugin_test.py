@@ -9,6 +9,7 @@ compared with what the velline tool says of the same bytes. Every file is
 written under the case's own scratch folder.
 """
 import argparse
+import functools
 import json
 import os
 import re
@@ -104,6 +105,16 @@ def market_data():
     return str(Path(ARGS.source) / "examples" / "marketdata")
 
 
+@functools.lru_cache(maxsize=None)
+def readable_by_nobody(path):
+    """tshark runs as nobody: a build tree it cannot read loads no plugin, silently."""
+    result = subprocess.run(["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                             "test", "-r", path])
+    if result.returncode != 0:
+        raise AssertionError(f"nobody cannot read {path}: the source and build trees must be "
+                             "readable by other users for tshark to load the plugin")
+
+
 def tshark(scratch, *args, dictionary=True, variables=None, stderr=""):
     """tshark's standard output; its standard error must match `stderr`."""
     command = ["tshark"]
@@ -113,6 +124,7 @@ def tshark(scratch, *args, dictionary=True, variables=None, stderr=""):
     environment = {"HOME": str(scratch.home), "WIRESHARK_PLUGIN_DIR": ARGS.plugins,
                    "PATH": os.environ["PATH"], "LANG": "C.UTF-8", **(variables or {})}
     if os.geteuid() == 0:
+        readable_by_nobody(ARGS.plugins)
         command = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "env"] + [
             f"{key}={value}" for key, value in environment.items()] + command
         environment = None
