@@ -286,6 +286,15 @@ class PluginTest(unittest.TestCase):
                                  ["QUOTE.A", "QUOTE.X", "QUOTE.B", "QUOTE.D", "QUOTE.C"])
                 self.assertEqual(records["velline.decode_error"], ["RS in the identifier"])
 
+    def test_waiting_data_is_bounded(self):
+        # A message that never ends is shown cut short once a megabyte of it
+        # waits, in one pass, with the problems velline check finds in it.
+        data = b"\x1dQ\x1e22\x1f" + b"1" * 1100000
+        pcap = capture(self.scratch, [cut(data, 1460)])
+        expected = checked_problems(data)
+        self.assertEqual(expected["velline.kind"], ["decode_error", "truncated"])
+        self.assertEqual(shown_fields(self.scratch, pcap, list(expected))[0], expected)
+
     def test_items_show_their_bytes(self):
         # Each item stands on the bytes it was read from.
         data = (MALFORMED + b"\x1dP\x1eROW64_4\x1f\x1b[1`EUR\x1b[10`1.08\x1e216\x1f-\x1b[64b"
