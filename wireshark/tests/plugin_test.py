@@ -93,8 +93,11 @@ def capture(scratch, streams):
             "000000 " + " ".join(f"{byte:02x}" for byte in segment) + "\n"
             for segment in segments))
         part = scratch.path("stream.pcap")
-        subprocess.run(["text2pcap", "-q", "-F", "pcap", "-T", f"{40000 + index},{PORT}",
-                        str(dump), str(part)], check=True)
+        # text2pcap -q still closes with a line of dashes on standard error.
+        made = subprocess.run(["text2pcap", "-q", "-F", "pcap", "-T", f"{40000 + index},{PORT}",
+                               str(dump), str(part)], capture_output=True, text=True)
+        if made.returncode != 0:
+            raise AssertionError("text2pcap failed: " + made.stderr)
         parts.append(str(part))
     merged = scratch.path("capture.pcap")
     subprocess.run(["mergecap", "-a", "-F", "pcap", "-w", str(merged)] + parts, check=True)
