@@ -814,7 +814,7 @@ static int velline_dissect(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tree, 
 static int velline_dissect_cut(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tree,
                                void* data) {
   (void)data;
-  if (!pinfo->fd->visited || !velline_cut_frames) return 0;
+  if (!pinfo->fd->visited || !velline_parser || !velline_decoder || !velline_checker) return 0;
   const velline_cut* cut =
       (const velline_cut*)wmem_map_lookup(velline_cut_frames, GUINT_TO_POINTER(pinfo->num));
   if (!cut || p_get_proto_data(pinfo->pool, pinfo, proto_velline, 0)) return 0;
