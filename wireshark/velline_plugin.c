@@ -93,8 +93,14 @@ static const char* const velline_type_names[] = {"ALPHANUMERIC", "INTEGER",     
 /* The bytes as the library's texts show a value: printable ASCII as it is, a
  * backslash doubled, every other byte as \xNN. */
 static char* velline_escape(wmem_allocator_t* scope, const unsigned char* data, size_t length) {
+  size_t plain = 0;
+  while (plain < length && data[plain] >= 0x20 && data[plain] <= 0x7E && data[plain] != '\\') {
+    ++plain;
+  }
+  if (plain == length) return wmem_strndup(scope, (const char*)data, length);
   wmem_strbuf_t* text = wmem_strbuf_sized_new(scope, length + 1, 0);
-  for (size_t i = 0; i < length; ++i) {
+  wmem_strbuf_append_len(text, (const char*)data, plain);
+  for (size_t i = plain; i < length; ++i) {
     const unsigned char ch = data[i];
     if (ch == '\\') {
       wmem_strbuf_append(text, "\\\\");
@@ -593,6 +599,21 @@ static gboolean velline_experts_wanted(void) {
   return expert_tap >= 0 && have_tap_listener(expert_tap);
 }
 
+/* Whether the fields' items are wanted: the tree is shown, or a filter, a
+ * column or a colouring rule asks for one of them (tshark -Y velline.problem
+ * builds a tree of the fields it asks for only). */
+static gboolean velline_fields_wanted(proto_tree* tree) {
+  static int* const fields[] = {&hf_field,    &hf_id,       &hf_fid,      &hf_name,
+                                &hf_type,     &hf_value,    &hf_piece_item, &hf_position,
+                                &hf_piece,    &hf_empty_partial_update};
+  if (!tree) return FALSE;
+  if (PTREE_DATA(tree)->visible) return TRUE;
+  for (size_t i = 0; i < array_length(fields); ++i) {
+    if (proto_field_is_referenced(tree, *fields[i])) return TRUE;
+  }
+  return FALSE;
+}
+
 static void velline_add_header(proto_tree* tree, const velline_message_place* place,
                                const vu_message_place* message_place, const char* header) {
   const vu_decoded_message* message = place->message;
@@ -607,10 +628,13 @@ static void velline_add_header(proto_tree* tree, const velline_message_place* pl
   velline_add_string(tree, hf_record, place, range, header);
 }
 
+/* Shows message `index` of the records and adds its record to `info`, the
+ * text of the Info column. */
 static proto_item* velline_dissect_message(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tree,
                                            guint64 stream_offset,
                                            const vu_decode_records* records,
-                                           const vu_decode_places* places, size_t index) {
+                                           const vu_decode_places* places, size_t index,
+                                           wmem_strbuf_t* info) {
   const vu_decoded_message* message = &records->messages[index];
   const velline_message_place place = {tvb, pinfo, records, places, message,
                                        velline_make_range(message->offset, message->length),
@@ -618,7 +642,8 @@ static proto_item* velline_dissect_message(tvbuff_t* tvb, packet_info* pinfo, pr
   char* header =
       velline_escape_range(pinfo->pool, records, message->header_start, message->header_end);
   const uint32_t field_count = message->end_field - message->first_field;
-  col_append_sep_str(pinfo->cinfo, COL_INFO, ", ", header);
+  if (wmem_strbuf_get_len(info)) wmem_strbuf_append(info, ", ");
+  wmem_strbuf_append(info, header);
   if (!tree && !velline_experts_wanted()) return NULL;
 
   proto_item* item = proto_tree_add_item(tree, proto_velline, tvb, place.range.offset,
@@ -627,9 +652,13 @@ static proto_item* velline_dissect_message(tvbuff_t* tvb, packet_info* pinfo, pr
                          field_count == 1 ? "" : "s");
   proto_tree* message_tree = proto_item_add_subtree(item, ett_message);
   velline_add_header(message_tree, &place, &places->messages[index], header);
+  /* Without the fields' items their problems stand under the message. */
+  const gboolean fields_wanted = velline_fields_wanted(tree);
   proto_tree** field_trees = wmem_alloc_array(pinfo->pool, proto_tree*, field_count);
   for (uint32_t f = 0; f < field_count; ++f) {
-    field_trees[f] = velline_add_field(message_tree, &place, message->first_field + f);
+    field_trees[f] = fields_wanted
+                         ? velline_add_field(message_tree, &place, message->first_field + f)
+                         : message_tree;
   }
   if (pref_check) velline_check_fields(message_tree, &place, field_trees);
   if (message->error_section != VU_SECTION_NONE) {
@@ -740,13 +769,14 @@ static vu_status velline_decode(tvbuff_t* tvb, gboolean final, size_t count,
 }
 
 /* Decodes and shows the first message of the data, with what the library
- * logged of it; the bytes it took (0 while it waits for its FS). */
+ * logged of it (collected in `lines`, emptied again); the bytes it took (0
+ * while it waits for its FS). */
 static guint velline_dissect_next(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tree,
-                                  guint64 stream_offset, gboolean final) {
+                                  guint64 stream_offset, gboolean final, GPtrArray* lines,
+                                  wmem_strbuf_t* info) {
   vu_decode_records records;
   vu_decode_places places;
   vu_error error;
-  GPtrArray* lines = g_ptr_array_new_with_free_func(g_free);
   guint consumed = 0;
   if (velline_decode(tvb, final, 1, &records, &places, lines, &error) != VU_OK) {
     consumed = velline_library_failed(tvb, pinfo, tree, &error);
@@ -754,7 +784,7 @@ static guint velline_dissect_next(tvbuff_t* tvb, packet_info* pinfo, proto_tree*
     consumed = (guint)records.consumed;
     if (records.message_count) {
       proto_item* item =
-          velline_dissect_message(tvb, pinfo, tree, stream_offset, &records, &places, 0);
+          velline_dissect_message(tvb, pinfo, tree, stream_offset, &records, &places, 0, info);
       for (guint i = 0; i < lines->len; ++i) {
         const char* line = (const char*)g_ptr_array_index(lines, i);
         expert_add_info_format(pinfo, item, &ei_library_log, "%s",
@@ -763,7 +793,7 @@ static guint velline_dissect_next(tvbuff_t* tvb, packet_info* pinfo, proto_tree*
       }
     }
   }
-  g_ptr_array_free(lines, TRUE);
+  g_ptr_array_set_size(lines, 0);
   return consumed;
 }
 
@@ -773,12 +803,19 @@ static guint velline_dissect_data(tvbuff_t* tvb, packet_info* pinfo, proto_tree*
   const guint length = tvb_captured_length(tvb);
   col_set_str(pinfo->cinfo, COL_PROTOCOL, "Velline");
   col_clear(pinfo->cinfo, COL_INFO);
+  GPtrArray* lines = g_ptr_array_new_with_free_func(g_free);
+  wmem_strbuf_t* info = wmem_strbuf_new(pinfo->pool, "");
   guint consumed = 0;
   while (consumed < length) {
     tvbuff_t* rest = tvb_new_subset_remaining(tvb, (gint)consumed);
-    const guint taken = velline_dissect_next(rest, pinfo, tree, stream_offset + consumed, final);
+    const guint taken =
+        velline_dissect_next(rest, pinfo, tree, stream_offset + consumed, final, lines, info);
     if (!taken) break;
     consumed += taken;
+  }
+  g_ptr_array_free(lines, TRUE);
+  if (wmem_strbuf_get_len(info)) {
+    col_append_sep_str(pinfo->cinfo, COL_INFO, ", ", wmem_strbuf_get_str(info));
   }
   col_set_fence(pinfo->cinfo, COL_INFO);
   return consumed;

@@ -264,6 +264,18 @@ class PluginTest(unittest.TestCase):
         self.assertEqual(shown.split(), ["QUOTE.SAMPLE,QUOTE.SAMPLE", "PAGE.SAMPLE"])
         self.assertEqual(expected, ["QUOTE.SAMPLE", "PAGE.SAMPLE"])
 
+    def test_info_names_the_records(self):
+        # The Info column names the records of a frame, also when TCP hands
+        # a frame's data over in two parts (a reassembled message, then the
+        # rest of the segment).
+        quote, page = example_bytes("quote"), example_bytes("page")
+        cut_at = len(quote) - 10
+        pcap = capture(self.scratch, [[quote + page], [quote[:cut_at], quote[cut_at:] + page]])
+        shown = tshark(self.scratch, "-r", str(pcap), "-d", f"tcp.port=={PORT},velline",
+                       "-Y", "velline", "-T", "fields", "-e", "_ws.col.Info")
+        self.assertEqual(shown.splitlines(), ["QUOTE.SAMPLE, QUOTE.SAMPLE, PAGE.SAMPLE",
+                                              "QUOTE.SAMPLE", "QUOTE.SAMPLE, PAGE.SAMPLE"])
+
     def test_malformed(self):
         # The malformed messages and one cut short by the end of the data,
         # shown as velline check shows them: in one segment that TCP may
