@@ -76,3 +76,17 @@ if(MINGW)
 endif()
 add_custom_target(vellineutils_msvc_files ALL DEPENDS ${_velline_msvc_files})
 install(FILES ${_velline_msvc_files} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+
+# VellineUtils.Net.dll, the .NET assembly over the C interface, shipped
+# beside the DLL where Mono's C# compiler is found (mono-mcs): one assembly
+# serves every platform.
+find_program(VELLINE_MCS mcs)
+if(VELLINE_MCS)
+  set(_velline_assembly ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/VellineUtils.Net.dll)
+  add_custom_command(OUTPUT ${_velline_assembly}
+    COMMAND ${VELLINE_MCS} -nologo -warnaserror -target:library -out:${_velline_assembly}
+            ${PROJECT_SOURCE_DIR}/dotnet/VellineUtils.Net.cs
+    DEPENDS ${PROJECT_SOURCE_DIR}/dotnet/VellineUtils.Net.cs)
+  add_custom_target(vellineutils_net ALL DEPENDS ${_velline_assembly})
+  install(FILES ${_velline_assembly} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()

@@ -8,23 +8,20 @@
 
 namespace {
 
-const char* const c_aszTypeNames[] = {"ALPHANUMERIC", "INTEGER",      "PRICE",      "DATE",
-                                      "TIME",         "TIME_SECONDS", "ENUMERATED", "UNDEFINED"};
-
 void PrintField(const CAppendixA& dictionary, const std::string& strKey) {
-  const std::int32_t nFid = dictionary.LookupFid(strKey, false);
-  const Appendix_AItem* pItem = dictionary.GetItem(nFid);
+  // A name, or else an FID written in decimal.
+  const Appendix_AItem* pItem = FindFieldByKey(dictionary, strKey);
   if (!pItem) {
     std::cout << strKey << ": not in the dictionary\n";
     return;
   }
   std::cout << pItem->strName << ": FID " << pItem->nFid << ", \"" << pItem->strDDEName << "\", "
-            << c_aszTypeNames[pItem->eFieldType] << ", length " << pItem->nFieldLength;
+            << TypeName(pItem->eFieldType) << ", length " << pItem->nFieldLength;
   if (!pItem->strRippleField.empty()) {
     std::cout << ", ripples to " << pItem->strRippleField << " ("
-              << dictionary.LookupRippleFieldFID(nFid) << ")";
+              << dictionary.LookupRippleFieldFID(pItem->nFid) << ")";
   }
-  if (dictionary.IsPageField(nFid)) {
+  if (dictionary.IsPageField(pItem->nFid)) {
     std::cout << ", page width " << pItem->nPageWidth << " row " << pItem->nPageRow;
   }
   std::cout << "\n";

@@ -53,9 +53,10 @@
  * once: dictionary lookups, the operations of one parser (except
  * vu_parser_set_use_two_byte_csi), different decoders, encoders, page row
  * updates and checkers (each used by one thread at a time), the validators,
- * the sanitizer, the library's logging and vu_set_log_sink. The log sink is called one line
- * at a time under one lock for the process; it may call into the library, but
- * must not wait for another thread that logs. These must run on one thread
+ * the sanitizer, vu_last_reading, the library's logging and vu_set_log_sink.
+ * The log sink is called one line at a time under one lock for the process;
+ * it may call into the library, but must not wait for another thread that
+ * logs. These must run on one thread
  * while no other thread uses the library: vu_setup, the
  * _use_custom_file_name functions, the first _instance call and every
  * _destroy_instance of the dictionary and of the partial-update list, the
@@ -70,6 +71,7 @@
 #include <stdint.h>
 
 #include "vellineutils/export.h"
+#include "vellineutils/version.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -87,8 +89,11 @@ enum {
   VU_ERROR_CONVERSION = 4, /* a number in a file or text could not be read */
   VU_ERROR_REFUSED = 5,    /* the encoder refused what it cannot write */
   VU_ERROR_INTERNAL = 6,   /* any other failure inside the library */
-  VU_ERROR_STATE = 7       /* a call made where it is not allowed (from inside a
+  VU_ERROR_STATE = 7,      /* a call made where it is not allowed (from inside a
                             * callback that may not make it); nothing changed */
+  VU_ERROR_FILE = 8        /* a configuration file or the market data directory
+                            * could not be read, or a line of the file; the
+                            * message names the path (and the line) */
 };
 
 #define VU_ERROR_MESSAGE_SIZE 512
@@ -108,6 +113,12 @@ typedef struct vu_error {
  * loaded. A foreign caller compares it with the version it was written for. */
 VELLINEUTILS_API const char* vu_version(void);
 
+/* The same version as a number, VELLINEUTILS_VERSION_NUMBER of
+ * <vellineutils/version.h>: MAJOR * 1000000 + MINOR * 1000 + PATCH. A caller
+ * written for MAJOR.MINOR takes a library of the same MAJOR and the same or a
+ * later MINOR. */
+VELLINEUTILS_API uint32_t vu_version_number(void);
+
 /* ---- Logging and time -------------------------------------------------- */
 
 enum { VU_LOG_ERROR = 0, VU_LOG_WARNING = 1, VU_LOG_DEBUG = 2 };
@@ -117,7 +128,8 @@ enum { VU_LOG_ERROR = 0, VU_LOG_WARNING = 1, VU_LOG_DEBUG = 2 };
 typedef void (*vu_log_sink)(void* user_data, int level, const char* line, size_t length);
 
 /* Routes every later log line of the library to `sink`; NULL restores the
- * default, which writes each line to standard error behind its level. When
+ * default, which writes each line to standard error behind its level, errors
+ * and warnings only unless vu_set_default_log_level asks for more. When
  * it returns, the previous sink runs on no other thread.
  *
  * The sink may call into the library; it is never called from inside itself.
@@ -127,6 +139,12 @@ typedef void (*vu_log_sink)(void* user_data, int level, const char* line, size_t
  * delivered goes to standard error, so that a sink that calls into the
  * library on every line still ends. */
 VELLINEUTILS_API vu_status vu_set_log_sink(vu_log_sink sink, void* user_data, vu_error* error);
+
+/* The least severe level that the default sink writes: VU_LOG_WARNING (errors
+ * and warnings) until changed, VU_LOG_DEBUG for every line, VU_LOG_ERROR for
+ * errors only. A sink set by vu_set_log_sink gets every line whatever this
+ * level. Any other level gives VU_ERROR_ARGUMENT and changes nothing. */
+VELLINEUTILS_API vu_status vu_set_default_log_level(int level, vu_error* error);
 
 /* Calendar time in whole seconds (the validation message throttle reads it).
  * NULL restores the system clock. */
@@ -139,8 +157,39 @@ VELLINEUTILS_API vu_status vu_set_calendar_clock(vu_calendar_clock clock, void* 
 /* Sets the market data directory, once per process: the first non-empty
  * directory is kept, later calls change nothing. The bytes reach the file
  * system as the C++ interface passes them (on Windows: in the ANSI code
- * page). */
+ * page). A non-empty text that names no directory (nothing there, or a
+ * file) gives VU_ERROR_FILE, naming it, and is not kept, so that a later
+ * call may still set the right one. */
 VELLINEUTILS_API vu_status vu_setup(const char* directory, size_t length, vu_error* error);
+
+/* How a reading of a configuration file went, as the calls that read or find
+ * the dictionary and the partial-update list report it. */
+enum {
+  VU_READING_NONE = 0,         /* no reading was made */
+  VU_READING_READ = 1,         /* read; lines_left_out lines could not be */
+  VU_READING_NO_DIRECTORY = 2, /* no market data directory is set */
+  VU_READING_MISSING = 3,      /* the file does not exist */
+  VU_READING_NOT_REGULAR = 4,  /* a directory, a FIFO, a device: not read */
+  VU_READING_UNREADABLE = 5,   /* the file does not open or cannot be read */
+  VU_READING_LINE_ERROR = 6    /* a line that holds no number ended the reading */
+};
+
+typedef struct vu_reading {
+  int outcome;             /* a VU_READING_ value */
+  uint64_t line;           /* the first line left out, or the line that ended the
+                            * reading, from 1 with empty lines; 0 for none */
+  uint64_t lines_left_out; /* lines longer than 1048576 bytes, left out */
+} vu_reading;
+
+enum { VU_FILE_DICTIONARY = 0, VU_FILE_PARTIAL_LIST = 1 };
+
+/* What the last call that reported on the file `file` (a VU_FILE_ value) said
+ * of its reading: vu_dictionary_instance, vu_partial_list_instance,
+ * vu_partial_list_parse_file, vu_checker_create. The path read goes to the
+ * caller's (path, size) as every text result does. VU_READING_NONE and the
+ * empty path before any such call. */
+VELLINEUTILS_API vu_status vu_last_reading(int file, vu_reading* reading, char* path, size_t size,
+                                           size_t* path_length, vu_error* error);
 
 /* Name the file that the dictionary, or the partial-update list, created from
  * now on reads (defaults "appendix_a" and "appendix_p"). */
@@ -182,11 +231,18 @@ typedef struct vu_field {
 } vu_field;
 
 /* The process-wide dictionary, created on the first call, which reads its
- * file; with no directory or no file it is empty (the cause is logged), as it
- * is when the path names no regular file (a FIFO, a device: never waited
- * for) or a line is longer than 1048576 bytes. A line whose FID or length
- * holds no 32-bit number gives VU_ERROR_CONVERSION and no dictionary, running
- * out of memory VU_ERROR_MEMORY and no dictionary; a later call tries again. */
+ * file. Every call reports how that reading went: VU_ERROR_FILE, its message
+ * naming the path, when no directory is set, the file is missing, the path
+ * names no regular file (a FIFO, a device: never waited for) or the file
+ * cannot be read, with *dictionary set all the same to the dictionary,
+ * empty; and when lines longer than 1048576 bytes were left out (the message
+ * names the first, "PATH:LINE: ..."), the other lines read. The cause is
+ * logged as well. vu_last_reading tells the same as numbers;
+ * vu_dictionary_destroy_instance and a new call read the file again. A line
+ * whose FID or length holds no 32-bit number gives VU_ERROR_CONVERSION, the
+ * message "PATH:LINE: ..." naming what the line lacks, and no dictionary;
+ * running out of memory VU_ERROR_MEMORY and no dictionary; a later call
+ * tries again. */
 VELLINEUTILS_API vu_status vu_dictionary_instance(const vu_dictionary** dictionary,
                                                   vu_error* error);
 
@@ -296,14 +352,43 @@ VELLINEUTILS_API vu_status vu_dictionary_for_each(const vu_dictionary* dictionar
                                                   vu_field_visitor visitor, void* user_data,
                                                   vu_error* error);
 
+/* The format's names, one copy for every face. */
+
+/* The keyword of a type as the dictionary file writes it ("ALPHANUMERIC",
+ * "INTEGER", "PRICE", "DATE", "TIME", "TIME_SECONDS", "ENUMERATED");
+ * "UNDEFINED" for VU_TYPE_UNDEFINED and any other number. Static,
+ * zero-terminated. */
+VELLINEUTILS_API const char* vu_type_name(int type);
+/* The type whose name (vu_type_name) is exactly the text, case-sensitive
+ * and whole; VU_TYPE_UNDEFINED for any other text, as the dictionary file
+ * reads a type word. */
+VELLINEUTILS_API vu_status vu_type_from_name(const char* name, size_t length, int* type,
+                                             vu_error* error);
+/* The name of a VU_SECTION_ value in texts: "header", "identifier" or
+ * "value"; the empty string for VU_SECTION_NONE and any other number.
+ * Static, zero-terminated. */
+VELLINEUTILS_API const char* vu_section_name(int section);
+
+/* The record of the field that a key names, by the one rule of every face:
+ * the field of that name if held, or else, when the key is an FID written
+ * in decimal and nothing else (an optional '-' and digits, within 32 bits:
+ * "022" is 22, "77x" and "+22" are none), the field of that FID. *found and
+ * *field as for vu_dictionary_get_item_by_name. */
+VELLINEUTILS_API vu_status vu_dictionary_find_field(const vu_dictionary* dictionary,
+                                                    const char* key, size_t key_length,
+                                                    int* found, vu_field* field,
+                                                    vu_error* error);
+
 /* ---- Partial-update field list ---------------------------------------- */
 
 typedef struct vu_partial_list vu_partial_list;
 typedef struct vu_notifier vu_notifier;
 
-/* The process-wide list, created on the first call, which reads its file;
- * with no directory or no file it is empty (the cause is logged), as it is
- * for no regular file or a line longer than 1048576 bytes. Running out of
+/* The process-wide list, created on the first call, which reads its file.
+ * Every call reports how the last reading of the list went, as
+ * vu_dictionary_instance does: VU_ERROR_FILE for no directory, a missing,
+ * irregular or unreadable file (*list set all the same, the list as it
+ * stands) and for lines longer than 1048576 bytes, left out. Running out of
  * memory gives VU_ERROR_MEMORY and no list; a later call tries again. */
 VELLINEUTILS_API vu_status vu_partial_list_instance(vu_partial_list** list, vu_error* error);
 
@@ -319,9 +404,11 @@ VELLINEUTILS_API vu_status vu_partial_list_is_partial(const vu_partial_list* lis
 
 /* Reads the file again: names that are new are reported as added while the
  * file is read, names no longer there as removed afterwards. *read is 0 when
- * the reading could not start (no directory, no file, no regular file, a
- * line longer than 1048576 bytes); nothing changes then. Running out of
- * memory gives VU_ERROR_MEMORY, never *read 0; names not reached stay.
+ * the reading could not start (no directory, no file, no regular file);
+ * nothing changes then. A line longer than 1048576 bytes is left out. *read
+ * 0 is no error of the call; vu_last_reading tells how the reading went.
+ * Running out of memory gives VU_ERROR_MEMORY, never *read 0; names not
+ * reached stay.
  * Called from inside a callback of the list's notifier, the reading is
  * refused with VU_ERROR_STATE and nothing changes. */
 VELLINEUTILS_API vu_status vu_partial_list_parse_file(vu_partial_list* list, int* read,
@@ -803,16 +890,38 @@ VELLINEUTILS_API uint64_t vu_record_image_get_cut_count(const vu_record_image* i
  *   VU_CHECK_SANITIZER          a value or piece of a page field that
  *                               vu_sanitize_quarn_row would change, with
  *                               what it would become as explanation
- *   VU_CHECK_DECODE_ERROR       bytes that the decoder rejects
- *                               (vu_check_insert only; no field)
+ * vu_check_insert also judges the message's bytes (no field but where said):
+ *   VU_CHECK_UNDECODABLE_PARTIAL a partial update with data before its
+ *                               first position, which the decoder drops
+ *                               (of that field, in its place)
+ *   VU_CHECK_DECODE_ERROR       bytes that the decoder rejects: "decode
+ *                               error in the identifier at byte 14", with
+ *                               the reason as explanation ("RS in the
+ *                               identifier"); of the field it stopped in,
+ *                               for an identifier only its place
+ *   VU_CHECK_MESSAGE_START      a GS where a field was expected, in a
+ *                               message that decodes (an FS lost before it)
+ *   VU_CHECK_TRUNCATED          the bytes end before the message's FS
  * Pieces are judged each for too long and the sanitizer, not by type;
- * positions count columns from 1 and position 0 is column 1 too. Texts are
- * those of the velline tool's check, such as "the value [101.25] is invalid
- * for PRICE" or "the piece at position 60 with 6 bytes runs past the
- * field's length 64"; inside a text, a backslash of the value shows as \\
- * and a byte outside 0x20-0x7E as \xNN.
+ * positions count columns from 1 and position 0 is column 1 too. Texts say
+ * what is wrong in words, such as "the value [101.25] is invalid for PRICE"
+ * or "the piece at position 60 with 6 bytes runs past the field's length
+ * 64"; texts and explanations are printable: inside them a backslash of the
+ * value shows as \\ and a byte outside 0x20-0x7E as \xNN.
  *
- * Checking logs nothing, unless vu_checker_set_sanitizer_warnings asks for
+ * Each problem of vu_check_insert has a place (vu_check_problem_offset):
+ * the first byte of the field's value for a field's problem, the byte at
+ * which the decoder stopped for a decode error, the inner GS for a message
+ * start, the message's GS when truncated; problems of fields given through
+ * the other calls have none (VU_NO_OFFSET).
+ *
+ * Memory is bounded whatever an insert holds: a checker keeps the first
+ * VU_CHECK_MOST_KEPT_PROBLEMS problems of an insert and counts the rest
+ * (vu_check_problems_found), or hands each to a callback as it is found
+ * and keeps none (vu_checker_set_problem_callback).
+ *
+ * Checking logs nothing but the decoder's own line for a partial update it
+ * cannot read, unless vu_checker_set_sanitizer_warnings asks for
  * the sanitizer's warnings (logged as sanitizing the value would, once per
  * process each, naming the insert's header). One checker is used by one
  * thread at a time; different checkers may check at once, while nothing
@@ -826,12 +935,21 @@ enum {
   VU_CHECK_TOO_LONG = 2,
   VU_CHECK_NOT_PARTIAL = 3,
   VU_CHECK_SANITIZER = 4,
-  VU_CHECK_DECODE_ERROR = 5
+  VU_CHECK_DECODE_ERROR = 5,
+  VU_CHECK_UNDECODABLE_PARTIAL = 6,
+  VU_CHECK_MESSAGE_START = 7,
+  VU_CHECK_TRUNCATED = 8
 };
 
-/* One problem, as the tool's JSON shows it. The pointers stay valid until
- * the next call on the checker other than vu_check_problem_count and
- * vu_check_get_problem, or its destruction; texts are not zero-terminated
+/* The place of a problem that has none. */
+#define VU_NO_OFFSET SIZE_MAX
+/* The problems of one insert that a checker keeps. */
+#define VU_CHECK_MOST_KEPT_PROBLEMS 1000
+
+/* One problem. The pointers stay valid until
+ * the next call on the checker other than vu_check_problem_count,
+ * vu_check_get_problem, vu_check_problem_offset and
+ * vu_check_problems_found, or its destruction; texts are not zero-terminated
  * unless said so. */
 typedef struct vu_check_problem {
   uint32_t field;           /* the field's place in the insert, from 1; 0 for none */
@@ -843,7 +961,8 @@ typedef struct vu_check_problem {
   size_t name_length;
   int kind;                 /* a VU_CHECK_ value */
   const char* kind_name;    /* "not_in_dictionary", "invalid_value", "too_long", "not_partial",
-                               "sanitizer" or "decode_error"; static, zero-terminated */
+                               "sanitizer", "decode_error", "undecodable_partial",
+                               "message_start" or "truncated"; static, zero-terminated */
   int has_code;             /* 1 for VU_CHECK_INVALID_VALUE, else 0 */
   int code;                 /* the validator's error code when has_code, else 0 */
   const char* text;         /* what is wrong, in words */
@@ -853,8 +972,9 @@ typedef struct vu_check_problem {
 } vu_check_problem;
 
 /* A checker of the dictionary and the partial-update list that the process
- * holds; the first checker (or other first use) reads their files, with the
- * errors of vu_dictionary_instance. No problems yet, no page name. */
+ * holds; the first checker (or other first use) reads their files. The
+ * errors of vu_dictionary_instance and vu_partial_list_instance (the
+ * dictionary's first) give no checker. No problems yet, no page name. */
 VELLINEUTILS_API vu_status vu_checker_create(vu_checker** checker, vu_error* error);
 VELLINEUTILS_API void vu_checker_destroy(vu_checker* checker);
 
@@ -896,10 +1016,9 @@ VELLINEUTILS_API vu_status vu_check_field_empty_partial_update(vu_checker* check
 
 /* Decodes `length` bytes as one insert message with `parser` and judges it:
  * as vu_check_begin_insert with its header, then its fields as the decoder
- * delivers them, an empty value (the decoder's single zero byte) as empty.
- * *decoded receives the decoder's result; when 0 the problems end with one
- * VU_CHECK_DECODE_ERROR, "decode error", after those of the fields decoded
- * before. */
+ * delivers them, an empty value (the decoder's single zero byte) as empty,
+ * then the bytes (decode error, message start, truncated). *decoded
+ * receives the decoder's result. Places count from `message`. */
 VELLINEUTILS_API vu_status vu_check_insert(vu_checker* checker, const vu_parser* parser,
                                            const unsigned char* message, size_t length,
                                            int* decoded, vu_error* error);
@@ -909,6 +1028,24 @@ VELLINEUTILS_API size_t vu_check_problem_count(const vu_checker* checker);
 /* Problem `index` (from 0) into *problem; VU_ERROR_ARGUMENT past the last. */
 VELLINEUTILS_API vu_status vu_check_get_problem(const vu_checker* checker, size_t index,
                                                 vu_check_problem* problem, vu_error* error);
+/* The place of problem `index` into *offset: a byte offset, or VU_NO_OFFSET
+ * for none; VU_ERROR_ARGUMENT past the last. */
+VELLINEUTILS_API vu_status vu_check_problem_offset(const vu_checker* checker, size_t index,
+                                                   size_t* offset, vu_error* error);
+/* Every problem found since the insert began, kept or not (0 for a NULL
+ * checker): more than vu_check_problem_count when some were not kept. */
+VELLINEUTILS_API size_t vu_check_problems_found(const vu_checker* checker);
+
+/* Takes each problem as it is found, with its place (VU_NO_OFFSET for
+ * none); `problem` and its texts are valid during the call only. The
+ * callback must not call the checker. */
+typedef void (*vu_check_problem_callback)(void* context, const vu_check_problem* problem,
+                                          size_t offset);
+/* Hands every problem found from now on to `callback` with `context`, in
+ * place of keeping it; a NULL callback keeps them again. */
+VELLINEUTILS_API vu_status vu_checker_set_problem_callback(vu_checker* checker,
+                                                           vu_check_problem_callback callback,
+                                                           void* context, vu_error* error);
 
 /* ---- Page row sanitizer ------------------------------------------------ */
 
@@ -937,8 +1074,8 @@ VELLINEUTILS_API vu_status vu_sanitize_quarn_row(char* row, size_t length, const
  * FS. error_section is VU_SECTION_NONE, or the section of a decode error:
  * error_offset is then the byte, counted from the message's offset, at which
  * the decoder stopped, and the reason says why ("longer than 479 bytes", "RS
- * in the identifier"). The protocol log is the
- * empty range while logging is off. */
+ * in the identifier"); vu_section_name names the section. The protocol log
+ * is the empty range while logging is off. */
 typedef struct vu_decoded_message {
   uint32_t flags;        /* VU_MESSAGE_ flags */
   uint32_t offset;
@@ -1072,7 +1209,8 @@ VELLINEUTILS_API vu_status vu_decoder_get_places(const vu_decoder* decoder,
  * as vu_check_insert checks it, in order up to and including the first that
  * does not decode or has a problem: *checked receives the number of messages
  * checked, and the checker holds the problems of the last, so that a caller
- * takes them as after vu_check_insert. *consumed receives the bytes that the
+ * takes them as after vu_check_insert (their places count from `data`; with
+ * a callback, it has had them). *consumed receives the bytes that the
  * checked messages took (all of them, with `final`, when no message is left).
  * A caller checking a stream calls again from there. */
 VELLINEUTILS_API vu_status vu_check_inserts(vu_checker* checker, const vu_parser* parser,

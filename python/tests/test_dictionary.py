@@ -39,6 +39,23 @@ def test_lookups_by_name_and_fid(dictionary, lookup, expected):
     assert lookup(dictionary) == expected
 
 
+@pytest.mark.parametrize("key, fid", [
+    ("BID", 22), ("22", 22), ("022", 22), (b"22", 22), ("22x", None), ("77x", None),
+    ("+22", None), (" 22", None), ("bid", None), ("", None),
+])
+def test_find_reads_a_name_or_a_whole_decimal_fid(dictionary, key, fid):
+    field = dictionary.find(key)
+    assert (field.fid if field else None) == fid
+
+
+def test_type_keywords_are_the_librarys():
+    for member in FieldType:
+        assert member.keyword == member.name
+        assert FieldType.from_keyword(member.keyword) is member
+    for word in ("Price", "PRICE ", "TIME_SECOND", ""):
+        assert FieldType.from_keyword(word) is FieldType.UNDEFINED
+
+
 def test_records_and_iteration(dictionary):
     row = dictionary["ROW64_14"]
     assert row == vellineutils.Field("ROW64_14", "PAGE ROW 14", 228, "", FieldType.ALPHANUMERIC,

@@ -1,9 +1,12 @@
+import random
+
 import pytest
 
 import vellineutils
 from vellineutils import DecodedField, Encoder, EncoderRefusal, Parser
 
 from conftest import EXAMPLES, read_hex
+from random_inserts import random_message
 
 
 @pytest.mark.parametrize("sample", ["quote.hex", "page.hex", "bad.hex"])
@@ -15,6 +18,27 @@ def test_samples_round_trip_through_the_encoder(sample, compression):
         fields = [f for f in message.fields if f.value is not None or f.pieces or f.empty_partial_update]
         again, = vellineutils.decode(encoder.encode("AGAIN", fields), parser)
         assert again.decoded and again.fields == fields
+
+
+@pytest.mark.parametrize("message", [
+    b"\x1dQ\x1e22\x1f\x1c",            # an empty value
+    b"\x1dQ\x1e22\x1f\x00\x1c",        # the byte 0
+    b"\x1dQ\xa0\x1e4\xa03\x1fABC\x1c",  # a header and an identifier that are no UTF-8
+])
+def test_a_decoded_message_encodes_back_to_its_bytes(message):
+    decoded, = vellineutils.decode(message)
+    assert Encoder(Parser()).encode(decoded.header, decoded.fields) == message
+
+
+def test_random_messages_encode_back_to_their_bytes():
+    rng = random.Random(20270103)
+    messages = [random_message(rng) for _ in range(3000)]
+    encoder = Encoder(Parser())
+    decoded = list(vellineutils.decode(b"".join(messages)))
+    assert len(decoded) == len(messages)
+    for message, again in zip(messages, decoded):
+        assert again.decoded and again.complete, message
+        assert encoder.encode(again.header, again.fields) == message
 
 
 def test_refusals_carry_their_reason_and_the_field():

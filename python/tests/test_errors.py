@@ -43,19 +43,53 @@ def test_a_refusal_carries_its_enum():
     assert refused.value.status is Status.ERROR_REFUSED
 
 
-def test_a_bad_dictionary_line_names_the_file_and_the_line(market_data):
-    (market_data / "bad_line_a").write_text(
+@pytest.mark.parametrize("name", ["bad_line_a", "appendix_a_bad"])
+def test_a_bad_dictionary_line_names_the_file_and_the_line(market_data, name):
+    (market_data / name).write_text(
         'GOOD "GOOD" 1 NULL INTEGER 5\n\nBAD "BAD" x NULL INTEGER 5\n')
     vellineutils.destroy_dictionary()
-    vellineutils.use_custom_file_names(dictionary="bad_line_a")
+    vellineutils.use_custom_file_names(dictionary=name)
     try:
         with pytest.raises(DictionaryFileError) as raised:
             vellineutils.dictionary()
     finally:
         vellineutils.use_custom_file_names(dictionary="appendix_a")
-    path = str(market_data / "bad_line_a")
+    path = str(market_data / name)
     assert (raised.value.filename, raised.value.line) == (path, 3)
-    assert str(raised.value).startswith(path + ":3: ") and '"x"' in str(raised.value)
+    assert str(raised.value) == (path + ':3: a field definition needs a number as its FID and '
+                                 'its length, here "x" and "5"')
+
+
+@pytest.mark.parametrize("kind", ["dictionary", "partial_list"])
+def test_a_line_too_long_at_the_end_names_the_file_and_the_line(market_data, kind):
+    """A 10 MB line at the end used to empty the whole file, unseen."""
+    name, good, usual = (("long_a", 'GOOD "GOOD" 1 NULL INTEGER 5\n', "appendix_a")
+                         if kind == "dictionary" else ("long_p", "GOOD\n", "appendix_p"))
+    (market_data / name).write_bytes(good.encode() + b"x" * (10 << 20))
+    getter, destroy = getattr(vellineutils, kind), getattr(vellineutils, "destroy_" + kind)
+    destroy()
+    vellineutils.use_custom_file_names(**{kind: name})
+    try:
+        with pytest.raises(vellineutils.ConfigurationFileError) as raised:
+            getter()
+        path = str(market_data / name)
+        assert (raised.value.filename, raised.value.line) == (path, 2)
+        assert raised.value.status is Status.ERROR_FILE and isinstance(raised.value, OSError)
+        assert str(raised.value) == (path + ":2: the line is longer than 1048576 bytes and is "
+                                     "left out")
+        # Mended, the file is read by the next call.
+        (market_data / name).write_text(good)
+        assert "GOOD" in getter()
+    finally:
+        vellineutils.use_custom_file_names(**{kind: usual})
+        destroy()
+
+
+def test_a_market_data_directory_that_does_not_exist_is_refused(market_data, tmp_path):
+    with pytest.raises(vellineutils.ConfigurationFileError) as raised:
+        vellineutils.setup(str(tmp_path / "nowhere"))
+    assert str(raised.value) == ("the market data directory %s does not exist"
+                                 % (tmp_path / "nowhere"))
 
 
 def test_a_missing_file_is_file_not_found_and_the_next_call_tries_again(market_data):
@@ -69,7 +103,7 @@ def test_a_missing_file_is_file_not_found_and_the_next_call_tries_again(market_d
         # The library's own words, as str() shows them, also after a pickle.
         assert str(raised.value).startswith("Failed to open no_such_p file")
         assert str(pickle.loads(pickle.dumps(raised.value))) == str(raised.value)
-        assert raised.value.errno == errno.ENOENT
+        assert raised.value.errno == errno.ENOENT and raised.value.line is None
     finally:
         vellineutils.use_custom_file_names(partial_list="appendix_p")
     assert "HEADLINE" in vellineutils.partial_list()
@@ -119,7 +153,7 @@ def test_a_raising_log_handler_is_raised_by_the_call_that_logged(fresh_throttle)
     vellineutils.route_logging(logger)
     try:
         with pytest.raises(Boom, match="invalid integer"):
-            vellineutils.validate("x", vellineutils.FieldType.INTEGER)
+            vellineutils.validate("x", vellineutils.FieldType.INTEGER, log=True)
     finally:
         vellineutils.route_logging(None)
 

@@ -1,9 +1,12 @@
+import random
+
 import pytest
 
 import vellineutils
-from vellineutils import DecodedField, Parser, Position
+from vellineutils import DecodedField, Parser, Position, _feed
 
 from conftest import EXAMPLES, read_hex
+from random_inserts import random_message
 
 
 def test_quote_sample_decodes_into_two_messages_of_full_values():
@@ -32,7 +35,10 @@ def test_page_sample_gives_expanded_rows_and_pieces(market_data):
 @pytest.mark.parametrize("message, decoded, fields", [
     (b"\x1dH\x1e1\x1fx\x1e2\x1f\x1b[3`\x1c", True,
      [DecodedField("1", b"x"), DecodedField("2", empty_partial_update=True)]),
-    (b"\x1dH\x1e1\x1f\x1c", True, [DecodedField("1", b"\x00")]),
+    (b"\x1dH\x1e1\x1f\x1c", True, [DecodedField("1", b"")]),
+    (b"\x1dH\x1e1\x1f\x00\x1c", True, [DecodedField("1", b"\x00")]),
+    (b"\x1dH\x1e1\x1fab\x1f\x1e2\x1f\x00\x1c", True,
+     [DecodedField("1", b""), DecodedField("2", b"\x00")]),
     (b"\x1dH\x1e1\x1fx\x1e\x1e", False, [DecodedField("1", b"x")]),
     (b"\x1dH\x1e1\x1fx", True, [DecodedField("1")]),
     (b"no GS at all", True, []),
@@ -122,6 +128,69 @@ def test_feeding_byte_by_byte_gives_what_one_call_gives():
     assert decoder.finish() == [] and "0 bytes pending" in repr(decoder)
 
 
+def test_a_stream_fed_in_pieces_of_any_size_gives_what_one_call_gives():
+    # Messages among stray FS, GS and other bytes, which the cut must treat
+    # alike however the pieces fall.
+    rng = random.Random(20270104)
+    parts = [random_message(rng) for _ in range(300)]
+    parts += [b"\x1c", b"\x1d", b"junk", b"\x1c\x1c", b"\x1dH\x1c"] * 20
+    rng.shuffle(parts)
+    stream = b"".join(parts)
+    whole = list(vellineutils.decode(stream))
+    for field_name in (None, str.lower):
+        decoder = vellineutils.Decoder(field_name=field_name)
+        fed, start = [], 0
+        while start < len(stream):
+            size = rng.choice((1, 2, 7, 64, 1000))
+            fed += decoder.feed(stream[start:start + size])
+            start += size
+        assert fed + decoder.finish() == whole
+
+
+class CountingLibrary:
+    """The package's library, counting the bytes handed to its decoder."""
+
+    def __init__(self, lib):
+        self.lib, self.bytes = lib, 0
+
+    def __getattr__(self, name):
+        return getattr(self.lib, name)
+
+    def vu_decoder_decode_records(self, decoder, parser, data, length, *rest):
+        self.bytes += length
+        return self.lib.vu_decoder_decode_records(decoder, parser, data, length, *rest)
+
+
+def bytes_read_feeding(monkeypatch, stream, piece, field_name):
+    """The bytes that the library reads while `stream` is fed `piece` bytes
+    at a time; it must end at an FS."""
+    counting = CountingLibrary(_feed.lib)
+    monkeypatch.setattr(_feed, "lib", counting)
+    decoder = vellineutils.Decoder(field_name=field_name)
+    fed = [m for start in range(0, len(stream), piece)
+           for m in decoder.feed(stream[start:start + piece])]
+    assert fed and all(m.complete for m in fed) and decoder.finish() == []
+    monkeypatch.setattr(_feed, "lib", counting.lib)
+    return counting.bytes
+
+
+def long_message(size):
+    """One message of about `size` bytes: many fields of 400 bytes."""
+    return b"\x1dBIG" + b"\x1e1\x1f" + b"\x1e1\x1f".join([b"v" * 3 + b"w" * 397] * (size // 404)) + b"\x1c"
+
+
+@pytest.mark.parametrize("megabytes, piece", [(1, 1024), (1, 16), (1 / 16, 1)])
+@pytest.mark.parametrize("field_name", [None, str.lower])
+def test_feeding_costs_the_length_of_the_stream_whatever_the_pieces(monkeypatch, megabytes,
+                                                                     piece, field_name):
+    # Counted, not timed: the bytes the library reads, not how long it takes.
+    size = int(megabytes * (1 << 20))
+    for stream in (long_message(size), long_message(1 << 12) * (size >> 12)):
+        once = bytes_read_feeding(monkeypatch, stream, piece, field_name)
+        twice = bytes_read_feeding(monkeypatch, stream + stream, piece, field_name)
+        assert once <= 2 * len(stream) + piece and twice <= 2.5 * once
+
+
 def test_a_partial_update_led_by_plain_data_is_what_the_library_reports():
     # The library's decoder gives no event for it and logs why.
     message, = vellineutils.decode(b"\x1dH\x1e1\x1fabc\x1b[5`xy\x1e2\x1fz\x1c")
@@ -138,9 +207,9 @@ def test_every_field_has_exactly_one_kind_of_value():
                 assert sum(kinds) == 1, (sample, field)
 
 
-def test_the_one_zero_byte_empty_value_is_documented():
+def test_the_empty_value_and_the_zero_byte_are_documented():
     for documented in (vellineutils.Encoder, vellineutils.decode, DecodedField):
-        assert 'b"\\x00"' in documented.__doc__
+        assert 'b""' in documented.__doc__ and 'b"\\x00"' in documented.__doc__
 
 
 def test_sanitize_tells_whether_it_changed_the_row():
@@ -159,4 +228,4 @@ def test_fields_carry_the_places_of_their_identifier_and_raw_value():
     fed = [m for i in range(len(stream)) for m in decoder.feed(stream[i:i + 1])]
     assert [(f.id_offset, f.value_offset) for f in fed[1].fields] == [(26, 28)]
     assert second.fields[0].id_offset == 26
-    assert DecodedField("7", b"\x00") == second.fields[0]
+    assert DecodedField("7", b"") == second.fields[0]

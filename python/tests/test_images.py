@@ -47,6 +47,13 @@ def test_record_image_holds_the_latest_value_of_each_field(dictionary):
     assert repr(record.page) == "<vellineutils.PageImage of 14 rows of 64>"
 
 
+def test_record_image_reads_identifiers_as_every_face_does(dictionary):
+    record = RecordImage()
+    assert record.apply_insert(b"\x1dQ\x1eBID\x1f1\x1e022\x1f2\x1e22x\x1f3\x1e77x\x1f4\x1c")
+    assert record.fields == [RecordField(22, "BID", b"2", 0), RecordField(0, "22x", b"3", 0),
+                             RecordField(0, "77x", b"4", 0)]
+
+
 def test_a_record_image_outlived_by_its_dictionary_or_closed_raises(market_data):
     record = RecordImage()
     record.apply_value("ROW64_1", "X")

@@ -17,7 +17,7 @@ def test_library_lines_reach_python_logging_at_their_levels(market_data, fresh_t
     try:
         vellineutils.destroy_dictionary()
         vellineutils.dictionary()
-        verdict = vellineutils.validate("12.5", FieldType.INTEGER)
+        verdict = vellineutils.validate("12.5", FieldType.INTEGER, log=True)
     finally:
         vellineutils.route_logging(None)
     assert [(r.name, r.levelno, r.getMessage()) for r in caplog.records] == [
@@ -29,7 +29,7 @@ def test_library_lines_reach_python_logging_at_their_levels(market_data, fresh_t
     caplog.clear()
     vellineutils.route_logging("elsewhere")
     try:
-        vellineutils.validate("12.5", FieldType.INTEGER)
+        vellineutils.validate("12.5", FieldType.INTEGER, log=True)
     finally:
         vellineutils.route_logging(None)
     assert [r.name for r in caplog.records] == ["elsewhere"]
@@ -64,14 +64,45 @@ def test_nothing_reaches_standard_error_unless_logging_is_configured():
                    for h in logging.getLogger("vellineutils").handlers)
         vellineutils.setup(sys.argv[1])
         vellineutils.dictionary()
-        vellineutils.validate("x", vellineutils.FieldType.INTEGER)
+        vellineutils.validate("x", vellineutils.FieldType.INTEGER, log=True)
         vellineutils.sanitize("ab{", "P")
         logging.basicConfig(format="%(name)s: %(message)s")
-        vellineutils.validate("y", vellineutils.FieldType.INTEGER)
+        vellineutils.validate("y", vellineutils.FieldType.INTEGER, log=True)
     """)
     result = subprocess.run([sys.executable, "-c", script, str(EXAMPLES / "marketdata")],
                             capture_output=True, text=True, check=True)
     assert result.stderr == "vellineutils: [y] is an invalid integer - not a valid number.\n"
+
+
+def test_debug_lines_pass_only_once_asked_for():
+    # A process of its own: the application logs everything, the package's
+    # logger stays at WARNING until set_log_level lowers it.
+    script = textwrap.dedent("""
+        import logging, sys, vellineutils
+        logging.basicConfig(level=logging.DEBUG, format="%(levelname)s %(message)s")
+        vellineutils.setup(sys.argv[1])
+        vellineutils.dictionary()
+        vellineutils.destroy_dictionary()
+        vellineutils.set_log_level("DEBUG")
+        vellineutils.dictionary()
+    """)
+    directory = str(EXAMPLES / "marketdata")
+    result = subprocess.run([sys.executable, "-c", script, directory],
+                            capture_output=True, text=True, check=True)
+    assert result.stderr == "DEBUG Searching for appendix_a in directory %s%s\n" % (
+        directory, os.sep)
+
+
+def test_set_log_level_names_what_it_takes():
+    for level, error in [("verbose", ValueError), (None, TypeError), (2.0, TypeError),
+                         (True, TypeError)]:
+        try:
+            vellineutils.set_log_level(level)
+        except error as raised:
+            assert str(raised).startswith("level must be")
+        else:
+            raise AssertionError("set_log_level(%r) raised nothing" % (level,))
+    assert logging.getLogger("vellineutils").level == logging.WARNING
 
 
 class Collect(logging.Handler):
@@ -101,7 +132,7 @@ def test_no_line_is_lost_while_threads_validate_and_each_explanation_is_its_own(
     def validate(prefix):
         barrier.wait()
         verdicts[prefix] = [(prefix + str(n), vellineutils.validate(prefix + str(n),
-                                                                   FieldType.INTEGER))
+                                                                   FieldType.INTEGER, log=True))
                             for n in range(1000)]
 
     try:

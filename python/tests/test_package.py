@@ -1,7 +1,9 @@
 """The package as Python users expect it: its version checked against the
 library's, its exports, type hints that mypy accepts, and repr and len."""
 
+import inspect
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -19,10 +21,39 @@ def test_version_is_the_library_version_and_a_mismatch_is_refused():
         _native.check_version(_native.lib, "9.9.9")
 
 
+class FakeLibrary:
+    """A library that tells a version, or (number None) has no numeric one."""
+    _name = "libfake.so"
+
+    def __init__(self, number):
+        self.vu_version = lambda: b"x.y.z"
+        if number is not None:
+            self.vu_version_number = lambda: number
+
+
+@pytest.mark.parametrize("number, accepted", [
+    (1002000, True), (1002007, True), (1005000, True),
+    (1001009, False), (2002000, False), (2000, False), (None, False)])
+def test_a_library_of_the_same_major_and_a_later_minor_is_accepted(number, accepted):
+    if accepted:
+        _native.check_version(FakeLibrary(number), "1.2.0")
+        return
+    with pytest.raises(ImportError, match=r"needs a library 1\.x of version 1\.2 or later"):
+        _native.check_version(FakeLibrary(number), "1.2.0")
+
+
 def test_the_module_exports_its_interface_only():
     public = {name for name in vars(vellineutils) if not name.startswith("_")}
     assert set(vellineutils.__all__) == public | {"__version__"}
     assert len(vellineutils.__all__) == len(set(vellineutils.__all__))
+
+
+def test_every_public_class_has_its_docstring_and_the_module_names_it():
+    classes = [name for name in vellineutils.__all__
+               if inspect.isclass(getattr(vellineutils, name))]
+    named = set(re.findall(r"\b[A-Z]\w+\b", vellineutils.__doc__))
+    assert [name for name in classes if name not in named] == []
+    assert [name for name in classes if not vars(getattr(vellineutils, name)).get("__doc__")] == []
 
 
 def test_reprs_tell_what_an_object_is(dictionary):

@@ -71,6 +71,13 @@ def test_no_constructor_takes_a_native_pointer(market_data):
     (lambda: vellineutils.decode("text", Parser()), "str"),
     (lambda: vellineutils.decode(12, Parser()), "int"),
     (lambda: vellineutils.validate("x", 2.7), "field_or_type"),
+    (lambda: vellineutils.validate("1", None), "field_or_type must be a FieldType, an int .* or a "
+                                               "field name"),
+    (lambda: Encoder(Parser()).encode("H", [("BID", 101)]), r"fields\[0\]: a value must be str"),
+    (lambda: Encoder(Parser()).encode("H", [("BID", b"1"), "BID"]), r"fields\[1\] must be"),
+    (lambda: Encoder(Parser()).add_partial_update("ROW64_1", 5), "pieces must be an iterable"),
+    (lambda: Encoder(Parser()).encode("H", [("ROW64_1", [(1, b"x"), 1])]), r"pieces\[1\] must"),
+    (lambda: vellineutils.set_log_level(None), "level must be"),
     (lambda: vellineutils.route_logging(123), "logger"),
     (lambda: vellineutils.set_calendar_clock("now"), "now"),
     (lambda: vellineutils.Decoder(field_name="x"), "field_name"),

@@ -48,13 +48,27 @@ def test_explanation_is_the_logged_line_and_wide_text_stays_whole(market_data, f
 def test_every_rejection_is_explained_while_the_throttle_withholds_log_lines(
         market_data, fresh_throttle, caplog):
     caplog.set_level(logging.DEBUG, logger="vellineutils")
-    verdicts = [vellineutils.validate("x%d" % i, FieldType.INTEGER) for i in range(12)]
+    verdicts = [vellineutils.validate("x%d" % i, FieldType.INTEGER, log=True) for i in range(12)]
     assert all(not v.valid and v.code == 408 for v in verdicts)
     assert [v.explanation for v in verdicts] == [
         "[x%d] is an invalid integer - not a valid number." % i for i in range(12)]
     assert [r.getMessage() for r in caplog.records if r.levelno == logging.ERROR] == [
         v.explanation for v in verdicts[:10]]
     assert len([r for r in caplog.records if r.levelno == logging.WARNING]) == 1
+
+
+def test_verdicts_are_logged_only_when_asked(market_data, fresh_throttle, caplog):
+    caplog.set_level(logging.DEBUG, logger="vellineutils")
+    quiet = [vellineutils.validate("x", FieldType.INTEGER),
+             vellineutils.validate("05 mar 2024", FieldType.DATE),  # and a debug notice
+             vellineutils.validate("1", "BID"),  # the dictionary's first reading
+             *vellineutils.validate_many(["12", "y", "z"], FieldType.INTEGER)]
+    assert [v.code for v in quiet] == [408, 402, 0, 0, 408, 408]
+    assert caplog.records == []
+    vellineutils.validate("x", FieldType.INTEGER, log=True)
+    vellineutils.validate_many(["12", "y", "z"], FieldType.INTEGER, log=True)
+    assert [r.getMessage() for r in caplog.records] == [
+        "[%s] is an invalid integer - not a valid number." % v for v in "xyz"]
 
 
 def test_threads_validating_at_once_each_get_their_own_explanation(market_data, fresh_throttle):

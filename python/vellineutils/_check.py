@@ -21,14 +21,25 @@ class ProblemKind(enum.IntEnum):
     NOT_PARTIAL = 3
     SANITIZER = 4
     DECODE_ERROR = 5
+    UNDECODABLE_PARTIAL = 6
+    MESSAGE_START = 7
+    TRUNCATED = 8
+
+
+# The problems of one insert that a checker keeps; the rest are counted
+# (CheckResult.not_kept).
+MOST_KEPT_PROBLEMS = 1000
 
 
 class Problem(NamedTuple):
     """One problem of an insert, as velline check --json gives it: the
     field's place (from 1; 0 for none), its identifier, its FID and name
     (None when the dictionary does not hold it), the kind, the validation
-    code of an invalid value (else None), what is wrong, and why (empty when
-    there is nothing to add)."""
+    code of an invalid value (else None), what is wrong, why (empty when
+    there is nothing to add), and the byte of the input where it stands
+    (the first byte of the field's value, where the decoder stopped, the GS
+    of a message start or of a message cut short), counted from the start
+    of the bytes given; None for fields given to check_fields."""
     field: int
     id: str
     fid: Optional[int]
@@ -37,16 +48,19 @@ class Problem(NamedTuple):
     code: Optional[int]
     text: str
     explanation: str
+    offset: Optional[int] = None
 
 
 class CheckResult(NamedTuple):
-    """Whether the insert decoded, and its problems in message order."""
+    """Whether the insert decoded, and its problems in message order: the
+    first MOST_KEPT_PROBLEMS of them, with the number found beyond."""
     decoded: bool
     problems: List[Problem]
+    not_kept: int = 0
 
     def __bool__(self) -> bool:
         """True for a clean insert: decoded, without a problem."""
-        return self.decoded and not self.problems
+        return self.decoded and not self.problems and not self.not_kept
 
 
 class CheckedStream(NamedTuple):
@@ -97,13 +111,14 @@ class Checker(Handle):
         data, decoded = text(message, "message"), c_int()
         handle = self._live()
         call(lib.vu_check_insert, handle, feed._live(), data, len(data), byref(decoded))
-        return CheckResult(bool(decoded.value), self._problems(handle))
+        return self._result(handle, bool(decoded.value), 0)
 
     def check_many(self, data: Text, parser: Optional[Parser] = None) -> "CheckedStream":
         """check() of every message of a stream (bytes-like, cut as decode()
         cuts it), in one native call for all the clean messages before one
         with a problem, which runs without the interpreter's lock: how many
-        messages there were, and the results of those with a problem."""
+        messages there were, and the results of those with a problem.
+        Offsets count from the start of `data`."""
         given = given_parser(parser)
         raw = text(data, "data")
         handle, feed = self._live(), given._live()
@@ -114,11 +129,11 @@ class Checker(Handle):
             call(lib.vu_check_inserts, handle, feed, start_address + start, len(raw) - start, 1,
                  byref(checked), byref(consumed))
             count += checked.value
-            start += consumed.value
-            problems = self._problems(handle) if checked.value else []
-            if problems:
-                decoded = all(p.kind != ProblemKind.DECODE_ERROR for p in problems)
-                failed.append((count - 1, CheckResult(decoded, problems)))
+            base, start = start, start + consumed.value
+            if checked.value and lib.vu_check_problems_found(handle):
+                result = self._result(handle, True, base)
+                decoded = all(p.kind != ProblemKind.DECODE_ERROR for p in result.problems)
+                failed.append((count - 1, result._replace(decoded=decoded)))
             elif not checked.value or start >= len(raw):
                 break
         return CheckedStream(count, failed)
@@ -139,23 +154,28 @@ class Checker(Handle):
                 array, count, _kept = piece_array(content)
                 call(lib.vu_check_add_field_partial_update, handle, name, len(name), array,
                      count)
-        return CheckResult(True, self._problems(handle))
+        return self._result(handle, True, 0)
 
     @staticmethod
-    def _problems(handle: int) -> List[Problem]:
+    def _result(handle: int, decoded: bool, base: int) -> CheckResult:
+        """The checker's problems, their offsets plus `base`."""
         problems = []
-        record = _native.CheckProblem()
+        record, offset = _native.CheckProblem(), c_size_t()
         for index in range(lib.vu_check_problem_count(handle)):
             call(lib.vu_check_get_problem, handle, index, byref(record))
+            call(lib.vu_check_problem_offset, handle, index, byref(offset))
             held = bool(record.held)
             problems.append(Problem(
                 record.field, text_at(record.id, record.id_length), record.fid if held else None,
                 text_at(record.name, record.name_length) if held else None,
                 ProblemKind(record.kind), record.code if record.has_code else None,
                 text_at(record.text, record.text_length),
-                text_at(record.explanation, record.explanation_length)))
-        return problems
+                text_at(record.explanation, record.explanation_length),
+                None if offset.value == _NO_OFFSET else base + offset.value))
+        return CheckResult(decoded, problems, lib.vu_check_problems_found(handle) - len(problems))
 
+
+_NO_OFFSET = c_size_t(-1).value
 
 _local = threading.local()
 

@@ -1,30 +1,26 @@
 """The market data directory, the field dictionary and the partial-update
 list: process-wide objects of the library."""
 
+import ctypes
 import enum
-import os
 from ctypes import byref, c_int, c_int32, c_void_p
 from typing import (Any, Callable, Dict, Iterator, List, NamedTuple, Optional, Sized, Tuple,
                     Union)
 
 from . import _native
-from ._errors import ClosedError, ConversionError, DictionaryFileError, MissingFileError
+from ._errors import (ClosedError, ConfigurationFileError, DictionaryFileError, MissingFileError,
+                      Status, error_for)
 from ._native import lib
-from ._support import (INT32, Text, call, callable_or_none, decode_text, guarded, integer,
-                       raise_deferred, sink, text, text_at, text_result)
-
-# What the package was told, for naming files in its errors.
-_told: Dict[str, Optional[bytes]] = {"directory": None, "appendix_a": b"appendix_a",
-                                     "appendix_p": b"appendix_p"}
+from ._support import (INT32, Text, call, callable_or_none, guarded, integer,
+                       raise_deferred, text, text_at, text_result)
 
 
 def setup(directory: Text) -> None:
     """Sets the market data directory, once per process: the first non-empty
-    directory is kept, later calls change nothing."""
+    directory is kept, later calls change nothing. A directory that does not
+    exist, or a file, raises ConfigurationFileError and is not kept."""
     data = text(directory, "directory")
     call(lib.vu_setup, data, len(data))
-    if data and _told["directory"] is None:
-        _told["directory"] = data
 
 
 def use_custom_file_names(dictionary: Optional[Text] = None,
@@ -34,42 +30,54 @@ def use_custom_file_names(dictionary: Optional[Text] = None,
     if dictionary is not None:
         data = text(dictionary, "dictionary")
         call(lib.vu_dictionary_use_custom_file_name, data, len(data))
-        _told["appendix_a"] = data
     if partial_list is not None:
         data = text(partial_list, "partial_list")
         call(lib.vu_partial_list_use_custom_file_name, data, len(data))
-        _told["appendix_p"] = data
 
 
-def _path(key: str) -> Optional[str]:
-    directory, name = _told["directory"], _told[key]
-    if directory is None or name is None:
-        return None
-    return os.path.join(decode_text(directory), decode_text(name))
+def _reading_error(file: int, status: int, message: str) -> BaseException:
+    """The exception for an _instance call's failure to read `file` (a
+    FILE_ value): the path and the line as the library tells them."""
+    reading = _native.Reading()
+    path = text_result(lib.vu_last_reading, file, ctypes.byref(reading)) or None
+    line = reading.line or None
+    if status == Status.ERROR_CONVERSION:
+        return DictionaryFileError(message, path, line)
+    if reading.outcome in (_native.READING_NO_DIRECTORY, _native.READING_MISSING):
+        return MissingFileError(message, path)
+    return ConfigurationFileError(message, path, line)
 
 
-def _instance(create: Any, key: str) -> int:
-    """Creates or finds a process-wide object; a missing directory or file,
-    which the library only logs, is MissingFileError."""
-    handle = c_void_p()
-    lines = sink.start_capture()
-    try:
-        call(create, byref(handle))
-    finally:
-        sink.stop_capture()
-    missing = [line for line in lines
-               if line.startswith(("No directory specified", "Failed to open"))]
-    if missing:
-        (lib.vu_dictionary_destroy_instance if key == "appendix_a"
-         else lib.vu_partial_list_destroy_instance)()
-        raise MissingFileError(missing[0], _path(key))
-    return handle.value or 0
+# The handles of the objects created since the last destroy_ call, by name:
+# a later re-reading's fault is told by reread(), not by the next getter.
+_known: Dict[str, int] = {}
+
+
+def _instance(name: str, create: Any, file: int, destroy: Any) -> int:
+    """Creates or finds a process-wide object. A reading that did not take
+    the whole file raises, naming the path and the line, and the object is
+    discarded, so that the next call reads the file again."""
+    handle, error = c_void_p(), _native.Error()
+    status = create(byref(handle), byref(error))
+    raise_deferred()
+    message = error.message.decode("utf-8", "replace")
+    if status == Status.ERROR_FILE and handle.value and handle.value == _known.get(name):
+        return handle.value
+    if status in (Status.ERROR_FILE, Status.ERROR_CONVERSION):
+        failure = _reading_error(file, status, message)
+        destroy()
+        raise failure
+    if status != _native.OK:
+        raise error_for(status, message)
+    _known[name] = handle.value or 0
+    return _known[name]
 
 
 # ---- Field dictionary -------------------------------------------------------
 
 class FieldType(enum.IntEnum):
-    """Field types (VU_TYPE_ constants of the C header)."""
+    """Field types (VU_TYPE_ constants of the C header). A type's keyword in
+    the dictionary file comes from the library: keyword and from_keyword."""
     ALPHANUMERIC = 0
     INTEGER = 1
     PRICE = 2
@@ -78,6 +86,22 @@ class FieldType(enum.IntEnum):
     TIME_SECONDS = 5
     ENUMERATED = 6
     UNDEFINED = 7
+
+    @property
+    def keyword(self) -> str:
+        """The type's keyword as the dictionary file writes it, "PRICE";
+        "UNDEFINED" for UNDEFINED."""
+        name: bytes = lib.vu_type_name(self.value)
+        return name.decode("ascii")
+
+    @classmethod
+    def from_keyword(cls, keyword: Text) -> "FieldType":
+        """The type whose keyword is exactly `keyword` (case-sensitive, the
+        whole text); UNDEFINED for any other text, as the dictionary file
+        reads a type word."""
+        data, result = text(keyword, "keyword"), c_int()
+        call(lib.vu_type_from_name, data, len(data), byref(result))
+        return cls(result.value)
 
 
 def field_type(value: int) -> Union[FieldType, int]:
@@ -121,8 +145,8 @@ class _ProcessWide(Sized):
     _handle: int
     _generation: int
 
-    def _adopt(self, key: str, create: Any) -> None:
-        self._handle = _instance(create, key)
+    def _adopt(self, create: Any, file: int, destroy: Any) -> None:
+        self._handle = _instance(self._name, create, file, destroy)
         self._generation = _generations[self._name]
 
     def _stale(self) -> bool:
@@ -140,40 +164,6 @@ class _ProcessWide(Sized):
         return "<vellineutils.%s of %d fields>" % (type(self).__name__, len(self))
 
 
-def _unreadable_line(path: Optional[str]) -> Tuple[Optional[int], str]:
-    """The first line of the dictionary file whose FID or length is no
-    number, read as the library cuts a line: name up to '"', DDE name up to
-    '"', then FID, ripple field, type and length between spaces."""
-    if path is None:
-        return None, ""
-    try:
-        with open(path, "rb") as file:
-            lines = file.read().split(b"\n")
-    except OSError:
-        return None, ""
-    for number, line in enumerate(lines, 1):
-        parts = line.rstrip(b"\r").split(b'"', 2)
-        if not line.strip() or len(parts) < 3:
-            continue
-        tokens = parts[2].replace(b'"', b" ").split()
-        fid, length = (tokens + [b"", b"", b"", b""])[0], (tokens + [b""] * 4)[3]
-        if not (_is_int32(fid) and _is_int32(length)):
-            return number, ('a field definition needs a 32-bit number as its FID and its length, '
-                            'here "%s" and "%s"' % (decode_text(fid), decode_text(length)))
-    return None, ""
-
-
-def _is_int32(token: bytes) -> bool:
-    digits = token.lstrip(b" \t\n\v\f\r")
-    sign = digits[:1] in (b"+", b"-")
-    body = digits[1:] if sign else digits
-    count = len(body) - len(body.lstrip(b"0123456789"))
-    if count == 0:
-        return False
-    value = int(digits[:count + int(sign)])
-    return INT32[0] <= value <= INT32[1]
-
-
 class Dictionary(_ProcessWide):
     """The process-wide field dictionary; Dictionary() is dictionary(). A key
     is a field's name (exact) or its FID (int). Every lookup has a fixed
@@ -183,14 +173,7 @@ class Dictionary(_ProcessWide):
     _name = "dictionary"
 
     def __init__(self) -> None:
-        try:
-            self._adopt("appendix_a", lib.vu_dictionary_instance)
-        except ConversionError as error:
-            path = _path("appendix_a")
-            line, problem = _unreadable_line(path)
-            where = "%s:%d: " % (path, line) if line else ""
-            raise DictionaryFileError("%s%s (%s)" % (where, problem or "unreadable", error),
-                                      path, line) from None
+        self._adopt(lib.vu_dictionary_instance, _native.FILE_DICTIONARY, destroy_dictionary)
 
     def _by_key(self, lookup: str, key: Key, *results: Any) -> None:
         handle = self._live()
@@ -269,6 +252,16 @@ class Dictionary(_ProcessWide):
         self._by_key("get_page_field_data", key, byref(found), byref(width), byref(row))
         return (width.value, row.value) if found.value else None
 
+    def find(self, key: Text) -> Optional[Field]:
+        """The record of the field that a key names, by the rule of every
+        face of the library: the field of that name, or else, when the key
+        is an FID written in decimal and nothing more ("022", not "22x" or
+        "+22"), the field of that FID. None when neither is held."""
+        data, found, record = text(key, "key"), c_int(), _native.Field()
+        call(lib.vu_dictionary_find_field, self._live(), data, len(data), byref(found),
+             byref(record))
+        return _field(record) if found.value else None
+
     def get(self, key: Key) -> Optional[Field]:
         """The field's record, or None."""
         found, record = c_int(), _native.Field()
@@ -305,9 +298,11 @@ class Dictionary(_ProcessWide):
 
 def dictionary() -> Dictionary:
     """The process-wide dictionary; the first call reads its file. A missing
-    directory or file raises MissingFileError (a FileNotFoundError), a line
-    the library cannot read DictionaryFileError naming the file and line;
-    either way the next call tries again."""
+    directory or file raises MissingFileError (a FileNotFoundError), a file
+    the library cannot read ConfigurationFileError, a line without its
+    numbers DictionaryFileError, and a line too long, left out,
+    ConfigurationFileError: each naming the path (``filename``) and the line
+    (``line``); in every case the next call reads the file again."""
     return Dictionary()
 
 
@@ -316,6 +311,7 @@ def destroy_dictionary() -> None:
     ClosedError, and the next dictionary() reads the file anew."""
     lib.vu_dictionary_destroy_instance()
     _generations["dictionary"] += 1
+    _known.pop("dictionary", None)
 
 
 # ---- Partial-update list ----------------------------------------------------
@@ -331,7 +327,8 @@ class PartialList(_ProcessWide):
     _name = "partial_list"
 
     def __init__(self) -> None:
-        self._adopt("appendix_p", lib.vu_partial_list_instance)
+        self._adopt(lib.vu_partial_list_instance, _native.FILE_PARTIAL_LIST,
+                    destroy_partial_list)
 
     def is_partial(self, name: Text) -> bool:
         data, result = text(name, "name"), c_int()
@@ -424,7 +421,8 @@ _notifier = _Notifier()
 
 def partial_list() -> PartialList:
     """The process-wide partial-update list; the first call reads its file.
-    A missing directory or file raises MissingFileError."""
+    A file that cannot be read, or a line too long, raises as dictionary()
+    does; the next call reads the file again."""
     return PartialList()
 
 
@@ -434,4 +432,5 @@ def destroy_partial_list() -> None:
     lib.vu_partial_list_destroy_instance()
     _notifier.forget()
     _generations["partial_list"] += 1
+    _known.pop("partial_list", None)
     raise_deferred()

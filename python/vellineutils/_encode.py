@@ -2,7 +2,7 @@
 
 import ctypes
 from ctypes import byref, c_int, c_size_t, c_void_p
-from typing import Any, Iterable, NamedTuple, Tuple, Union, overload
+from typing import Any, Iterable, NamedTuple, Optional, Tuple, Union, overload
 
 from ._errors import EncoderRefusal, Status, VellineError
 from ._feed import DecodedField, Parser
@@ -15,26 +15,36 @@ FieldSpec = Union[DecodedField, Tuple[Text, Union[Text, Pieces]]]
 _TEXT_TYPES = (str, bytes, bytearray, memoryview)
 
 
-def split_field(field: object) -> Tuple[Any, Any, bool]:
+def _field_name(index: Optional[int]) -> str:
+    return "a field" if index is None else "fields[%d]" % index
+
+
+def split_field(field: object, index: Optional[int] = None) -> Tuple[Any, Any, bool]:
     """A field as Encoder.encode takes it: its identifier, its value or
-    pieces, and whether that is a full value."""
+    pieces, and whether that is a full value. `index` is its place in the
+    parameter `fields`, for the TypeError of anything else."""
     content: Any
     if isinstance(field, DecodedField):
         field_id, content = field.id, (field.value if field.value is not None else field.pieces)
     elif isinstance(field, tuple) and len(field) == 2:
         field_id, content = field
     else:
-        raise TypeError("a field must be a DecodedField or an (id, value or pieces) "
-                        "pair, not %r" % (field,))
-    return field_id, content, isinstance(content, _TEXT_TYPES)
+        raise TypeError("%s must be a DecodedField or an (id, value or pieces) pair, not %r"
+                        % (_field_name(index), field))
+    is_value = isinstance(content, _TEXT_TYPES)
+    if not is_value and not hasattr(content, "__iter__"):
+        raise TypeError("%s: a value must be str or bytes-like (bytes, bytearray, memoryview), "
+                        "pieces an iterable of (position, data) pairs, not %s"
+                        % (_field_name(index), type(content).__name__))
+    return field_id, content, is_value
 
 
 class Encoder(Handle):
     """Writes insert messages for the dialect of a parser that decode, with
     the same parser, to exactly the fields they were built from. Runs of one
     byte are compressed unless `compression` is false. An empty value
-    (b"") is written as the format writes it, and decodes as b"\\x00", one
-    zero byte."""
+    (b"") is written as no byte at all and a value b"\\x00" as that byte:
+    each decodes as it was given."""
 
     _kind = "Encoder"
     _destroy = lib.vu_encoder_destroy
@@ -98,8 +108,8 @@ class Encoder(Handle):
         text value, or (id, pieces) with a sequence of (position, data)
         pairs, empty for an empty partial update."""
         self.begin(header)
-        for field in fields:
-            field_id, content, is_value = split_field(field)
+        for index, field in enumerate(fields):
+            field_id, content, is_value = split_field(field, index)
             if is_value:
                 self.add_value(field_id, content)
             else:

@@ -15,6 +15,8 @@ class Status(enum.IntEnum):
     ERROR_CONVERSION = 4
     ERROR_REFUSED = 5
     ERROR_INTERNAL = 6
+    ERROR_STATE = 7
+    ERROR_FILE = 8
 
 
 class Refusal(enum.IntEnum):
@@ -82,14 +84,19 @@ class DictionaryFileError(ConversionError):
         self.line = line
 
 
-class MissingFileError(VellineError, FileNotFoundError):
-    """No market data directory was set, or the file is not in it: str() is
-    the library's message, ``filename`` the file when the package can tell,
-    ``errno`` ENOENT."""
+class ConfigurationFileError(VellineError, OSError):
+    """The market data directory, a configuration file or a line of it could
+    not be read (Status.ERROR_FILE): str() is the library's message,
+    ``filename`` the path, ``line`` (from 1) the first line left out when
+    that is the fault, else None."""
 
-    def __init__(self, message: str, filename: Optional[str] = None):
-        VellineError.__init__(self, Status.ERROR_ARGUMENT, message)
-        self.errno, self.strerror, self.filename = errno.ENOENT, message, filename
+    _errno: Optional[int] = None
+
+    def __init__(self, message: str, filename: Optional[str] = None, line: Optional[int] = None):
+        VellineError.__init__(self, Status.ERROR_FILE, message)
+        if self._errno is not None:
+            self.errno = self._errno
+        self.strerror, self.filename, self.line = message, filename, line
 
     def __str__(self) -> str:
         # The library's message, which OSError's own str() would replace by
@@ -98,7 +105,14 @@ class MissingFileError(VellineError, FileNotFoundError):
 
     def __reduce__(self) -> Tuple[Any, ...]:
         # filename is a slot of OSError, not in the instance's dictionary.
-        return (type(self), (str(self), self.filename))
+        return (type(self), (str(self), self.filename, self.line))
+
+
+class MissingFileError(ConfigurationFileError, FileNotFoundError):
+    """No market data directory was set, or the file is not in it; ``errno``
+    ENOENT."""
+
+    _errno = errno.ENOENT
 
 
 class EncoderRefusal(VellineError, ValueError):
@@ -131,4 +145,6 @@ def error_for(status: int, message: str) -> BaseException:
     """The exception for a failed call's status and message."""
     if status == Status.ERROR_MEMORY:
         return MemoryError(message)
+    if status == Status.ERROR_FILE:
+        return ConfigurationFileError(message)
     return _BY_STATUS.get(status, VellineError)(status, message)

@@ -126,8 +126,9 @@ class DecodedField(NamedTuple):
     error, or an input that ends before the FS), and for a partial update
     that begins with plain data, which has no position to be placed at (the
     library logs "Unable to decode partial update for field ..." and the
-    message still decodes). An empty value is b"\\x00", one zero byte: the
-    format's rule for a field sent without bytes. id_offset and
+    message still decodes). A field sent without bytes has the empty value
+    b"", one sent with the byte 0 the value b"\\x00" (the library's decoder
+    gives both as that one byte; the raw value tells them apart). id_offset and
     value_offset are where the identifier and the raw value (after the
     value's last US or GS, its repeat sequences not expanded) begin, counted
     from the start of the input given. Fields compare by what they hold:
@@ -180,10 +181,12 @@ class Message(NamedTuple):
 FieldName = Callable[[str], Optional[str]]
 
 _DECODED, _COMPLETE, _ONLY_VALUES = 1, 2, 4
+_GS, _FS = b"\x1d", b"\x1c"
 _IS_DECODED = [bool(flags & _DECODED) for flags in range(8)]
 _IS_COMPLETE = [bool(flags & _COMPLETE) for flags in range(8)]
 _VALUE, _PIECES, _EMPTY = 0, 1, 2
-_SECTIONS = {1: "header", 2: "identifier", 3: "value"}
+# The sections of a decode error, named by the library.
+_SECTIONS = {section: lib.vu_section_name(section).decode("ascii") for section in (1, 2, 3)}
 # tuple.__new__ on the class: what NamedTuple._make does, without its check.
 _make_field: Callable[[Any], DecodedField] = functools.partial(
     tuple.__new__, DecodedField)  # type: ignore[assignment]
@@ -210,6 +213,20 @@ def _columns(address: int, count: int, width: int) -> List[memoryview]:
 
 def _texts(blob: bytes, starts: Iterable[int], ends: Iterable[int]) -> List[bytes]:
     return list(map(blob.__getitem__, map(slice, starts, ends)))
+
+
+def _empty_where_sent_empty(values: List[bytes], raw_lengths: memoryview) -> None:
+    """The records give a field sent without bytes the value of one zero
+    byte, as they give a field sent with that byte: the raw value's length
+    tells them apart. Only the values of one zero byte are looked at."""
+    index = -1
+    while True:
+        try:
+            index = values.index(b"\x00", index + 1)
+        except ValueError:
+            return
+        if not raw_lengths[index]:
+            values[index] = b""
 
 
 class Decoder(Handle):
@@ -246,6 +263,8 @@ class Decoder(Handle):
         lib.vu_decoder_enable_protocol_logging(self._handle, int(self._protocol_log))
         self._pending = bytearray()
         self._offset = 0  # of the first pending byte in the stream
+        self._open = False  # the pending bytes hold a GS: a message has begun
+        self._undecoded = False  # they may hold messages that a raising field_name left
         self._ready: List[Message] = []  # decoded, not yet returned
         self._names = _Names()
 
@@ -267,8 +286,32 @@ class Decoder(Handle):
         return ctypes.addressof(self._name_buffer)
 
     def feed(self, data: Text) -> List[Message]:
-        """The messages that the bytes complete, in order."""
-        return self._decode(text(data, "data"), False)
+        """The messages that the bytes complete, in order. Feeding a stream
+        costs its length, in pieces of any size: the bytes of a message wait
+        unread until the piece that holds its end."""
+        chunk = text(data, "data")
+        self._live()
+        self._parser._live()
+        if self._completes(chunk):
+            return self._decode(chunk, False)
+        self._pending += chunk
+        messages, self._ready = self._ready, []
+        return messages
+
+    def _completes(self, chunk: bytes) -> bool:
+        """Whether a message may end in `chunk`, which follows the pending
+        bytes: at an FS after the GS of the message begun (a message runs to
+        the first FS after its GS), or before it, when a raising field_name
+        left messages undecoded. Only the new bytes are looked at."""
+        if self._undecoded:
+            return True
+        start = 0
+        if not self._open:
+            start = chunk.find(_GS) + 1
+            if not start:
+                return False
+            self._open = True
+        return chunk.find(_FS, start) >= 0
 
     def finish(self) -> List[Message]:
         """The bytes held since the last FS as one more message (not complete),
@@ -305,8 +348,13 @@ class Decoder(Handle):
             start += result.consumed
             if not limit or result.consumed == 0 or start == len(data) or has_deferred():
                 break
-        self._pending = bytearray(data[start:])
+        # Every message that ended was taken (unless field_name raised), so
+        # what is left lies in the last piece: only that is looked at again.
+        rest = data[start:]
+        self._pending = bytearray(rest)
         self._offset += start
+        self._open = _GS in rest
+        self._undecoded = bool(limit) and result.consumed != 0 and start < len(data)
         # What a raising field_name leaves decoded comes first next time.
         messages, self._ready = self._ready + messages, []
         if has_deferred():
@@ -335,7 +383,8 @@ class Decoder(Handle):
                 _, _, _, value_starts, value_ends, _, _ = _columns(
                     result.fields, result.field_count, _native.FIELD_NUMBERS)
                 values = _texts(blob, value_starts, value_ends)
-            id_offsets, value_offsets = self._field_offsets(base)
+            id_offsets, value_offsets, raw_lengths = self._field_places(base)
+            _empty_where_sent_empty(values, raw_lengths)
             fields = list(map(_make_field, zip(ids, values, repeat(()), repeat(False),
                                                id_offsets, value_offsets)))
         headers = list(map(names, ctypes.string_at(result.headers,
@@ -353,18 +402,18 @@ class Decoder(Handle):
                 batch[i] = self._mended(batch[i], blob, result, i, pieces)
         messages.extend(batch)
 
-    def _field_offsets(self, base: int) -> Tuple[Iterable[int], Iterable[int]]:
+    def _field_places(self, base: int) -> Tuple[Iterable[int], Iterable[int], memoryview]:
         """Where the fields of the last call stand, from the start of the
-        input given."""
+        input given, and the lengths of their raw values."""
         places, error = _native.DecodePlaces(), _native.Error()
         # Not through call(): an exception of field_name waits for the
         # messages it leaves decoded.
         status = lib.vu_decoder_get_places(self._handle, byref(places), byref(error))
         if status != _native.OK:
             raise error_for(status, error.message.decode("utf-8", "replace"))
-        id_offsets, _, value_offsets, _ = _columns(places.fields, places.field_count,
-                                                   _native.FIELD_PLACE_NUMBERS)
-        return map(base.__add__, id_offsets), map(base.__add__, value_offsets)
+        id_offsets, _, value_offsets, raw_lengths = _columns(places.fields, places.field_count,
+                                                             _native.FIELD_PLACE_NUMBERS)
+        return map(base.__add__, id_offsets), map(base.__add__, value_offsets), raw_lengths
 
     def _mended(self, message: Message, blob: bytes, result: Any, index: int,
                 pieces: List[memoryview]) -> Message:
@@ -413,8 +462,8 @@ def decode(data: Union[Text, BinaryIO, Iterable[Text]], parser: Optional[Parser]
     - any other iterable gives one message per item (bytes-like).
 
     Arguments are checked at once, before the first message is asked for.
-    Field values follow the format's rules: an empty value decodes as b"\\x00",
-    one zero byte. See Decoder for protocol_log and field_name."""
+    A field sent without bytes has the value b"", one sent with the byte 0
+    the value b"\\x00". See Decoder for protocol_log and field_name."""
     decoder = Decoder(parser, protocol_log, field_name)
     if isinstance(data, (bytes, bytearray, memoryview)):
         return _decode_stream(decoder, [bytes(data)])

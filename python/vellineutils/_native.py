@@ -7,7 +7,7 @@ import sys
 from typing import Any, Dict, List, Tuple
 
 from ctypes import (CFUNCTYPE, POINTER, Structure, c_char, c_char_p, c_int, c_int32, c_int64,
-                    c_size_t, c_ubyte, c_uint16, c_uint32, c_void_p)
+                    c_size_t, c_ubyte, c_uint16, c_uint32, c_uint64, c_void_p)
 
 ENVIRONMENT_VARIABLE = "VELLINEUTILS_LIBRARY"
 VERSION = "1.0.0"
@@ -29,6 +29,16 @@ class Field(Structure):
                 ("ripple_field", c_void_p), ("ripple_field_length", c_size_t),
                 ("type", c_int), ("length", c_int32),
                 ("page_row", c_int32), ("page_width", c_int32)]
+
+
+class Reading(Structure):
+    _fields_ = [("outcome", c_int), ("line", c_uint64), ("lines_left_out", c_uint64)]
+
+
+# vu_last_reading's files and outcomes.
+FILE_DICTIONARY, FILE_PARTIAL_LIST = 0, 1
+READING_NONE, READING_READ, READING_NO_DIRECTORY, READING_MISSING = 0, 1, 2, 3
+READING_NOT_REGULAR, READING_UNREADABLE, READING_LINE_ERROR = 4, 5, 6
 
 
 class Position(Structure):
@@ -128,6 +138,8 @@ _PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
     "vu_check_inserts": (c_int, [c_void_p, c_void_p, c_void_p, c_size_t, c_int, POINTER(c_size_t),
                                  POINTER(c_size_t)] + _ERR),
     "vu_check_get_problem": (c_int, [c_void_p, c_size_t, POINTER(CheckProblem)] + _ERR),
+    "vu_check_problem_offset": (c_int, [c_void_p, c_size_t, POINTER(c_size_t)] + _ERR),
+    "vu_check_problems_found": (c_size_t, [c_void_p]),
     "vu_page_image_create": (c_int, [c_uint32, c_uint32, POINTER(c_void_p)] + _ERR),
     "vu_page_image_create_for_width": (c_int, [c_void_p, c_uint32, POINTER(c_void_p)] + _ERR),
     "vu_page_image_destroy": (None, [c_void_p]),
@@ -161,6 +173,7 @@ _PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
     "vu_set_log_sink": (c_int, [LOG_SINK, c_void_p] + _ERR),
     "vu_set_calendar_clock": (c_int, [CLOCK, c_void_p] + _ERR),
     "vu_setup": (c_int, _TEXT + _ERR),
+    "vu_last_reading": (c_int, [c_int, POINTER(Reading)] + _TEXT_OUT + _ERR),
     "vu_dictionary_use_custom_file_name": (c_int, _TEXT + _ERR),
     "vu_partial_list_use_custom_file_name": (c_int, _TEXT + _ERR),
     "vu_dictionary_instance": (c_int, [POINTER(c_void_p)] + _ERR),
@@ -169,6 +182,11 @@ _PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
     "vu_dictionary_lookup_fid_str": (c_int, [c_void_p] + _TEXT + [c_int] + _TEXT_OUT + _ERR),
     "vu_dictionary_lookup_name": (c_int, [c_void_p, c_int32] + _TEXT_OUT + _ERR),
     "vu_dictionary_for_each": (c_int, [c_void_p, FIELD_VISITOR, c_void_p] + _ERR),
+    "vu_dictionary_find_field": (c_int, [c_void_p] + _TEXT + [POINTER(c_int), POINTER(Field)] +
+                                 _ERR),
+    "vu_type_name": (c_char_p, [c_int]),
+    "vu_type_from_name": (c_int, _TEXT + [POINTER(c_int)] + _ERR),
+    "vu_section_name": (c_char_p, [c_int]),
     "vu_partial_list_instance": (c_int, [POINTER(c_void_p)] + _ERR),
     "vu_partial_list_destroy_instance": (None, []),
     "vu_partial_list_is_partial": (c_int, [c_void_p] + _TEXT + [POINTER(c_int)] + _ERR),
@@ -268,12 +286,19 @@ def _declare(library: ctypes.CDLL) -> None:
 
 
 def check_version(library: ctypes.CDLL, expected: str) -> None:
-    """Refuses a library whose version is not the package's."""
+    """Refuses a library of another major version than the package's, or of
+    an earlier minor one: the package calls what MAJOR.MINOR offers."""
+    major, minor = (int(part) for part in expected.split(".")[:2])
     loaded = library.vu_version().decode("ascii", "replace")
-    if loaded != expected:
-        raise ImportError("vellineutils %s loaded the VellineUtils library %s (%s): the package "
-                          "needs the library of its own version" % (expected, loaded,
-                                                                    library._name))
+    number = getattr(library, "vu_version_number", None)
+    if number is not None:
+        number.restype, number.argtypes = c_uint32, []
+        found = number()
+        if found // 1000000 == major and found // 1000 % 1000 >= minor:
+            return
+    raise ImportError("vellineutils %s loaded the VellineUtils library %s (%s): the package "
+                      "needs a library %d.x of version %d.%d or later"
+                      % (expected, loaded, library._name, major, major, minor))
 
 
 def _per_value_calls(library: ctypes.CDLL) -> Any:

@@ -5,9 +5,10 @@ Python callbacks, and the one log sink of the module."""
 import ctypes
 import logging
 import operator
+import sys
 import threading
 from ctypes import byref, c_size_t
-from typing import Any, Callable, List, Optional, Tuple, TypeVar, Union
+from typing import Any, Callable, List, Optional, Set, Tuple, TypeVar, Union
 
 from . import _native
 from ._errors import ClosedError, error_for
@@ -15,6 +16,7 @@ from ._native import lib
 
 Text = Union[str, bytes, bytearray, memoryview]
 T = TypeVar("T")
+F = TypeVar("F", bound=Callable[..., Any])
 
 INT32 = (-2 ** 31, 2 ** 31 - 1)
 UINT32 = (0, 2 ** 32 - 1)
@@ -68,14 +70,19 @@ def address(data: bytes) -> int:
     return ctypes.cast(ctypes.c_char_p(data), ctypes.c_void_p).value or 0
 
 
-def piece_array(pieces: Any) -> Tuple[Any, int, List[bytes]]:
+def piece_array(pieces: Any, name: str = "pieces") -> Tuple[Any, int, List[bytes]]:
     """(position, data) pairs as an array of vu_piece, its length, and the
-    bytes it points into (to keep while the array is used)."""
+    bytes it points into (to keep while the array is used). `name` is the
+    parameter's, for the TypeError of anything else."""
+    if isinstance(pieces, (str, bytes, bytearray, memoryview)) or not hasattr(pieces, "__iter__"):
+        raise TypeError("%s must be an iterable of (position, data) pairs, not %s"
+                        % (name, type(pieces).__name__))
     datas = []
-    for piece in pieces:
+    for index, piece in enumerate(pieces):
         if not isinstance(piece, tuple) or len(piece) != 2:
-            raise TypeError("a piece must be a (position, data) pair, not %r" % (piece,))
-        datas.append((integer(piece[0], "position", UINT32), text(piece[1], "data")))
+            raise TypeError("%s[%d] must be a (position, data) pair, not %r" % (name, index, piece))
+        datas.append((integer(piece[0], "%s[%d] position" % (name, index), UINT32),
+                      text(piece[1], "%s[%d] data" % (name, index))))
     array = (_native.Piece * max(len(datas), 1))()
     for i, (position, data) in enumerate(datas):
         array[i] = _native.Piece(position, pointer(data), len(data))
@@ -186,38 +193,54 @@ class Handle:
 
 LOGGER = logging.getLogger("vellineutils")
 LOGGER.addHandler(logging.NullHandler())
+# Errors and warnings, as the library's own default sink: the debug lines
+# (the search for a file, ...) only when asked for with set_log_level.
+LOGGER.setLevel(logging.WARNING)
 
 _LEVELS = {0: logging.ERROR, 1: logging.WARNING, 2: logging.DEBUG}
 
 
+# The code of the functions that log only when their argument `log` is true.
+_quiet_codes: Set[Any] = set()
+
+
+def quiet_unless_asked(function: F) -> F:
+    """Marks `function`, which takes an argument `log`: what the library logs
+    while it runs is dropped unless `log` is true. It costs the function
+    nothing per call, which matters for validate(): the sink looks for the
+    function among the frames of the thread that logs (the library calls the
+    sink on the calling thread, inside the call), only when a line comes."""
+    _quiet_codes.add(function.__code__)
+    return function
+
+
+def _quiet_caller() -> bool:
+    try:
+        frame: Any = sys._getframe(2)
+    except ValueError:  # a thread that runs no Python code besides the sink
+        return False
+    while frame is not None:
+        if frame.f_code in _quiet_codes:
+            return not frame.f_locals.get("log")
+        frame = frame.f_back
+    return False
+
+
 class _Sink:
     """The one sink the package installs, at import, for the module's life:
-    each line goes to the logger, and to the capture of a call running on the
-    same thread that asked for its lines (reading a configuration file, which
-    tells a missing file only in the log)."""
+    each line goes to the logger."""
 
     def __init__(self) -> None:
         self.logger = LOGGER
-        self.local = threading.local()
         self.callback = _native.LOG_SINK(self._on_line)
 
     def _on_line(self, user_data: Any, level: int, line: Any, length: int) -> None:
         try:
             line_text = ctypes.string_at(line, length).decode("utf-8", "replace")
-            lines = getattr(self.local, "lines", None)
-            if lines is not None:
-                lines.append(line_text)
-            self.logger.log(_LEVELS.get(level, logging.ERROR), "%s", line_text)
+            if not _quiet_caller():
+                self.logger.log(_LEVELS.get(level, logging.ERROR), "%s", line_text)
         except BaseException as error:
             defer(error)
-
-    def start_capture(self) -> List[str]:
-        lines: List[str] = []
-        self.local.lines = lines
-        return lines
-
-    def stop_capture(self) -> None:
-        self.local.lines = None
 
 
 sink = _Sink()
@@ -236,6 +259,26 @@ def route_logging(logger: Union[logging.Logger, str, None] = "vellineutils") -> 
         raise TypeError("logger must be a logging.Logger, its name or None, not %s"
                         % type(logger).__name__)
     sink.logger = logger
+
+
+_LEVEL_NAMES = {"error": logging.ERROR, "warning": logging.WARNING, "debug": logging.DEBUG}
+
+
+def set_log_level(level: Union[int, str]) -> None:
+    """Sets the level of the package's logger "vellineutils": WARNING (errors
+    and warnings) from import on; logging.DEBUG, or "debug", lets the
+    library's debug lines through too. Takes a logging level (int) or one of
+    the names "error", "warning" and "debug" in any case. A logger given to
+    route_logging keeps its own level."""
+    if isinstance(level, str):
+        number = _LEVEL_NAMES.get(level.lower())
+        if number is None:
+            raise ValueError("level must be \"error\", \"warning\" or \"debug\", not %r" % level)
+        level = number
+    elif isinstance(level, bool) or not isinstance(level, int):
+        raise TypeError("level must be an int (a logging level) or a str "
+                        "(\"error\", \"warning\", \"debug\"), not %s" % type(level).__name__)
+    LOGGER.setLevel(level)
 
 
 _clock_callback: Any = None

@@ -7,7 +7,8 @@ from typing import Any, List, NamedTuple, Sequence, Tuple, Union
 from ._config import FieldType, dictionary
 from . import _native
 from ._native import lib
-from ._support import INT32, Text, call, integer, raise_deferred, text, text_result
+from ._support import (INT32, Text, call, integer, quiet_unless_asked, raise_deferred, text,
+                       text_result)
 
 FieldOrType = Union[FieldType, int, str, bytes, bytearray, memoryview]
 
@@ -32,10 +33,14 @@ _code_wide = _calls.vu_value_error_code_w
 def _type_number(field_or_type: object) -> int:
     if isinstance(field_or_type, (str, bytes, bytearray, memoryview)):
         return int(dictionary().type(field_or_type))
+    if not hasattr(field_or_type, "__index__"):
+        raise TypeError("field_or_type must be a FieldType, an int (a type number) or a field "
+                        "name (str or bytes-like), not %s" % type(field_or_type).__name__)
     return integer(field_or_type, "field_or_type", INT32)
 
 
-def validate(value: Text, field_or_type: FieldOrType) -> Verdict:
+@quiet_unless_asked
+def validate(value: Text, field_or_type: FieldOrType, *, log: bool = False) -> Verdict:
     """Checks `value` against a field type (a FieldType, or any type number
     of the C interface's int: the library accepts every text for one it does
     not know), or against the type the dictionary gives the named field (a
@@ -44,8 +49,9 @@ def validate(value: Text, field_or_type: FieldOrType) -> Verdict:
     A str is checked as its characters (UTF-16 for the library), bytes-like
     as its bytes. Every rejection has its explanation: the lines the library
     logs for it, word for word, joined by "\\n", given to this call
-    whatever the log's throttle withholds and whichever thread asks. The
-    rejection is logged as well, as the library logs every one (through the
+    whatever the log's throttle withholds and whichever thread asks. Since
+    the verdict carries it, nothing is logged, unless `log` is true: then
+    the library logs the rejection as it logs every one (through the
     "vellineutils" logger, throttled)."""
     # The common cases first, tested as cheaply as Python allows: this is
     # the call a client makes for every value it publishes.
@@ -102,13 +108,14 @@ def _columns(values: Sequence[Text], types: Union[FieldOrType, Sequence[FieldOrT
     return data, array.array("I", map(len, given)), numbers
 
 
-def validate_many(values: Sequence[Text],
-                  types: Union[FieldOrType, Sequence[FieldOrType]]) -> List[Verdict]:
+@quiet_unless_asked
+def validate_many(values: Sequence[Text], types: Union[FieldOrType, Sequence[FieldOrType]],
+                  *, log: bool = False) -> List[Verdict]:
     """validate() of each value against its type (`types` holds one for each
     value, or is one for all), in one native call for all the valid values
     between two rejections, which runs without the interpreter's lock:
     threads validating at once run side by side. A str is checked as its
-    UTF-8 bytes."""
+    UTF-8 bytes. Logs nothing unless `log` is true, as validate()."""
     data, lengths, numbers = _columns(values, types)
     count = len(lengths)
     verdicts: List[Verdict] = []

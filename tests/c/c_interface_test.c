@@ -93,6 +93,41 @@ static int stop_at_first(void* user_data, const vu_field* field) {
   return 1;
 }
 
+/* The format's names, and a field named by its name or a decimal FID. */
+static void test_names(const vu_dictionary* dictionary) {
+  static const char* const names[] = {"ALPHANUMERIC", "INTEGER",      "PRICE",      "DATE",
+                                      "TIME",         "TIME_SECONDS", "ENUMERATED", "UNDEFINED"};
+  static const struct {
+    const char* key;
+    int32_t fid; /* 0: not found */
+  } keys[] = {{"BID", 22}, {"22", 22}, {"022", 22}, {"77x", 0}, {"22x", 0}, {"+22", 0},
+              {"bid", 0},  {"", 0}};
+  vu_error error;
+  vu_field field;
+  int type = -1;
+  int found = -1;
+  size_t i;
+  for (i = 0; i < sizeof names / sizeof names[0]; ++i) {
+    CHECK(strcmp(vu_type_name((int)i), names[i]) == 0);
+    CHECK_OK(vu_type_from_name(names[i], strlen(names[i]), &type, &error));
+    CHECK(type == (int)i);
+  }
+  CHECK(strcmp(vu_type_name(-1), "UNDEFINED") == 0 && strcmp(vu_type_name(8), "UNDEFINED") == 0);
+  CHECK_OK(vu_type_from_name(TEXT("Price"), &type, &error));
+  CHECK(type == VU_TYPE_UNDEFINED);
+  CHECK(vu_type_from_name(NULL, 1, &type, &error) == VU_ERROR_ARGUMENT);
+  CHECK(strcmp(vu_section_name(VU_SECTION_HEADER), "header") == 0);
+  CHECK(strcmp(vu_section_name(VU_SECTION_IDENTIFIER), "identifier") == 0);
+  CHECK(strcmp(vu_section_name(VU_SECTION_VALUE), "value") == 0);
+  CHECK(strcmp(vu_section_name(VU_SECTION_NONE), "") == 0 && strcmp(vu_section_name(9), "") == 0);
+  for (i = 0; i < sizeof keys / sizeof keys[0]; ++i) {
+    field.fid = -5;
+    CHECK_OK(vu_dictionary_find_field(dictionary, keys[i].key, strlen(keys[i].key), &found,
+                                      &field, &error));
+    CHECK(found == (keys[i].fid != 0) && field.fid == (keys[i].fid ? keys[i].fid : -5));
+  }
+}
+
 static void test_dictionary(const char* directory) {
   const vu_dictionary* dictionary = NULL;
   vu_error error;
@@ -197,6 +232,7 @@ static void test_dictionary(const char* directory) {
   CHECK(walk.fields == 52 && walk.saw_last);
   CHECK_OK(vu_dictionary_for_each(dictionary, stop_at_first, &visits, &error));
   CHECK(visits == 1);
+  test_names(dictionary);
 
   /* A new instance reads the file anew. */
   vu_dictionary_destroy_instance();
@@ -281,8 +317,9 @@ static void test_partial_list(void) {
   CHECK_OK(vu_partial_list_is_partial(list, TEXT("CHARLIE"), &flag, &error));
   CHECK(flag == 1);
 
+  /* A new list without its file is empty, and says why. */
   vu_partial_list_destroy_instance();
-  CHECK_OK(vu_partial_list_instance(&list, &error));
+  CHECK(vu_partial_list_instance(&list, &error) == VU_ERROR_FILE);
   CHECK_OK(vu_partial_list_is_partial(list, TEXT("CHARLIE"), &flag, &error));
   CHECK(flag == 0);
   vu_partial_list_destroy_instance();
@@ -1103,11 +1140,15 @@ static void test_checker(vu_checker* checker) {
   CHECK(problem_at_is(checker, 3, 4, "ROW64_6", 220, "ROW64_6", VU_CHECK_TOO_LONG, 0,
                       "the piece at position 60 with 6 bytes runs past the field's length 64",
                       ""));
-  /* Bytes that do not decode end with a decode error. */
+  /* Bytes that do not decode end with a decode error, here of a message
+   * cut short too. */
   CHECK_OK(vu_check_insert(checker, parser, (const unsigned char*)"\x1dH\x1e\x1e", 4, &decoded,
                            &error));
-  CHECK(decoded == 0 && vu_check_problem_count(checker) == 1);
-  CHECK(problem_at_is(checker, 0, 0, "", 0, "", VU_CHECK_DECODE_ERROR, 0, "decode error", ""));
+  CHECK(decoded == 0 && vu_check_problem_count(checker) == 2);
+  CHECK(problem_at_is(checker, 0, 1, "", 0, "", VU_CHECK_DECODE_ERROR, 0,
+                      "decode error in the identifier at byte 3", "RS in the identifier"));
+  CHECK(problem_at_is(checker, 1, 0, "", 0, "", VU_CHECK_TRUNCATED, 0,
+                      "truncated: the input ends before the message's FS", ""));
 
   /* A decoder's events handed on, a page row with what the sanitizer makes
    * of it. */
@@ -1130,6 +1171,121 @@ static void test_checker(vu_checker* checker) {
   CHECK(vu_check_problem_count(NULL) == 0);
   vu_encoder_destroy(encoder);
   vu_parser_destroy(parser);
+}
+
+/* Bytes of hexadecimal text into `bytes`; returns their number. */
+static size_t from_hex(const char* hex, unsigned char* bytes) {
+  size_t count = 0;
+  unsigned value = 0;
+  for (; hex[0] && hex[1]; hex += 2) {
+    sscanf(hex, "%2x", &value);
+    bytes[count++] = (unsigned char)value;
+  }
+  return count;
+}
+
+typedef struct handed_problems {
+  size_t count;
+  int last_kind;
+  size_t first_offset, last_offset;
+} handed_problems;
+
+static void hand_problem(void* context, const vu_check_problem* problem, size_t offset) {
+  handed_problems* handed = (handed_problems*)context;
+  if (handed->count++ == 0) handed->first_offset = offset;
+  handed->last_kind = problem->kind;
+  handed->last_offset = offset;
+}
+
+/* Each problem of a message's bytes at its byte, as velline check tells it. */
+static void test_check_places(const char* directory) {
+  static const struct {
+    const char* hex;
+    int decoded;
+    uint32_t field;
+    const char* id;
+    int32_t fid;
+    int kind;
+    const char* text;
+    const char* explanation;
+    size_t offset;
+  } cases[] = {
+      {"1d51554f54452e411e32321f3120312f341e34321f48414c541d51554f54452e421e33301f323530301c", 1,
+       0, "", 0, VU_CHECK_MESSAGE_START,
+       "a message start (GS) at byte 25 where a field was expected: the message before it may "
+       "have lost its FS", "", 25},
+      {"1d51554f54452e411e32321f31303120312f341e32351f3130", 1, 0, "", 0, VU_CHECK_TRUNCATED,
+       "truncated: the input ends before the message's FS", "", 0},
+      {"1d511e32321f4c4541441b5b3560581c", 1, 1, "22", 22, VU_CHECK_UNDECODABLE_PARTIAL,
+       "a partial update with data before its first position: the decoder drops the field", "",
+       6},
+      {"1d51554f54452e581e32321f311e1e32351f321c", 0, 2, "", 0, VU_CHECK_DECODE_ERROR,
+       "decode error in the identifier at byte 14", "RS in the identifier", 14},
+  };
+  unsigned char bytes[64];
+  unsigned char* many = NULL;
+  vu_checker* checker = NULL;
+  vu_parser* parser = NULL;
+  vu_check_problem problem;
+  handed_problems handed = {0, -1, 0, 0};
+  size_t i, length, offset = 0, checked = 0, consumed = 0;
+  int decoded = -1;
+  vu_error error;
+
+  CHECK_OK(vu_setup(directory, strlen(directory), &error));
+  CHECK_OK(vu_checker_create(&checker, &error));
+  CHECK_OK(vu_parser_create(0x9B, 0x1B, '[', '`', 'b', &parser, &error));
+  for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    length = from_hex(cases[i].hex, bytes);
+    CHECK_OK(vu_check_insert(checker, parser, bytes, length, &decoded, &error));
+    CHECK(decoded == cases[i].decoded && vu_check_problem_count(checker) == 1 &&
+          vu_check_problems_found(checker) == 1);
+    CHECK(problem_at_is(checker, 0, cases[i].field, cases[i].id, cases[i].fid,
+                        cases[i].fid ? "BID" : "", cases[i].kind, 0, cases[i].text,
+                        cases[i].explanation));
+    CHECK_OK(vu_check_problem_offset(checker, 0, &offset, &error));
+    CHECK(offset == cases[i].offset);
+  }
+  /* In a stream, places count from its start. */
+  memcpy(bytes, "\x1dQ\x1e" "22\x1f" "1\x1c", 8);
+  length = 8 + from_hex(cases[0].hex, bytes + 8);
+  CHECK_OK(vu_check_inserts(checker, parser, bytes, length, 1, &checked, &consumed, &error));
+  CHECK(checked == 2 && vu_check_problem_count(checker) == 1);
+  CHECK_OK(vu_check_get_problem(checker, 0, &problem, &error));
+  CHECK(problem.kind == VU_CHECK_MESSAGE_START && strcmp(problem.kind_name, "message_start") == 0);
+  CHECK_OK(vu_check_problem_offset(checker, 0, &offset, &error));
+  CHECK(offset == 8 + 25);
+  CHECK(vu_check_problem_offset(checker, 1, &offset, &error) == VU_ERROR_ARGUMENT);
+  /* Fields given by calls have no place. */
+  CHECK_OK(vu_check_add_field_value(checker, TEXT("9999"), (const unsigned char*)"x", 1, &error));
+  CHECK_OK(vu_check_problem_offset(checker, 1, &offset, &error));
+  CHECK(offset == VU_NO_OFFSET);
+
+  /* Many problems: the first kept and the rest counted, or all handed on. */
+  many = (unsigned char*)malloc(2 + 7 * 1005 + 1);
+  CHECK(many != NULL);
+  if (many) {
+    memcpy(many, "\x1dQ", 2);
+    for (i = 0; i < 1005; ++i) memcpy(many + 2 + 7 * i, "\x1e" "9999\x1fx", 7);
+    many[2 + 7 * 1005] = 0x1C;
+    length = 2 + 7 * 1005 + 1;
+    CHECK_OK(vu_check_insert(checker, parser, many, length, &decoded, &error));
+    CHECK(vu_check_problem_count(checker) == VU_CHECK_MOST_KEPT_PROBLEMS &&
+          vu_check_problems_found(checker) == 1005);
+    CHECK_OK(vu_checker_set_problem_callback(checker, hand_problem, &handed, &error));
+    CHECK_OK(vu_check_insert(checker, parser, many, length, &decoded, &error));
+    CHECK(vu_check_problem_count(checker) == 0 && vu_check_problems_found(checker) == 1005);
+    CHECK(handed.count == 1005 && handed.last_kind == VU_CHECK_NOT_IN_DICTIONARY &&
+          handed.first_offset == 8 && handed.last_offset == 8 + 7 * 1004);
+    CHECK_OK(vu_checker_set_problem_callback(checker, NULL, NULL, &error));
+    CHECK_OK(vu_check_insert(checker, parser, many, length, &decoded, &error));
+    CHECK(handed.count == 1005 && vu_check_problem_count(checker) == VU_CHECK_MOST_KEPT_PROBLEMS);
+    free(many);
+  }
+  CHECK(vu_checker_set_problem_callback(NULL, hand_problem, NULL, &error) == VU_ERROR_ARGUMENT);
+  CHECK(vu_check_problems_found(NULL) == 0);
+  vu_parser_destroy(parser);
+  vu_checker_destroy(checker);
 }
 
 static void test_checking(const char* directory) {
@@ -1159,6 +1315,10 @@ static void test_checking(const char* directory) {
 static void test_errors(void) {
   /* The loaded library names the version of the headers it was built with. */
   CHECK(strcmp(vu_version(), VELLINEUTILS_VERSION_STRING) == 0);
+  CHECK(vu_version_number() == VELLINEUTILS_VERSION_NUMBER);
+  CHECK(VELLINEUTILS_VERSION_NUMBER == VELLINEUTILS_VERSION_MAJOR * 1000000 +
+                                           VELLINEUTILS_VERSION_MINOR * 1000 +
+                                           VELLINEUTILS_VERSION_PATCH);
   const vu_dictionary* dictionary = NULL;
   vu_parser* parser = NULL;
   char buffer[4];
@@ -1177,6 +1337,13 @@ static void test_errors(void) {
   write_file("c_interface_test_appendix_a", "GOOD \"GOOD\" 1 NULL INTEGER 5\n");
   CHECK_OK(vu_dictionary_instance(&dictionary, &error));
   remove("c_interface_test_appendix_a");
+
+  /* The default sink's level takes the three levels and nothing else. */
+  CHECK(vu_set_default_log_level(VU_LOG_DEBUG + 1, &error) == VU_ERROR_ARGUMENT);
+  CHECK(error.status == VU_ERROR_ARGUMENT && strstr(error.message, "VU_LOG_DEBUG") != NULL);
+  CHECK(vu_set_default_log_level(-1, NULL) == VU_ERROR_ARGUMENT);
+  CHECK_OK(vu_set_default_log_level(VU_LOG_DEBUG, &error));
+  CHECK_OK(vu_set_default_log_level(VU_LOG_WARNING, &error));
 
   /* A text result that does not fit: cut, terminated, and its full length. */
   CHECK(vu_dictionary_lookup_dde_name_by_fid(dictionary, 1, buffer, sizeof buffer, &length,
@@ -1201,6 +1368,140 @@ static void test_errors(void) {
   }
   vu_parser_destroy(parser);
   vu_dictionary_destroy_instance();
+}
+
+/* ---- Reading errors ---- */
+
+/* The market data directory "." as the library stores it. */
+#if defined(_WIN32)
+#define HERE ".\\"
+#else
+#define HERE "./"
+#endif
+
+static int starts_with(const char* text, const char* prefix) {
+  return strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
+/* A file of `head`, then a line of 10 MB without a line feed. */
+static void write_with_long_line(const char* name, const char* head) {
+  const size_t size = (size_t)10 << 20;
+  char* text = (char*)malloc(strlen(head) + size + 1);
+  CHECK(text != NULL);
+  if (!text) return;
+  strcpy(text, head);
+  memset(text + strlen(head), 'x', size);
+  text[strlen(head) + size] = '\0';
+  write_file(name, text);
+  free(text);
+}
+
+static void expect_reading(int file, int outcome, uint64_t line, uint64_t left_out,
+                           const char* path) {
+  vu_reading reading;
+  char buffer[256];
+  size_t length = 0;
+  vu_error error;
+  CHECK_OK(vu_last_reading(file, &reading, buffer, sizeof buffer, &length, &error));
+  CHECK(reading.outcome == outcome && reading.line == line && reading.lines_left_out == left_out);
+  CHECK(strcmp(buffer, path) == 0);
+}
+
+/* A wrong market data directory is refused: without it the dictionary says
+ * so, where it used to be an empty dictionary that judged "31 FEB 2024" on
+ * TRADE_DATE valid. */
+static void test_reading_without_the_directory(const char* directory) {
+  const vu_dictionary* dictionary = NULL;
+  vu_checker* checker = NULL;
+  vu_error error;
+  int type = -1;
+  int valid = -1;
+  int code = -1;
+
+  CHECK(vu_setup(TEXT("./no_such_directory"), &error) == VU_ERROR_FILE);
+  CHECK(strcmp(error.message, "the market data directory ./no_such_directory does not exist") ==
+        0);
+  write_file("c_interface_test_plain_file", "x");
+  CHECK(vu_setup(TEXT("c_interface_test_plain_file"), &error) == VU_ERROR_FILE);
+  CHECK(strcmp(error.message,
+               "the market data directory c_interface_test_plain_file is not a directory") == 0);
+  remove("c_interface_test_plain_file");
+  CHECK(vu_dictionary_instance(&dictionary, &error) == VU_ERROR_FILE);
+  CHECK(strcmp(error.message, "No directory specified to read appendix_a from.") == 0);
+  CHECK(dictionary != NULL);
+  expect_reading(VU_FILE_DICTIONARY, VU_READING_NO_DIRECTORY, 0, 0, "appendix_a");
+  CHECK_OK(vu_dictionary_lookup_type_by_name(dictionary, TEXT("TRADE_DATE"), &type, &error));
+  CHECK(type == VU_TYPE_UNDEFINED);
+  CHECK(vu_checker_create(&checker, &error) == VU_ERROR_FILE && checker == NULL);
+  vu_dictionary_destroy_instance();
+
+  /* The directory, once set right, serves; the refused one was not kept. */
+  CHECK_OK(vu_setup(directory, strlen(directory), &error));
+  CHECK_OK(vu_dictionary_instance(&dictionary, &error));
+  CHECK_OK(vu_dictionary_lookup_type_by_name(dictionary, TEXT("TRADE_DATE"), &type, &error));
+  CHECK(type == VU_TYPE_DATE);
+  CHECK_OK(vu_is_valid_value(TEXT("31 FEB 2024"), type, &valid, &code, &error));
+  CHECK(valid == 0 && code == 402);
+  CHECK_OK(vu_checker_create(&checker, &error));
+  vu_checker_destroy(checker);
+  vu_dictionary_destroy_instance();
+  vu_partial_list_destroy_instance();
+}
+
+/* Each file that cannot be read, and each line, is an error that names the
+ * path (and the line); a line too long costs that line only. */
+static void test_reading_errors(void) {
+  const vu_dictionary* dictionary = NULL;
+  vu_partial_list* list = NULL;
+  vu_error error;
+  int flag = -1;
+  int read = -1;
+
+  CHECK_OK(vu_setup(TEXT("."), &error));
+  CHECK_OK(vu_dictionary_use_custom_file_name(TEXT("c_interface_test_no_such_a"), &error));
+  CHECK(vu_dictionary_instance(&dictionary, &error) == VU_ERROR_FILE && dictionary != NULL);
+  CHECK(starts_with(error.message, "Failed to open c_interface_test_no_such_a file, which "));
+  CHECK(strstr(error.message, "(" HERE "c_interface_test_no_such_a: ") != NULL);
+  expect_reading(VU_FILE_DICTIONARY, VU_READING_MISSING, 0, 0, HERE "c_interface_test_no_such_a");
+  /* Every call tells it while that dictionary lives. */
+  CHECK(vu_dictionary_instance(&dictionary, &error) == VU_ERROR_FILE);
+  vu_dictionary_destroy_instance();
+
+  write_with_long_line("c_interface_test_long_a", "GOOD \"GOOD\" 1 NULL INTEGER 5\n");
+  CHECK_OK(vu_dictionary_use_custom_file_name(TEXT("c_interface_test_long_a"), &error));
+  CHECK(vu_dictionary_instance(&dictionary, &error) == VU_ERROR_FILE);
+  CHECK(strcmp(error.message, HERE "c_interface_test_long_a:2: the line is longer than 1048576 "
+                              "bytes and is left out") == 0);
+  CHECK_OK(vu_dictionary_field_exists_by_name(dictionary, TEXT("GOOD"), &flag, &error));
+  CHECK(flag == 1);
+  expect_reading(VU_FILE_DICTIONARY, VU_READING_READ, 2, 1, HERE "c_interface_test_long_a");
+  vu_dictionary_destroy_instance();
+  remove("c_interface_test_long_a");
+
+  write_file("c_interface_test_bad_a", "GOOD \"GOOD\" 1 NULL INTEGER 5\n\nBAD \"BAD\" x NULL "
+                                       "INTEGER 5\n");
+  CHECK_OK(vu_dictionary_use_custom_file_name(TEXT("c_interface_test_bad_a"), &error));
+  dictionary = NULL;
+  CHECK(vu_dictionary_instance(&dictionary, &error) == VU_ERROR_CONVERSION && dictionary == NULL);
+  CHECK(strcmp(error.message, HERE "c_interface_test_bad_a:3: a field definition needs a number as "
+                              "its FID and its length, here \"x\" and \"5\"") == 0);
+  expect_reading(VU_FILE_DICTIONARY, VU_READING_LINE_ERROR, 3, 0, HERE "c_interface_test_bad_a");
+  remove("c_interface_test_bad_a");
+
+  write_with_long_line("c_interface_test_long_p", "ALPHA\n");
+  CHECK_OK(vu_partial_list_use_custom_file_name(TEXT("c_interface_test_long_p"), &error));
+  CHECK(vu_partial_list_instance(&list, &error) == VU_ERROR_FILE && list != NULL);
+  CHECK(starts_with(error.message, HERE "c_interface_test_long_p:2: the line is longer than "));
+  CHECK_OK(vu_partial_list_is_partial(list, TEXT("ALPHA"), &flag, &error));
+  CHECK(flag == 1);
+  /* A re-reading of the mended file is complete, and the next call says so. */
+  write_file("c_interface_test_long_p", "ALPHA\n");
+  CHECK_OK(vu_partial_list_parse_file(list, &read, &error));
+  CHECK(read == 1);
+  expect_reading(VU_FILE_PARTIAL_LIST, VU_READING_READ, 0, 0, HERE "c_interface_test_long_p");
+  CHECK_OK(vu_partial_list_instance(&list, &error));
+  vu_partial_list_destroy_instance();
+  remove("c_interface_test_long_p");
 }
 
 /* ---- Decoding and validating in bulk ---- */
@@ -1360,11 +1661,18 @@ int main(int argc, char** argv) {
     test_images(directory_of(argc, argv));
   } else if (strcmp(group, "checking") == 0) {
     test_checking(directory_of(argc, argv));
+  } else if (strcmp(group, "reading") == 0) {
+    test_reading_errors();
+  } else if (strcmp(group, "directory") == 0) {
+    test_reading_without_the_directory(directory_of(argc, argv));
+  } else if (strcmp(group, "check_places") == 0) {
+    test_check_places(directory_of(argc, argv));
   } else if (strcmp(group, "bulk") == 0) {
     test_bulk(directory_of(argc, argv));
   } else {
     fprintf(stderr, "usage: %s dictionary|partial|validation|wide|parser|decoder|encoder|"
-                    "sanitizer|errors|images|checking|bulk [MARKET_DATA_DIR]\n", argv[0]);
+                    "sanitizer|errors|reading|directory|images|checking|check_places|bulk "
+                    "[MARKET_DATA_DIR]\n", argv[0]);
     return 2;
   }
   if (g_failures) fprintf(stderr, "%s: %d checks failed\n", group, g_failures);

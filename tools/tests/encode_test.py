@@ -12,6 +12,11 @@ encode_test.py VELLINE page_update DIR OLD NEW
     image OLD, gives NEW as the sanitizer makes it; only the rows that
     change are in it, pieces only for the rows that DIR's appendix_p names,
     and no row costs more bytes than that row sent whole.
+encode_test.py VELLINE bytes_round_trip
+    Random messages of random bytes that decode without a fault
+    (python/tests/random_inserts.py) come back byte for byte from
+    decode --json | encode --no-check, given as bytes and as hexadecimal
+    text.
 encode_test.py VELLINE streamed
     encode, fed one line at a time through a pipe, writes each message as
     soon as its line has come.
@@ -19,9 +24,13 @@ Run from the source tree.
 """
 import json
 import os
+import random
 import select
 import subprocess
 import sys
+
+sys.path.insert(0, "python/tests")
+from random_inserts import random_message  # noqa: E402
 
 MARKET_DATA = ["--dir", "examples/marketdata"]
 ROWS, COLUMNS = 14, 64
@@ -63,6 +72,25 @@ def round_trip(velline, samples):
                     sample, allow, json.dumps(expected), json.dumps(again)))
             print("%s %s: %d messages back as they were, %d refused" % (
                 sample, allow, len(expected), refused))
+
+
+def bytes_round_trip(velline):
+    rng = random.Random(20270103)
+    messages = [random_message(rng) for _ in range(2000)]
+    stream = b"".join(messages)
+    raw = run(velline, ["encode", "--no-check"], run(velline, ["decode", "--json", "-"], stream))
+    hex_text = "".join(message.hex() + "\n" for message in messages).encode()
+    hex_lines = run(velline, ["encode", "--hex", "--no-check"],
+                    run(velline, ["decode", "--json", "--hex", "-"], hex_text)).splitlines()
+    again = [bytes.fromhex(line.decode()) for line in hex_lines]
+    for number, message in enumerate(messages):
+        if number >= len(again) or again[number] != message:
+            sys.exit("message %d %s came back from hex as %s" % (
+                number + 1, message.hex(), again[number].hex() if number < len(again) else "nothing"))
+    if raw != stream:
+        sys.exit("the bytes came back otherwise, first at byte %d" % next(
+            i for i in range(len(stream)) if i >= len(raw) or raw[i] != stream[i]))
+    print("%d messages, %d bytes, back byte for byte" % (len(messages), len(stream)))
 
 
 def page_rows(velline, path):
@@ -133,6 +161,8 @@ def main():
     velline, mode, args = sys.argv[1], sys.argv[2], sys.argv[3:]
     if mode == "round_trip":
         round_trip(velline, args)
+    elif mode == "bytes_round_trip":
+        bytes_round_trip(velline)
     elif mode == "streamed":
         streamed(velline)
     else:

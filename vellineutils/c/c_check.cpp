@@ -14,8 +14,13 @@ struct vu_checker {
 };
 
 static_assert(static_cast<int>(VU_CHECK_DECODE_ERROR) ==
-                  static_cast<int>(CCheckProblem::eDecodeError),
+                      static_cast<int>(CCheckProblem::eDecodeError) &&
+                  static_cast<int>(VU_CHECK_TRUNCATED) ==
+                      static_cast<int>(CCheckProblem::eTruncated),
               "problem kinds are the checker's");
+static_assert(VU_NO_OFFSET == CInsertChecker::c_nNoOffset &&
+                  VU_CHECK_MOST_KEPT_PROBLEMS == CInsertChecker::c_nMostKeptProblems,
+              "places and limits are the checker's");
 
 namespace {
 
@@ -36,6 +41,34 @@ bool ToText(vu_checker& checker, const char* pText, std::size_t nLength, vu_erro
   return vu::ToString(pText, nLength, checker.strId, pError);
 }
 
+// The problem as the C interface shows it; valid while `problem` is.
+vu_check_problem ToCProblem(const CCheckProblem& problem) {
+  const Appendix_AItem* pItem = problem.pItem;
+  return vu_check_problem{problem.nField,
+                          problem.strId.data(),
+                          problem.strId.size(),
+                          vu::ToInt(pItem != nullptr),
+                          pItem ? pItem->nFid : 0,
+                          pItem ? pItem->strName.data() : "",
+                          pItem ? pItem->strName.size() : 0,
+                          static_cast<int>(problem.eKind),
+                          CheckKindName(problem.eKind),
+                          vu::ToInt(problem.bHasCode),
+                          problem.bHasCode ? problem.nCode : 0,
+                          problem.strText.data(),
+                          problem.strText.size(),
+                          problem.strExplanation.data(),
+                          problem.strExplanation.size()};
+}
+
+// Problem `nIndex` of a checker that is given, or an argument error.
+bool HasProblem(const vu_checker* pChecker, std::size_t nIndex, const void* pResult,
+                vu_error* pError) {
+  return vu::Require(pChecker && pResult, pError, "checker or result pointer is null") &&
+         vu::Require(nIndex < pChecker->checker.GetProblems().size(), pError,
+                     "no problem of that index");
+}
+
 }  // namespace
 
 extern "C" {
@@ -43,6 +76,8 @@ extern "C" {
 vu_status vu_checker_create(vu_checker** ppChecker, vu_error* pError) {
   return vu::Guard(pError, [&]() -> vu_status {
     if (!vu::Require(ppChecker, pError, "result pointer is null")) return VU_ERROR_ARGUMENT;
+    const vu_status nStatus = vu::ReadProcessFiles(pError);
+    if (nStatus != VU_OK) return nStatus;
     *ppChecker = new vu_checker();
     return vu::Succeed(pError);
   });
@@ -144,28 +179,37 @@ size_t vu_check_problem_count(const vu_checker* pChecker) {
 vu_status vu_check_get_problem(const vu_checker* pChecker, size_t nIndex,
                                vu_check_problem* pProblem, vu_error* pError) {
   return vu::Guard(pError, [&]() -> vu_status {
-    if (!vu::Require(pChecker && pProblem, pError, "checker or result pointer is null") ||
-        !vu::Require(nIndex < pChecker->checker.GetProblems().size(), pError,
-                     "no problem of that index")) {
-      return VU_ERROR_ARGUMENT;
+    if (!HasProblem(pChecker, nIndex, pProblem, pError)) return VU_ERROR_ARGUMENT;
+    *pProblem = ToCProblem(pChecker->checker.GetProblems()[nIndex]);
+    return vu::Succeed(pError);
+  });
+}
+
+vu_status vu_check_problem_offset(const vu_checker* pChecker, size_t nIndex, size_t* pOffset,
+                                  vu_error* pError) {
+  return vu::Guard(pError, [&]() -> vu_status {
+    if (!HasProblem(pChecker, nIndex, pOffset, pError)) return VU_ERROR_ARGUMENT;
+    *pOffset = pChecker->checker.GetProblemOffset(nIndex);
+    return vu::Succeed(pError);
+  });
+}
+
+size_t vu_check_problems_found(const vu_checker* pChecker) {
+  return pChecker ? pChecker->checker.GetProblemsFound() : 0;
+}
+
+vu_status vu_checker_set_problem_callback(vu_checker* pChecker,
+                                          vu_check_problem_callback fnCallback, void* pContext,
+                                          vu_error* pError) {
+  return OnChecker(pChecker, pError, [&](vu_checker& checker) -> vu_status {
+    CInsertChecker::ProblemHandler fnHandler;
+    if (fnCallback) {
+      fnHandler = [fnCallback, pContext](const CCheckProblem& problem, std::size_t nOffset) {
+        const vu_check_problem cProblem = ToCProblem(problem);
+        fnCallback(pContext, &cProblem, nOffset);
+      };
     }
-    const CCheckProblem& problem = pChecker->checker.GetProblems()[nIndex];
-    const Appendix_AItem* pItem = problem.pItem;
-    *pProblem = vu_check_problem{problem.nField,
-                                 problem.strId.data(),
-                                 problem.strId.size(),
-                                 vu::ToInt(pItem != nullptr),
-                                 pItem ? pItem->nFid : 0,
-                                 pItem ? pItem->strName.data() : "",
-                                 pItem ? pItem->strName.size() : 0,
-                                 static_cast<int>(problem.eKind),
-                                 CheckKindName(problem.eKind),
-                                 vu::ToInt(problem.bHasCode),
-                                 problem.bHasCode ? problem.nCode : 0,
-                                 problem.strText.data(),
-                                 problem.strText.size(),
-                                 problem.strExplanation.data(),
-                                 problem.strExplanation.size()};
+    checker.checker.SetProblemHandler(std::move(fnHandler));
     return vu::Succeed(pError);
   });
 }
@@ -186,10 +230,11 @@ vu_status vu_check_inserts(vu_checker* pChecker, const vu_parser* pParser,
     insert_format::SMessageSpan span;
     while (splitter.Next(pData, nLength, bFinal != 0, span) ==
            insert_format::CMessageSplitter::eMessage) {
-      const bool bDecoded = checker.CheckInsert(
-          pData + span.nGS, static_cast<std::uint32_t>(span.nEnd - span.nGS), pParser->parser);
+      const bool bDecoded =
+          checker.CheckInsert(pData + span.nGS, static_cast<std::uint32_t>(span.nEnd - span.nGS),
+                              pParser->parser, span.nGS);
       ++*pChecked;
-      if (!bDecoded || !checker.GetProblems().empty()) break;
+      if (!bDecoded || checker.GetProblemsFound() != 0) break;
     }
     *pConsumed = splitter.Consumed();
     return vu::Succeed(pError);

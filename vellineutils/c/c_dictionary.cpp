@@ -4,6 +4,7 @@
 
 #include "vellineutils/c/c_interface.h"
 #include "vellineutils/dictionary/appendix_a.h"
+#include "vellineutils/dictionary/field_names.h"
 
 namespace {
 
@@ -85,6 +86,20 @@ vu_status StoreItem(const Appendix_AItem* pItem, int* pFound, vu_field* pField,
   return vu::Succeed(pError);
 }
 
+// Stores the record that `fn(dictionary, text)` finds for a text key.
+template <typename Fn>
+vu_status ItemByText(const vu_dictionary* pDictionary, const char* pText, std::size_t nLength,
+                     int* pFound, vu_field* pField, vu_error* pError, Fn&& fn) {
+  return vu::Guard(pError, [&]() -> vu_status {
+    std::string strText;
+    if (!vu::Require(pDictionary, pError, "dictionary pointer is null") ||
+        !vu::ToString(pText, nLength, strText, pError)) {
+      return VU_ERROR_ARGUMENT;
+    }
+    return StoreItem(fn(*Dictionary(pDictionary), strText), pFound, pField, pError);
+  });
+}
+
 // Stores the page geometry of a field found by GetPageFieldData.
 vu_status StorePageData(bool bFound, std::int32_t nWidth, std::int32_t nRow, int* pFound,
                         std::int32_t* pWidth, std::int32_t* pRow, vu_error* pError) {
@@ -103,9 +118,7 @@ extern "C" {
 vu_status vu_dictionary_instance(const vu_dictionary** ppDictionary, vu_error* pError) {
   return vu::Guard(pError, [&]() -> vu_status {
     if (!vu::Require(ppDictionary, pError, "result pointer is null")) return VU_ERROR_ARGUMENT;
-    *ppDictionary =
-        reinterpret_cast<const vu_dictionary*>(norv::NorvSingleton<CAppendixA>::Instance());
-    return vu::Succeed(pError);
+    return vu::InstanceWithReading<CAppendixA>(VU_FILE_DICTIONARY, ppDictionary, pError);
   });
 }
 
@@ -282,14 +295,10 @@ vu_status vu_dictionary_get_page_field_data_by_fid(const vu_dictionary* pDiction
 vu_status vu_dictionary_get_item_by_name(const vu_dictionary* pDictionary, const char* pName,
                                          size_t nLength, int* pFound, vu_field* pField,
                                          vu_error* pError) {
-  return vu::Guard(pError, [&]() -> vu_status {
-    std::string strName;
-    if (!vu::Require(pDictionary, pError, "dictionary pointer is null") ||
-        !vu::ToString(pName, nLength, strName, pError)) {
-      return VU_ERROR_ARGUMENT;
-    }
-    return StoreItem(Dictionary(pDictionary)->GetItem(strName), pFound, pField, pError);
-  });
+  return ItemByText(pDictionary, pName, nLength, pFound, pField, pError,
+                    [](const CAppendixA& dictionary, const std::string& strName) {
+                      return dictionary.GetItem(strName);
+                    });
 }
 
 vu_status vu_dictionary_get_item_by_fid(const vu_dictionary* pDictionary, int32_t nFid,
@@ -313,6 +322,26 @@ vu_status vu_dictionary_for_each(const vu_dictionary* pDictionary, vu_field_visi
     }
     return vu::Succeed(pError);
   });
+}
+
+const char* vu_type_name(int nType) { return TypeName(static_cast<EAppendix_AType>(nType)); }
+
+vu_status vu_type_from_name(const char* pName, size_t nLength, int* pType, vu_error* pError) {
+  return vu::Guard(pError, [&]() -> vu_status {
+    std::string strName;
+    if (!vu::Require(pType, pError, "result pointer is null") ||
+        !vu::ToString(pName, nLength, strName, pError)) {
+      return VU_ERROR_ARGUMENT;
+    }
+    *pType = ParseTypeName(strName);
+    return vu::Succeed(pError);
+  });
+}
+
+vu_status vu_dictionary_find_field(const vu_dictionary* pDictionary, const char* pKey,
+                                   size_t nLength, int* pFound, vu_field* pField,
+                                   vu_error* pError) {
+  return ItemByText(pDictionary, pKey, nLength, pFound, pField, pError, FindFieldByKey);
 }
 
 }  // extern "C"

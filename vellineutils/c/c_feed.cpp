@@ -7,6 +7,7 @@
 #include "vellineutils/c/c_interface.h"
 #include "vellineutils/c/c_parser_handle.h"
 #include "vellineutils/c/c_records.h"
+#include "vellineutils/feed/insert_faults.h"
 #include "vellineutils/feed/kest_velline_decoder.h"
 #include "vellineutils/feed/velline_parser.h"
 
@@ -238,6 +239,16 @@ const char* vu_decoder_get_protocol_logs(vu_decoder* pDecoder, size_t* pLength) 
   const char* szLogs = pDecoder ? pDecoder->GetProtocolLogs() : "";
   if (pLength) *pLength = std::strlen(szLogs);
   return szLogs;
+}
+
+const char* vu_section_name(int nSection) {
+  switch (nSection) {
+    case VU_SECTION_HEADER: return insert_format::SectionName(insert_format::SFormatFault::eHeader);
+    case VU_SECTION_IDENTIFIER:
+      return insert_format::SectionName(insert_format::SFormatFault::eIdentifier);
+    case VU_SECTION_VALUE: return insert_format::SectionName(insert_format::SFormatFault::eValue);
+  }
+  return "";
 }
 
 }  // extern "C"

@@ -7,10 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "vellineutils/config/market_data_configuration_file.h"
 #include "vellineutils/feed/kest_velline_encoder.h"
+#include "vellineutils/norv/singleton.h"
 #include "vellineutils/vellineutils_c.h"
 
 namespace vu {
@@ -73,6 +76,40 @@ inline vu_status CopyText(const std::string& strText, char* pBuffer, std::size_t
 }
 
 inline int ToInt(bool b) { return b ? 1 : 0; }
+
+// Keeps `reading` as what vu_last_reading tells of `nFile` (a VU_FILE_
+// value), and reports it: VU_OK for a complete reading (or none),
+// VU_ERROR_FILE with its message otherwise.
+vu_status ReportReading(int nFile, const CConfigurationReading& reading, vu_error* pError);
+
+// For `error`, raised by creating the file `nFile`: when it is a conversion
+// error that a line raised, reports the line as this thread's last reading
+// tells it, with VU_ERROR_CONVERSION, into `nStatus`. False for any other
+// error, which the caller passes on.
+bool ReportLineError(int nFile, const std::logic_error& error, vu_error* pError,
+                     vu_status& nStatus);
+
+// The process-wide `T` into *ppHandle, created (its file read) on first
+// use, and the report of its last reading (ReportReading). A line whose
+// conversion error ends the creation gives no handle and the message of the
+// reading's account.
+template <typename T, typename Handle>
+vu_status InstanceWithReading(int nFile, Handle** ppHandle, vu_error* pError) {
+  T* pFile = nullptr;
+  try {
+    pFile = norv::NorvSingleton<T>::Instance();
+  } catch (const std::logic_error& error) {
+    vu_status nStatus = VU_OK;
+    if (!ReportLineError(nFile, error, pError, nStatus)) throw;
+    return nStatus;
+  }
+  *ppHandle = reinterpret_cast<Handle*>(pFile);
+  return ReportReading(nFile, pFile->GetLastReading(), pError);
+}
+
+// The dictionary and then the partial-update list, as their _instance
+// calls report them: VU_OK, or the first one's error.
+vu_status ReadProcessFiles(vu_error* pError);
 
 }  // namespace vu
 

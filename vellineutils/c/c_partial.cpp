@@ -39,8 +39,7 @@ extern "C" {
 vu_status vu_partial_list_instance(vu_partial_list** ppList, vu_error* pError) {
   return vu::Guard(pError, [&]() -> vu_status {
     if (!vu::Require(ppList, pError, "result pointer is null")) return VU_ERROR_ARGUMENT;
-    *ppList = reinterpret_cast<vu_partial_list*>(norv::NorvSingleton<CAppendixP>::Instance());
-    return vu::Succeed(pError);
+    return vu::InstanceWithReading<CAppendixP>(VU_FILE_PARTIAL_LIST, ppList, pError);
   });
 }
 
@@ -69,6 +68,7 @@ vu_status vu_partial_list_parse_file(vu_partial_list* pList, int* pRead, vu_erro
                       "the list cannot be read from inside a call of its notifier");
     }
     *pRead = vu::ToInt(List(pList)->ParseFile());
+    vu::ReportReading(VU_FILE_PARTIAL_LIST, List(pList)->GetLastReading(), nullptr);
     return vu::Succeed(pError);
   });
 }

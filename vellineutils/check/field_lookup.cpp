@@ -1,7 +1,8 @@
 #include "vellineutils/check/field_lookup.h"
 
-#include <charconv>
 #include <cstring>
+
+#include "vellineutils/dictionary/field_names.h"
 
 namespace {
 
@@ -46,15 +47,6 @@ std::size_t HashOf(const std::string& strId, std::uint64_t nShortKey) {
   return static_cast<std::size_t>(nHash);
 }
 
-// True when `strKey` is a 32-bit FID written in decimal (an optional '-',
-// then digits only); the number is stored in `nFid`.
-bool ParseDecimalFid(const std::string& strKey, std::int32_t& nFid) {
-  if (strKey.empty() || strKey[0] == '+') return false;
-  const char* pEnd = strKey.data() + strKey.size();
-  const std::from_chars_result result = std::from_chars(strKey.data(), pEnd, nFid);
-  return result.ec == std::errc() && result.ptr == pEnd;
-}
-
 // `strA == strB` for two identifiers of one length, without a call.
 bool SameBytes(const std::string& strA, const std::string& strB) {
   for (std::size_t i = 0; i < strA.size(); ++i) {
@@ -64,13 +56,6 @@ bool SameBytes(const std::string& strA, const std::string& strB) {
 }
 
 }  // namespace
-
-const Appendix_AItem* CFieldLookup::LookUp(const CAppendixA& dictionary,
-                                           const std::string& strId) {
-  if (const Appendix_AItem* pItem = dictionary.GetItem(strId)) return pItem;
-  std::int32_t nFid = 0;
-  return ParseDecimalFid(strId, nFid) ? dictionary.GetItem(nFid) : nullptr;
-}
 
 inline std::size_t CFieldLookup::SlotOf(const std::string& strId, std::size_t nHash,
                                         std::uint64_t nShortKey) const {
@@ -105,7 +90,7 @@ const CFieldLookup::SEntry& CFieldLookup::Remember(const std::string& strId, std
   entry.nHash = nHash;
   entry.nShortKey = nShortKey;
   entry.bUsed = true;
-  entry.pItem = LookUp(m_dictionary, strId);
+  entry.pItem = FindFieldByKey(m_dictionary, strId);
   if (const Appendix_AItem* pItem = entry.pItem) {
     entry.nLength = pItem->nFieldLength;
     entry.eType = pItem->eFieldType;

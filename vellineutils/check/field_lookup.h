@@ -1,6 +1,6 @@
-// Internal: the records of field identifiers, looked up as the checker
-// names them (a name, else an FID in decimal) and remembered, since a feed
-// uses few identifiers, each in many messages. Up to 4096 identifiers are
+// Internal: the records of field identifiers, found by FindFieldByKey (a
+// name, else an FID in decimal) and remembered, since a feed uses few
+// identifiers, each in many messages. Up to 4096 identifiers are
 // remembered; the next one starts the memory afresh. A lookup of an
 // identifier remembered allocates nothing.
 //
@@ -36,9 +36,6 @@ class CFieldLookup {
 
   // The entry of `strId`; valid until the next call.
   const SEntry& Find(const std::string& strId);
-
-  // The record of `strId` in `dictionary`, unremembered.
-  static const Appendix_AItem* LookUp(const CAppendixA& dictionary, const std::string& strId);
 
  private:
   static constexpr std::size_t c_nMostEntries = 4096;

@@ -18,18 +18,41 @@
 //                      problems of its pieces
 //   sanitizer          a value or piece of a page field that the page row
 //                      sanitizer would change, with what it would become
-//   decode_error       bytes that the decoder rejects (CheckInsert only)
+// CheckInsert also judges the message's bytes, after its fields' problems:
+//   undecodable_partial  a partial update with data before its first
+//                        position, which the decoder drops (in the field's
+//                        place among the problems)
+//   decode_error       bytes that the decoder rejects: where it stopped and
+//                      why ("RS in the identifier")
+//   message_start      a GS where a field was expected, in a message that
+//                      decodes: most often the message before lost its FS
+//   truncated          the bytes end before the message's FS
 // Pieces are judged one by one for too_long and sanitizer, in the order
 // given; positions count columns from 1, and position 0 is column 1 too. A
 // piece is not judged against the field's type: it is part of a value.
 //
-// The texts are those of the velline tool's check, byte for byte: for
-// example "the value [101.25] is invalid for PRICE" with the explanation
-// "[101.25] is an invalid price - not a valid number.", or "the piece at
-// position 60 with 6 bytes runs past the field's length 64". Bytes of a
-// value inside a text are written as PrintableText makes them.
+// Texts say what is wrong in words, for example "the value [101.25] is
+// invalid for PRICE" with the explanation "[101.25] is an invalid price -
+// not a valid number.", or "the piece at position 60 with 6 bytes runs past
+// the field's length 64". Texts and explanations are printable: the bytes
+// of a value or a name inside them are written as Printable makes them
+// (printable.h), a backslash as \\ and a byte outside 0x20-0x7E as \xNN.
 //
-// Checking logs nothing: validation explains every rejection to the checker
+// Each problem of CheckInsert has a place: the byte offset of the first
+// byte of the field's value for a field's problem, of the byte at which the
+// decoder stopped for decode_error, of the inner GS for message_start and
+// of the message's GS for truncated, counted from the bytes given (plus the
+// base given). Problems of fields given through the other calls have none
+// (c_nNoOffset).
+//
+// Memory is bounded whatever an insert holds: the first
+// c_nMostKeptProblems problems are kept and the rest only counted, or,
+// with a problem handler, each is handed on as it is found and none is
+// kept.
+//
+// Checking logs nothing but the decoder's own line for a partial update it
+// cannot read ("Unable to decode partial update for field ..."):
+// validation explains every rejection to the checker
 // without the throttled log (validation.h), and the sanitizer's judgement
 // leaves its once-per-process warnings to real sanitizing, unless
 // SetSanitizerWarnings asks for them. A valid insert is judged without
@@ -45,13 +68,16 @@
 #ifndef VELLINEUTILS_CHECK_INSERT_CHECKER_H_
 #define VELLINEUTILS_CHECK_INSERT_CHECKER_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "vellineutils/dictionary/appendix_a.h"
 #include "vellineutils/export.h"
+#include "vellineutils/feed/insert_reader.h"
 #include "vellineutils/feed/kest_velline_encoder.h"
 #include "vellineutils/feed/velline_parser.h"
 #include "vellineutils/partial/appendix_p.h"
@@ -67,7 +93,10 @@ struct CCheckProblem {
     eTooLong = 2,
     eNotPartial = 3,
     eSanitizer = 4,
-    eDecodeError = 5
+    eDecodeError = 5,
+    eUndecodablePartial = 6,
+    eMessageStart = 7,
+    eTruncated = 8
   };
 
   std::uint32_t nField = 0;               // the field's place in the insert, from 1; 0 for none
@@ -83,12 +112,22 @@ struct CCheckProblem {
 };
 
 // The kind's name as the tool's JSON writes it: "not_in_dictionary",
-// "invalid_value", "too_long", "not_partial", "sanitizer", "decode_error";
-// "" for a value outside the enumeration.
+// "invalid_value", "too_long", "not_partial", "sanitizer", "decode_error",
+// "undecodable_partial", "message_start", "truncated"; "" for a value
+// outside the enumeration.
 VELLINEUTILS_API const char* CheckKindName(CCheckProblem::EKind eKind);
 
 class VELLINEUTILS_API CInsertChecker {
  public:
+  // The place of a problem that has none.
+  static constexpr std::size_t c_nNoOffset = insert_format::c_nNoOffset;
+  // The problems of one insert kept; those found beyond are counted only.
+  static constexpr std::size_t c_nMostKeptProblems = 1000;
+
+  // Takes each problem as it is found, with its place (c_nNoOffset for
+  // none); the problem is valid during the call only.
+  using ProblemHandler = std::function<void(const CCheckProblem& problem, std::size_t nOffset)>;
+
   // Judges against the held dictionary and partial-update list (their
   // Instance(), which reads each file on first use).
   CInsertChecker();
@@ -138,23 +177,39 @@ class VELLINEUTILS_API CInsertChecker {
   // Decodes the `nLength` bytes at `pData` as one insert message with
   // `parser` and judges it as BeginInsert with its header, then its fields
   // as the decoder delivers them (a value the decoder gives as the single
-  // byte 0 is the empty value). Returns the decoder's result; on false the
-  // problems end with one decode_error ("decode error", no field), after
-  // those of the fields decoded before the error.
+  // byte 0 is the empty value), then the bytes themselves: decode_error
+  // ("decode error in the value at byte 1234", with the reason as
+  // explanation; the field it stopped in, or for the identifier only its
+  // place), message_start (only in a message that decodes) and truncated.
+  // Returns the decoder's result. With `nBase`, the bytes stand at that
+  // offset of a larger input: every place, and every byte named in a text,
+  // counts from that input's start.
   bool CheckInsert(const unsigned char* pData, std::uint32_t nLength,
                    const CVellineParser& parser);
+  bool CheckInsert(const unsigned char* pData, std::uint32_t nLength,
+                   const CVellineParser& parser, std::size_t nBase);
 
-  // The problems found since the last BeginInsert, in order. Valid until
-  // the next non-const call.
+  // The problems found since the last BeginInsert, in order: the first
+  // c_nMostKeptProblems of them, none while a handler takes them. Valid
+  // until the next non-const call.
   const std::vector<CCheckProblem>& GetProblems() const;
+  // The place of GetProblems()[nIndex]; c_nNoOffset for none, or past the
+  // last.
+  std::size_t GetProblemOffset(std::size_t nIndex) const;
+  // Every problem found since the last BeginInsert, kept or not.
+  std::size_t GetProblemsFound() const;
 
-  // The record of the field that `strFieldId` names: a name, or else an FID
-  // written in decimal (an optional '-' and digits, within 32 bits). Null
-  // when not held.
+  // Hands every problem found from now on to `fnHandler` in place of
+  // keeping it; an empty handler keeps them again. A handler must not call
+  // the checker.
+  void SetProblemHandler(ProblemHandler fnHandler);
+
+  // The record of the field that `strFieldId` names, as FindFieldByKey
+  // finds it (field_names.h): a name, or else an FID written in decimal.
+  // Null when not held.
   const Appendix_AItem* FindField(const std::string& strFieldId) const;
 
-  // The bytes as the texts show them: a backslash as \\ and every byte
-  // outside 0x20-0x7E as \xNN (upper-case hexadecimal digits).
+  // The bytes as the texts show them: Printable (printable.h).
   static std::string PrintableText(const std::string& strBytes);
 
  private:

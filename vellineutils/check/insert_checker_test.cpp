@@ -44,8 +44,11 @@ std::ostream& operator<<(std::ostream& os, const Seen& seen) {
 std::vector<Seen> SeenProblems(const CInsertChecker& checker) {
   std::vector<Seen> vecSeen;
   for (const CCheckProblem& problem : checker.GetProblems()) {
-    EXPECT_EQ(problem.pItem != nullptr, problem.eKind != CCheckProblem::eNotInDictionary &&
-                                            problem.eKind != CCheckProblem::eDecodeError);
+    if (problem.eKind != CCheckProblem::eDecodeError) {
+      EXPECT_EQ(problem.pItem != nullptr, problem.eKind != CCheckProblem::eNotInDictionary &&
+                                              problem.eKind != CCheckProblem::eMessageStart &&
+                                              problem.eKind != CCheckProblem::eTruncated);
+    }
     vecSeen.push_back({problem.nField, problem.strId, problem.pItem ? problem.pItem->nFid : 0,
                        CheckKindName(problem.eKind), problem.bHasCode ? problem.nCode : -1,
                        problem.strText, problem.strExplanation});
@@ -195,9 +198,11 @@ TEST_F(InsertCheckerTest, JudgesIdentifiersPiecesAndEmptyValuesAsTheToolDoes) {
          "bytes outside the page character set become '?': [\\x01] becomes [?]"}}},
       {"a piece is not judged by type", Pieces("BID", {{1, "x"}}),
        {{1, "BID", 22, "not_partial", -1, "a partial update, but BID is not in appendix_p", ""}}},
+      // In the explanation too, so that the backslash of the value can be
+      // told from the escape of a byte.
       {"bytes shown printable", Value("BID", std::string("1\\\x7f", 3)),
        {{1, "BID", 22, "invalid_value", 408, "the value [1\\\\\\x7F] is invalid for PRICE",
-         std::string("[1\\\x7f] is an invalid price - not a valid number.")}}},
+         "[1\\\\\\x7F] is an invalid price - not a valid number."}}},
       {"NUL ends the explanation's text", Value("BID_SIZE", std::string("1\0x", 3)),
        {{1, "BID_SIZE", 30, "invalid_value", 408, "the value [1\\x00x] is invalid for INTEGER",
          "[1] is an invalid integer - not a valid number."}}},
@@ -224,7 +229,7 @@ TEST_F(InsertCheckerTest, DecodedZeroByteIsTheEmptyValue) {
   EXPECT_EQ(checker.GetProblems()[0].eKind, CCheckProblem::eInvalidValue);
 }
 
-TEST_F(InsertCheckerTest, BytesThatDoNotDecodeEndWithADecodeError) {
+TEST_F(InsertCheckerTest, BytesThatDoNotDecodeEndWithADecodeErrorOfTheFieldItStoppedIn) {
   const CVellineParser parser(0x9B, 0x1B, '[', '`', 'b');
   const std::string strMessage = "\x1dPAGE\x1e" "9999\x1fx\x1e" "BID\x1f" +
                                  std::string(480, '1') + "\x1c";
@@ -232,7 +237,154 @@ TEST_F(InsertCheckerTest, BytesThatDoNotDecodeEndWithADecodeError) {
   EXPECT_FALSE(checker.CheckInsert(Bytes(strMessage), Length(strMessage), parser));
   EXPECT_EQ(SeenProblems(checker),
             (std::vector<Seen>{{1, "9999", 0, "not_in_dictionary", -1, "not in the dictionary", ""},
-                               {0, "", 0, "decode_error", -1, "decode error", ""}}));
+                               {2, "BID", 22, "decode_error", -1,
+                                "decode error in the value at byte 497", "longer than 479 bytes"}}));
+  EXPECT_EQ(checker.GetProblemOffset(0), 11u);
+  EXPECT_EQ(checker.GetProblemOffset(1), 497u);
+}
+
+std::string FromHex(const std::string& strHex) {
+  std::string strBytes;
+  for (std::size_t i = 0; i + 1 < strHex.size(); i += 2) {
+    strBytes += static_cast<char>(std::stoi(strHex.substr(i, 2), nullptr, 16));
+  }
+  return strBytes;
+}
+
+// A problem and its place.
+struct Placed {
+  Seen seen;
+  std::size_t nOffset;
+  bool operator==(const Placed& other) const {
+    return seen == other.seen && nOffset == other.nOffset;
+  }
+};
+
+std::ostream& operator<<(std::ostream& os, const Placed& placed) {
+  return os << placed.seen << " at " << placed.nOffset;
+}
+
+std::vector<Placed> PlacedProblems(const CInsertChecker& checker) {
+  std::vector<Placed> vecPlaced;
+  const std::vector<Seen> vecSeen = SeenProblems(checker);
+  for (std::size_t i = 0; i < vecSeen.size(); ++i) {
+    vecPlaced.push_back({vecSeen[i], checker.GetProblemOffset(i)});
+  }
+  return vecPlaced;
+}
+
+// What a message's bytes hold besides its fields' values, as the tool's
+// check tells it, each at its byte: counted from the start of the bytes,
+// plus the base given.
+TEST_F(InsertCheckerTest, FindsTheFaultsOfTheBytesWithTheirPlaces) {
+  struct Case {
+    const char* szName;
+    std::string strHex;
+    std::size_t nBase;
+    bool bDecoded;
+    std::vector<Placed> vecProblems;
+  };
+  const std::string strLostFS =
+      "1d51554f54452e411e32321f3120312f341e34321f48414c541d51554f54452e421e33301f323530301c";
+  const std::vector<Case> vecCases = {
+      {"lost FS", strLostFS, 0, true,
+       {{{0, "", 0, "message_start", -1,
+          "a message start (GS) at byte 25 where a field was expected: the message before it "
+          "may have lost its FS",
+          ""},
+         25}}},
+      {"lost FS, in a larger input", strLostFS, 1000, true,
+       {{{0, "", 0, "message_start", -1,
+          "a message start (GS) at byte 1025 where a field was expected: the message before it "
+          "may have lost its FS",
+          ""},
+         1025}}},
+      {"cut short", "1d51554f54452e411e32321f31303120312f341e32351f3130", 7, true,
+       {{{0, "", 0, "truncated", -1, "truncated: the input ends before the message's FS", ""}, 7}}},
+      {"cut short after a prefix, in the header", "41421d5155", 0, true,
+       {{{0, "", 0, "truncated", -1, "truncated: the input ends before the message's FS", ""}, 2}}},
+      {"data before the first position", "1d511e32321f4c4541441b5b3560581c", 0, true,
+       {{{1, "22", 22, "undecodable_partial", -1,
+          "a partial update with data before its first position: the decoder drops the field",
+          ""},
+         6}}},
+      {"dropped field, then the next judged", "1d511e32321f4c4541441b5b3560581e32321f781c", 0,
+       true,
+       {{{1, "22", 22, "undecodable_partial", -1,
+          "a partial update with data before its first position: the decoder drops the field",
+          ""},
+         6},
+        {{2, "22", 22, "invalid_value", 408, "the value [x] is invalid for PRICE",
+          "[x] is an invalid price - not a valid number."},
+         19}}},
+      {"RS in the identifier", "1d51554f54452e581e32321f311e1e32351f321c", 0, false,
+       {{{2, "", 0, "decode_error", -1, "decode error in the identifier at byte 14",
+          "RS in the identifier"},
+         14}}},
+      {"GS in the header, no FS", "1d51551d", 3, false,
+       {{{0, "", 0, "decode_error", -1, "decode error in the header at byte 6",
+          "GS in the header"},
+         6},
+        {{0, "", 0, "truncated", -1, "truncated: the input ends before the message's FS", ""},
+         3}}},
+      {"fields placed at their values", "1d511e393939391f781e42494442494442494442494442491f1c", 0,
+       true,
+       {{{1, "9999", 0, "not_in_dictionary", -1, "not in the dictionary", ""}, 8},
+        {{2, "BIDBIDBIDBIDBI", 0, "not_in_dictionary", -1, "not in the dictionary", ""}, 25}}},
+  };
+  const CVellineParser parser(0x9B, 0x1B, '[', '`', 'b');
+  CInsertChecker checker;
+  for (const Case& c : vecCases) {
+    const std::string strBytes = FromHex(c.strHex);
+    EXPECT_EQ(checker.CheckInsert(Bytes(strBytes), Length(strBytes), parser, c.nBase), c.bDecoded)
+        << c.szName;
+    EXPECT_EQ(PlacedProblems(checker), c.vecProblems) << c.szName;
+    EXPECT_EQ(checker.GetProblemsFound(), c.vecProblems.size()) << c.szName;
+  }
+}
+
+TEST_F(InsertCheckerTest, FieldsGivenByCallsHaveNoPlace) {
+  CInsertChecker checker;
+  checker.AddFieldValue("9999", Bytes("x"), 1);
+  checker.FieldId("BID");
+  checker.FieldValue(Bytes("x"), 1);
+  ASSERT_EQ(checker.GetProblems().size(), 2u);
+  EXPECT_EQ(checker.GetProblemOffset(0), CInsertChecker::c_nNoOffset);
+  EXPECT_EQ(checker.GetProblemOffset(1), CInsertChecker::c_nNoOffset);
+  EXPECT_EQ(checker.GetProblemOffset(2), CInsertChecker::c_nNoOffset) << "past the last";
+}
+
+// An insert of many problems keeps the first ones and counts the rest; a
+// handler takes them all, as found, and none is kept.
+TEST_F(InsertCheckerTest, KeepsTheFirstProblemsAndCountsTheRestOrHandsAllOn) {
+  const CVellineParser parser(0x9B, 0x1B, '[', '`', 'b');
+  const std::size_t nFields = CInsertChecker::c_nMostKeptProblems + 5;
+  std::string strMessage = "\x1dPAGE";
+  for (std::size_t i = 0; i < nFields; ++i) strMessage += "\x1e" "9999\x1fx";
+  strMessage += "\x1e" "9999\x1f";  // cut short: one problem more, of the bytes
+  CInsertChecker checker;
+  EXPECT_TRUE(checker.CheckInsert(Bytes(strMessage), Length(strMessage), parser));
+  ASSERT_EQ(checker.GetProblems().size(), CInsertChecker::c_nMostKeptProblems);
+  EXPECT_EQ(checker.GetProblemsFound(), nFields + 2);
+  EXPECT_EQ(checker.GetProblems().back().nField, CInsertChecker::c_nMostKeptProblems);
+  EXPECT_EQ(checker.GetProblemOffset(999), 5u + 999 * 7 + 6);
+
+  std::vector<std::pair<std::string, std::size_t>> vecHanded;
+  checker.SetProblemHandler([&](const CCheckProblem& problem, std::size_t nOffset) {
+    vecHanded.emplace_back(CheckKindName(problem.eKind), nOffset);
+  });
+  EXPECT_TRUE(checker.CheckInsert(Bytes(strMessage), Length(strMessage), parser));
+  EXPECT_THAT(checker.GetProblems(), IsEmpty());
+  EXPECT_EQ(checker.GetProblemsFound(), nFields + 2);
+  ASSERT_EQ(vecHanded.size(), nFields + 2);
+  EXPECT_EQ(vecHanded[0], std::make_pair(std::string("not_in_dictionary"), std::size_t(11)));
+  EXPECT_EQ(vecHanded.back(), std::make_pair(std::string("truncated"), std::size_t(0)));
+
+  checker.SetProblemHandler(CInsertChecker::ProblemHandler());
+  checker.BeginInsert("P");
+  checker.AddFieldValue("9999", Bytes("x"), 1);
+  EXPECT_EQ(checker.GetProblems().size(), 1u);
+  EXPECT_EQ(vecHanded.size(), nFields + 2) << "kept again";
 }
 
 TEST_F(InsertCheckerTest, BeginInsertForgetsTheProblemsAndCountsFieldsAgain) {
@@ -331,9 +483,13 @@ TEST(CheckKindName, NamesEveryKindAsTheJsonDoes) {
                   CheckKindName(CCheckProblem::eInvalidValue), CheckKindName(CCheckProblem::eTooLong),
                   CheckKindName(CCheckProblem::eNotPartial), CheckKindName(CCheckProblem::eSanitizer),
                   CheckKindName(CCheckProblem::eDecodeError),
-                  CheckKindName(static_cast<CCheckProblem::EKind>(6))}),
+                  CheckKindName(CCheckProblem::eUndecodablePartial),
+                  CheckKindName(CCheckProblem::eMessageStart),
+                  CheckKindName(CCheckProblem::eTruncated),
+                  CheckKindName(static_cast<CCheckProblem::EKind>(9))}),
               ElementsAre("not_in_dictionary", "invalid_value", "too_long", "not_partial",
-                          "sanitizer", "decode_error", ""));
+                          "sanitizer", "decode_error", "undecodable_partial", "message_start",
+                          "truncated", ""));
 }
 
 }  // namespace

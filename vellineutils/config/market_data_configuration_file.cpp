@@ -4,11 +4,15 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
+#include "vellineutils/config/line_problem.h"
 #include "vellineutils/config/refused_reading.h"
 #include "vellineutils/norv/log.h"
 
@@ -78,77 +82,203 @@ FilePtr OpenForReading(const std::string& strPath) {
   return spFile;
 }
 
-enum class EFileRead { eRead, eUnreadable, eLineTooLong };
+// The bytes of a line that the reading of a file keeps: one more than the
+// limit, so that the line is known to be too long, and one for a CR before
+// the LF, which is dropped.
+constexpr std::size_t c_nLineBytesKept = CMarketDataConfigurationFile::c_nMaxLineLength + 2;
 
-// Counts the lines of the text read so far, to find the first that is longer
-// than the limit before anything of the file is parsed.
-class CLineLengthCheck {
- public:
-  // False once a line is longer than the limit.
-  bool Add(const char* pData, std::size_t nSize) {
-    const char* const pEnd = pData + nSize;
-    while (const void* pLf = std::memchr(pData, '\n', static_cast<std::size_t>(pEnd - pData))) {
-      m_nLength += static_cast<std::size_t>(static_cast<const char*>(pLf) - pData);
-      if (m_nLength > CMarketDataConfigurationFile::c_nMaxLineLength) return false;
-      m_nLength = 0;
-      ++m_nLine;
-      pData = static_cast<const char*>(pLf) + 1;
-    }
-    m_nLength += static_cast<std::size_t>(pEnd - pData);
-    return m_nLength <= CMarketDataConfigurationFile::c_nMaxLineLength;
+// Appends `nSize` bytes to `strText`, keeping no more than c_nLineBytesKept
+// of each line; `nLength` is the length of the line read so far.
+void AppendBounded(std::string& strText, const char* pData, std::size_t nSize,
+                   std::size_t& nLength) {
+  const char* const pEnd = pData + nSize;
+  while (pData < pEnd) {
+    const void* pLf = std::memchr(pData, '\n', static_cast<std::size_t>(pEnd - pData));
+    const char* const pStop = pLf ? static_cast<const char*>(pLf) : pEnd;
+    const std::size_t nPiece = static_cast<std::size_t>(pStop - pData);
+    const std::size_t nRoom = nLength < c_nLineBytesKept ? c_nLineBytesKept - nLength : 0;
+    strText.append(pData, nPiece < nRoom ? nPiece : nRoom);
+    nLength += nPiece;
+    if (!pLf) return;
+    strText += '\n';
+    nLength = 0;
+    pData = pStop + 1;
   }
-  std::size_t Line() const { return m_nLine; }
-
- private:
-  std::size_t m_nLine = 1;
-  std::size_t m_nLength = 0;
-};
-
-// Reads the whole file into `strText`, stopping at the first line longer
-// than the limit (its number goes to `nLongLine`).
-EFileRead ReadWholeFile(std::FILE* pFile, std::string& strText, std::size_t& nLongLine) {
-  CLineLengthCheck check;
-  char achChunk[65536];
-  for (;;) {
-    const std::size_t nRead = std::fread(achChunk, 1, sizeof achChunk, pFile);
-    if (!check.Add(achChunk, nRead)) {
-      nLongLine = check.Line();
-      return EFileRead::eLineTooLong;
-    }
-    strText.append(achChunk, nRead);
-    if (nRead < sizeof achChunk) break;
-  }
-  return std::ferror(pFile) ? EFileRead::eUnreadable : EFileRead::eRead;
 }
 
-void LogLineTooLong(std::size_t nLine, const std::string& strFileName) {
-  norv::LogErr("Line %Iu of %s file is longer than %Iu bytes.", nLine,
-               strFileName.c_str(), CMarketDataConfigurationFile::c_nMaxLineLength);
+// Reads the whole file into `strText`, lines too long cut short. False, with
+// errno telling why, when it cannot be read.
+bool ReadWholeFile(std::FILE* pFile, std::string& strText) {
+  char achChunk[65536];
+  std::size_t nLength = 0;
+  for (;;) {
+    const std::size_t nRead = std::fread(achChunk, 1, sizeof achChunk, pFile);
+    AppendBounded(strText, achChunk, nRead, nLength);
+    if (nRead < sizeof achChunk) break;
+  }
+  return !std::ferror(pFile);
 }
 
 enum class ELineRead { eLine, eEnd, eTooLong };
 
 // Reads the next line of `stream` (up to a LF, which is consumed, or the end)
-// into `strLine`, never more than the limit: a longer line stops the reading
-// there. eEnd when the stream has no line left or fails.
+// into `strLine`, never more than the limit: of a longer line the rest is
+// read past, not kept. eEnd when the stream has no line left or fails.
 ELineRead ReadLine(std::istream& stream, std::string& strLine) {
   strLine.clear();
+  bool bTooLong = false;
   char achChunk[4096];
   for (;;) {
     stream.getline(achChunk, sizeof achChunk);
     const std::size_t nCount = static_cast<std::size_t>(stream.gcount());
-    if (stream.bad()) return ELineRead::eEnd;
+    if (stream.bad()) return bTooLong ? ELineRead::eTooLong : ELineRead::eEnd;
     // Neither flag: the LF came and is counted. Fail alone: the chunk filled
     // before it. Eof: the stream ended.
     const bool bLineFeed = !stream.fail() && !stream.eof();
     const bool bFilled = stream.fail() && !stream.eof();
-    strLine.append(achChunk, bLineFeed ? nCount - 1 : nCount);
+    if (!bTooLong) strLine.append(achChunk, bLineFeed ? nCount - 1 : nCount);
     if (strLine.size() > CMarketDataConfigurationFile::c_nMaxLineLength) {
-      return ELineRead::eTooLong;
+      bTooLong = true;
+      strLine.clear();
     }
-    if (!bFilled) return stream.fail() && strLine.empty() ? ELineRead::eEnd : ELineRead::eLine;
+    if (!bFilled) {
+      if (bTooLong) return ELineRead::eTooLong;
+      return stream.fail() && strLine.empty() ? ELineRead::eEnd : ELineRead::eLine;
+    }
     stream.clear(stream.rdstate() & ~std::ios::failbit);
   }
+}
+
+std::string SystemReason(int nError) {
+  return nError != 0 ? std::generic_category().message(nError) : std::string("read error");
+}
+
+// The accounts of the readings of the files that exist, by file, and the
+// last one of each thread that made one. Kept apart from the objects, whose
+// layout is fixed, and from thread-local storage, which nothing must have to
+// destroy when a thread ends.
+class CReadingAccounts {
+ public:
+  void Begin(const CMarketDataConfigurationFile& file, const CConfigurationReading& reading) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_mapAccounts[&file] = reading;
+    m_mapNotes.erase(&file);
+  }
+  template <typename Fn>
+  void Update(const CMarketDataConfigurationFile& file, Fn&& fn) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_mapAccounts.find(&file);
+    if (it == m_mapAccounts.end()) {
+      const CConfigurationReading reading(CConfigurationReading::eRead, file.GetFileName(),
+                                          std::string());
+      it = m_mapAccounts.emplace(&file, reading).first;
+    }
+    fn(it->second);
+  }
+  CConfigurationReading Find(const CMarketDataConfigurationFile& file) const {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_mapAccounts.find(&file);
+    return it == m_mapAccounts.end() ? CConfigurationReading() : it->second;
+  }
+  void Erase(const CMarketDataConfigurationFile& file) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_mapAccounts.erase(&file);
+    m_mapNotes.erase(&file);
+  }
+
+  void Note(const CMarketDataConfigurationFile& file, const std::string& strProblem) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_mapNotes[&file] = strProblem;
+  }
+  // The problem noted for the line of `file` being read, taken; false when
+  // there is none.
+  bool TakeNote(const CMarketDataConfigurationFile& file, std::string& strProblem) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_mapNotes.find(&file);
+    if (it == m_mapNotes.end()) return false;
+    strProblem = std::move(it->second);
+    m_mapNotes.erase(it);
+    return true;
+  }
+
+  // Makes the account of `file` the last one of this thread.
+  void KeepOnThread(const CMarketDataConfigurationFile& file) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_mapAccounts.find(&file);
+    if (it != m_mapAccounts.end()) m_mapThreads[std::this_thread::get_id()] = it->second;
+  }
+  CConfigurationReading OnThisThread() const {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_mapThreads.find(std::this_thread::get_id());
+    return it == m_mapThreads.end() ? CConfigurationReading() : it->second;
+  }
+
+ private:
+  mutable std::mutex m_mutex;
+  std::map<const CMarketDataConfigurationFile*, CConfigurationReading> m_mapAccounts;
+  std::map<const CMarketDataConfigurationFile*, std::string> m_mapNotes;
+  std::map<std::thread::id, CConfigurationReading> m_mapThreads;
+};
+
+CReadingAccounts& Accounts() {
+  static CReadingAccounts* const s_pAccounts = new CReadingAccounts();  // never destroyed
+  return *s_pAccounts;
+}
+
+// Ends the account of a reading of `file`, also when an error ends the
+// reading: it becomes the thread's last.
+class CAccountEnd {
+ public:
+  explicit CAccountEnd(const CMarketDataConfigurationFile& file) : m_file(file) {}
+  ~CAccountEnd() {
+    try {
+      Accounts().KeepOnThread(m_file);
+    } catch (...) {
+      // Out of memory: the thread's last account stays as it was.
+    }
+  }
+  CAccountEnd(const CAccountEnd&) = delete;
+  CAccountEnd& operator=(const CAccountEnd&) = delete;
+
+ private:
+  const CMarketDataConfigurationFile& m_file;
+};
+
+// What the error being handled says of the line of `file` that raised it:
+// the problem noted for it, or the error's own text.
+std::string LineProblemOfCurrentError(const CMarketDataConfigurationFile& file) {
+  std::string strProblem;
+  if (Accounts().TakeNote(file, strProblem)) return strProblem;
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "an error of an unknown kind";
+  }
+}
+
+}  // namespace
+
+namespace vu_config {
+
+void NoteLineProblem(const CMarketDataConfigurationFile& file, const std::string& strProblem) {
+  Accounts().Note(file, strProblem);
+}
+
+}  // namespace vu_config
+
+namespace {
+
+// Logs a line longer than the limit and counts it in the reading's account.
+void LeaveLineOut(const CMarketDataConfigurationFile& file, std::size_t nLine) {
+  const std::size_t nLimit = CMarketDataConfigurationFile::c_nMaxLineLength;
+  norv::LogErr("Line %Iu of %s file is longer than %Iu bytes.", nLine, file.GetFileName().c_str(),
+               nLimit);
+  Accounts().Update(file, [&](CConfigurationReading& reading) {
+    reading.AddLineLeftOut(nLine, "the line is longer than " + std::to_string(nLimit) +
+                                      " bytes and is left out");
+  });
 }
 
 }  // namespace
@@ -165,7 +295,7 @@ CMarketDataConfigurationFile::CMarketDataConfigurationFile(const std::string& st
   }
 }
 
-CMarketDataConfigurationFile::~CMarketDataConfigurationFile() = default;
+CMarketDataConfigurationFile::~CMarketDataConfigurationFile() { Accounts().Erase(*this); }
 
 const std::string& CMarketDataConfigurationFile::GetPathName() const {
   m_strPathName = s_strMarketDataDir + m_strFileName;
@@ -189,34 +319,79 @@ bool CMarketDataConfigurationFile::MayParseFile() {
   return true;
 }
 
+namespace {
+
+std::string NoDirectoryText(const std::string& strFileName) {
+  return "No directory specified to read " + strFileName + " from.";
+}
+
+// Logs that `file` does not open (or cannot be read); the logged words.
+std::string LogUnopened(const CMarketDataConfigurationFile& file,
+                        const std::string& strDirectory) {
+  norv::LogErr(
+      "Failed to open %s file, which contains %s. The process cannot operate without this "
+      "file. Please install it in the %s directory.",
+      file.GetFileName().c_str(), file.GetDescription().c_str(), strDirectory.c_str());
+  return "Failed to open " + file.GetFileName() + " file, which contains " +
+         file.GetDescription() +
+         ". The process cannot operate without this file. Please install it in the " +
+         strDirectory + " directory.";
+}
+
+// Logs that `file` does not open, for the system's reason `nError`, and
+// gives the account: the logged words, then the path and the reason.
+CConfigurationReading UnopenedFile(const CMarketDataConfigurationFile& file,
+                                   const std::string& strPath, const std::string& strDirectory,
+                                   int nError, bool bMissing) {
+  const std::string strText = LogUnopened(file, strDirectory);
+  return CConfigurationReading(
+      bMissing ? CConfigurationReading::eMissing : CConfigurationReading::eUnreadable, strPath,
+      strText + " (" + strPath + ": " + SystemReason(nError) + ")");
+}
+
+// Reads the file at `strPath` into `strText` and closes it. The account of
+// a path that names no regular file, or of a file that does not open or
+// cannot be read (each logged); otherwise eRead. A file that opens but
+// cannot be read (an I/O error) is treated as one that does not open.
+CConfigurationReading ReadFileText(const CMarketDataConfigurationFile& file,
+                                   const std::string& strPath, const std::string& strDirectory,
+                                   std::string& strText) {
+  if (IsOtherThanRegularFile(strPath)) {
+    norv::LogErr("%s is not a regular file and is not read.", strPath.c_str());
+    LogUnopened(file, strDirectory);
+    return CConfigurationReading(CConfigurationReading::eNotRegular, strPath,
+                                 strPath + " is not a regular file and is not read.");
+  }
+  FilePtr spFile = OpenForReading(strPath);
+  if (!spFile) {
+    const int nError = errno;
+    return UnopenedFile(file, strPath, strDirectory, nError,
+                        nError == ENOENT || nError == ENOTDIR);
+  }
+  if (!ReadWholeFile(spFile.get(), strText)) {
+    return UnopenedFile(file, strPath, strDirectory, errno, false);
+  }
+  return CConfigurationReading(CConfigurationReading::eRead, strPath, std::string());
+}
+
+}  // namespace
+
 bool CMarketDataConfigurationFile::ParseFile() {
   vu_config::CRefusedReading::ThrowIfRefused(*this);
   if (!MayParseFile()) return false;
-  if (s_strMarketDataDir.empty()) return false;
+  const CAccountEnd end(*this);
+  if (s_strMarketDataDir.empty()) {
+    Accounts().Begin(*this, CConfigurationReading(CConfigurationReading::eNoDirectory,
+                                                  GetPathName(), NoDirectoryText(m_strFileName)));
+    return false;
+  }
   norv::LogDbg("Searching for %s in directory %s", m_strFileName.c_str(),
                s_strMarketDataDir.c_str());
-  const std::string& strPath = GetPathName();
-  const bool bOther = IsOtherThanRegularFile(strPath);
-  if (bOther) norv::LogErr("%s is not a regular file and is not read.", strPath.c_str());
-  FilePtr spFile = bOther ? FilePtr(nullptr, &std::fclose) : OpenForReading(strPath);
   std::string strText;
-  std::size_t nLongLine = 0;
-  const EFileRead eRead = spFile ? ReadWholeFile(spFile.get(), strText, nLongLine)
-                                 : EFileRead::eUnreadable;
-  spFile.reset();
-  if (eRead == EFileRead::eLineTooLong) {
-    LogLineTooLong(nLongLine, m_strFileName);
-    return false;
-  }
-  // A file that opens but cannot be read (an I/O error) is treated as one
-  // that does not open: nothing is read from it.
-  if (eRead == EFileRead::eUnreadable) {
-    norv::LogErr(
-        "Failed to open %s file, which contains %s. The process cannot operate without this "
-        "file. Please install it in the %s directory.",
-        m_strFileName.c_str(), m_strDescription.c_str(), s_strMarketDataDir.c_str());
-    return false;
-  }
+  const CConfigurationReading reading =
+      ReadFileText(*this, GetPathName(), s_strMarketDataDir, strText);
+  Accounts().Begin(*this, reading);
+  if (reading.GetOutcome() != CConfigurationReading::eRead) return false;
   DropCrBeforeLf(strText);
   CStringViewBuf buffer(strText);
   std::istream stream(&buffer);
@@ -226,7 +401,17 @@ bool CMarketDataConfigurationFile::ParseFile() {
 bool CMarketDataConfigurationFile::ParseFile(std::istream& stream) {
   vu_config::CRefusedReading::ThrowIfRefused(*this);
   if (!MayParseFile()) return false;
+  const CAccountEnd end(*this);
+  Accounts().Begin(*this, CConfigurationReading(CConfigurationReading::eRead, m_strFileName, ""));
   return DoParseFile(stream);
+}
+
+CConfigurationReading CMarketDataConfigurationFile::GetLastReading() const {
+  return Accounts().Find(*this);
+}
+
+CConfigurationReading CMarketDataConfigurationFile::GetLastReadingOnThisThread() {
+  return Accounts().OnThisThread();
 }
 
 bool CMarketDataConfigurationFile::DoParseFile(std::istream& stream) {
@@ -238,9 +423,18 @@ bool CMarketDataConfigurationFile::DoParseFile(std::istream& stream) {
     const ELineRead eRead = ReadLine(stream, strLine);
     if (eRead == ELineRead::eEnd) return true;
     if (eRead == ELineRead::eTooLong) {
-      LogLineTooLong(nLine, m_strFileName);
-      return false;
+      LeaveLineOut(*this, nLine);
+      continue;
     }
-    if (!strLine.empty()) ParseLine(strLine);
+    if (strLine.empty()) continue;
+    try {
+      ParseLine(strLine);
+    } catch (...) {
+      const std::string strProblem = LineProblemOfCurrentError(*this);
+      Accounts().Update(*this, [&](CConfigurationReading& reading) {
+        reading.EndAtLine(nLine, strProblem);
+      });
+      throw;
+    }
   }
 }

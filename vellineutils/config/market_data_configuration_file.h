@@ -22,6 +22,77 @@
 
 #include "vellineutils/export.h"
 
+// How a reading of a configuration file went: whether the file was read,
+// and if not why; which lines it left out; the line that ended it by an
+// error. A plain value: copies keep what it says.
+class CConfigurationReading {
+ public:
+  enum EOutcome {
+    eNotRead = 0,      // no reading has been made
+    eRead = 1,         // read; GetLinesLeftOut() lines could not be and were left out
+    eNoDirectory = 2,  // no market data directory is set
+    eMissing = 3,      // the file does not exist
+    eNotRegular = 4,   // the path names a directory, a FIFO, a device: not read
+    eUnreadable = 5,   // the file exists but does not open, or cannot be read
+    eLineError = 6,    // a line raised an error that ended the reading (GetLine())
+  };
+
+  EOutcome GetOutcome() const { return m_eOutcome; }
+  // True for a reading that took every line of its file.
+  bool IsComplete() const { return m_eOutcome == eRead && m_nLinesLeftOut == 0; }
+  // The path read; the file's name for a reading of a caller's stream.
+  const std::string& GetPathName() const { return m_strPathName; }
+  // The first line left out (eRead) or the line that ended the reading
+  // (eLineError), counted from 1 with empty lines; 0 for none.
+  std::size_t GetLine() const { return m_nLine; }
+  std::size_t GetLinesLeftOut() const { return m_nLinesLeftOut; }
+  // What went wrong, in words, naming the file and the line ("PATH:LINE:
+  // ..."); the empty string for a complete reading or none.
+  const std::string& GetErrorText() const { return m_strErrorText; }
+  // What is wrong with the line of GetLine(), in words, without the path
+  // and the line's number; empty when no line is named.
+  const std::string& GetLineProblem() const { return m_strLineProblem; }
+
+  CConfigurationReading() = default;
+  CConfigurationReading(EOutcome eOutcome, const std::string& strPathName,
+                        const std::string& strErrorText)
+      : m_eOutcome(eOutcome), m_strPathName(strPathName), m_strErrorText(strErrorText) {}
+
+  // Records a line that could not be read and was left out; the first one
+  // gives the message, which counts the others.
+  void AddLineLeftOut(std::size_t nLine, const std::string& strProblem) {
+    if (m_nLinesLeftOut++ == 0) {
+      m_nLine = nLine;
+      m_strLineProblem = strProblem;
+      m_strFirstLine = LineText(nLine, strProblem);
+    }
+    m_strErrorText = m_strFirstLine;
+    if (m_nLinesLeftOut > 1) {
+      m_strErrorText += " (" + std::to_string(m_nLinesLeftOut) + " lines left out)";
+    }
+  }
+  // Records the line whose error ended the reading.
+  void EndAtLine(std::size_t nLine, const std::string& strProblem) {
+    m_eOutcome = eLineError;
+    m_nLine = nLine;
+    m_strLineProblem = strProblem;
+    m_strErrorText = LineText(nLine, strProblem);
+  }
+
+ private:
+  std::string LineText(std::size_t nLine, const std::string& strProblem) const {
+    return m_strPathName + ":" + std::to_string(nLine) + ": " + strProblem;
+  }
+
+  EOutcome m_eOutcome = eNotRead;
+  std::string m_strPathName;
+  std::size_t m_nLine = 0;
+  std::size_t m_nLinesLeftOut = 0;
+  std::string m_strErrorText;
+  std::string m_strFirstLine;  // the message of the first line left out
+  std::string m_strLineProblem;
+};
+
 class VELLINEUTILS_API CMarketDataConfigurationFile {
  public:
   // Logs "No directory specified to read %s from." when no directory is set.
@@ -33,7 +104,8 @@ class VELLINEUTILS_API CMarketDataConfigurationFile {
   CMarketDataConfigurationFile& operator=(const CMarketDataConfigurationFile& other) = default;
   virtual ~CMarketDataConfigurationFile();
 
-  // The longest line a file may hold: bytes before its LF (a CR included).
+  // The longest line a file may hold: bytes before its LF (a CR included,
+  // unless ParseFile() drops it).
   static constexpr std::size_t c_nMaxLineLength = 1048576;
 
   const std::string& GetFileName() const { return m_strFileName; }
@@ -53,27 +125,40 @@ class VELLINEUTILS_API CMarketDataConfigurationFile {
   //
   // Reads the file from the market data directory. False when a second
   // reading is refused, no directory is set, the path names no regular file
-  // (a directory, a FIFO, a device: never opened, so never waited for), the
-  // file does not open or cannot be read, or a line of it is longer than
-  // c_nMaxLineLength (each logged, except the missing directory, which the
-  // constructor reported); nothing of the file is parsed then, and the object
-  // stays not read. Otherwise the result of DoParseFile. A CR right before a
-  // LF is dropped, so CR LF and LF files give the same lines.
+  // (a directory, a FIFO, a device: never opened, so never waited for), or
+  // the file does not open or cannot be read (each logged, except the
+  // missing directory, which the constructor reported); nothing of the file
+  // is parsed then, and the object stays not read. Otherwise the result of
+  // DoParseFile. A CR right before a LF is dropped, so CR LF and LF files
+  // give the same lines; no more than c_nMaxLineLength + 2 bytes of a line
+  // are held, so a line too long costs no more memory than the limit.
   bool ParseFile();
 
   // Reads lines from `stream` as it delivers them (CRs included). False when
   // a second reading is refused, otherwise the result of DoParseFile.
   bool ParseFile(std::istream& stream);
 
+  // How the last reading of this object went (both forms of ParseFile; one
+  // refused leaves the account as it was). eNotRead before the first and
+  // for a copy, which has no account of its own.
+  CConfigurationReading GetLastReading() const;
+
+  // The account of the last reading made on this thread by any file, also
+  // one whose object is gone: a field dictionary whose construction a line
+  // ended raises the line's error and leaves its account here.
+  static CConfigurationReading GetLastReadingOnThisThread();
+
  protected:
   // Handles one non-empty line.
   virtual void ParseLine(const std::string& strLine) = 0;
 
   // Marks the file read, then hands every non-empty line of `stream` to
-  // ParseLine. True at the end of the stream (or a stream error); false,
-  // logged with the file's name and the line's number, at a line longer than
-  // c_nMaxLineLength, of which nothing is read and after which the stream is
-  // not read further.
+  // ParseLine. True at the end of the stream (or a stream error). A line
+  // longer than c_nMaxLineLength bytes (a CR that it keeps included) is left
+  // out, logged with the file's name and the line's number, and counted in
+  // the reading's account; the lines after it are read. An error raised by
+  // ParseLine ends the reading and passes to the caller, the line's number
+  // kept in the account.
   virtual bool DoParseFile(std::istream& stream);
 
  private:

@@ -23,6 +23,7 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 #include "vellineutils/testing/log_recorder.h"
@@ -193,32 +194,47 @@ TEST(ParseFileTest, OnlyARegularFileIsRead) {
   }
 }
 
-// A line of more than the limit is an error of its file and line: from the
-// file nothing is read, from a stream the lines before it.
-TEST(ParseFileTest, ALineLongerThanTheLimitEndsTheReading) {
+// A line of more than the limit is left out, logged with its file and line
+// and counted in the reading's account; the lines after it are read. Of a
+// file no more of the line is held than the limit and a CR: a line whose
+// byte past the limit is a CR is still too long.
+TEST(ParseFileTest, ALineLongerThanTheLimitIsLeftOut) {
   const std::size_t nLimit = CMarketDataConfigurationFile::c_nMaxLineLength;
   const std::string strLongest(nLimit, 'x');
-  const std::string strText = "a\r\n" + strLongest + "\n" + strLongest + "y\nz\n";
-  const LogLine tooLong = Err("Line 3 of test_file file is longer than 1048576 bytes.");
+  const std::string strText =
+      "a\r\n" + strLongest + "\n" + strLongest + "y\n" + strLongest + "y\rzz\r\nz\n";
+  const LogLine tooLong3 = Err("Line 3 of test_file file is longer than 1048576 bytes.");
+  const LogLine tooLong4 = Err("Line 4 of test_file file is longer than 1048576 bytes.");
   TempDir dir;
   dir.Write("test_file", strText);
   CMarketDataConfigurationFile::Setup(dir.Path());
   LogRecorder recorder;
-  CRecordingFile file;
-  EXPECT_FALSE(file.ParseFile());
-  EXPECT_THAT(file.m_vecLines, IsEmpty());
-  ASSERT_EQ(recorder.Lines().size(), 2u);
-  EXPECT_EQ(recorder.Lines()[1], tooLong);
+  CRecordingFile file(true);
+  EXPECT_TRUE(file.ParseFile());
+  EXPECT_THAT(file.m_vecLines, ElementsAre("a", strLongest, "z"));
+  ASSERT_EQ(recorder.Lines().size(), 3u);
+  EXPECT_THAT(std::vector<LogLine>(recorder.Lines().begin() + 1, recorder.Lines().end()),
+              ElementsAre(tooLong3, tooLong4));
+  const CConfigurationReading reading = file.GetLastReading();
+  EXPECT_EQ(reading.GetOutcome(), CConfigurationReading::eRead);
+  EXPECT_FALSE(reading.IsComplete());
+  EXPECT_EQ(reading.GetLine(), 3u);
+  EXPECT_EQ(reading.GetLinesLeftOut(), 2u);
+  EXPECT_EQ(reading.GetErrorText(), file.GetPathName() +
+                                      ":3: the line is longer than 1048576 bytes and is left "
+                                      "out (2 lines left out)");
 
   recorder.Clear();
+  file.m_vecLines.clear();
   std::istringstream stream(strText);
-  EXPECT_FALSE(file.ParseFile(stream));  // the file was not read: still allowed
-  EXPECT_THAT(file.m_vecLines, ElementsAre("a\r", strLongest));
-  EXPECT_THAT(recorder.Lines(), ElementsAre(tooLong));
+  EXPECT_TRUE(file.ParseFile(stream));
+  EXPECT_THAT(file.m_vecLines, ElementsAre("a\r", strLongest, "z"));
+  EXPECT_THAT(recorder.Lines(), ElementsAre(tooLong3, tooLong4));
+  EXPECT_EQ(file.GetLastReading().GetPathName(), "test_file");
 }
 
-// Bytes without a line feed, 64 MiB of them: the reading stops once the line
-// is longer than the limit instead of taking the line into memory.
+// Bytes without a line feed, 64 MiB of them: the line is read past, not
+// kept, and never reaches ParseLine.
 class CEndlessLineBuf : public std::streambuf {
  public:
   std::size_t Delivered() const { return m_nDelivered; }
@@ -237,16 +253,88 @@ class CEndlessLineBuf : public std::streambuf {
   std::size_t m_nDelivered = 0;
 };
 
-TEST(ParseFileTest, AnEndlessLineIsNotReadToItsEnd) {
+TEST(ParseFileTest, AnEndlessLineIsReadPastAndLeftOut) {
   CEndlessLineBuf buffer;
   std::istream stream(&buffer);
   CRecordingFile file;
   LogRecorder recorder;
-  EXPECT_FALSE(file.ParseFile(stream));
+  EXPECT_TRUE(file.ParseFile(stream));
   EXPECT_THAT(file.m_vecLines, IsEmpty());
-  EXPECT_LE(buffer.Delivered(), CMarketDataConfigurationFile::c_nMaxLineLength + 65536);
+  EXPECT_EQ(buffer.Delivered(), std::size_t(64) << 20);
   EXPECT_THAT(recorder.Lines(),
               ElementsAre(Err("Line 1 of test_file file is longer than 1048576 bytes.")));
+  EXPECT_EQ(file.GetLastReading().GetLinesLeftOut(), 1u);
+}
+
+// What the account of a reading says when the file cannot be read.
+TEST(ReadingAccountTest, TellsWhyAFileWasNotRead) {
+  TempDir dir;
+  std::filesystem::create_directory(std::filesystem::path(dir.Path()) / "a_directory");
+  CRecordingFile early(false, "missing");
+  EXPECT_FALSE(early.ParseFile());
+  EXPECT_EQ(early.GetLastReading().GetOutcome(), CConfigurationReading::eNoDirectory);
+  EXPECT_EQ(early.GetLastReading().GetErrorText(), "No directory specified to read missing from.");
+  CMarketDataConfigurationFile::Setup(dir.Path());
+  const std::string strDir = dir.Path() + c_chSep;
+  struct SCase {
+    const char* szName;
+    CConfigurationReading::EOutcome eOutcome;
+    std::string strMessage;
+  };
+  const std::string strMissing = "Failed to open missing file, which contains test lines. The "
+                                 "process cannot operate without this file. Please install it "
+                                 "in the " + strDir + " directory.";
+  const SCase aCases[] = {
+      {"missing", CConfigurationReading::eMissing,
+       strMissing + " (" + strDir + "missing: " + std::generic_category().message(ENOENT) + ")"},
+      {"a_directory", CConfigurationReading::eNotRegular,
+       strDir + "a_directory is not a regular file and is not read."},
+  };
+  for (const SCase& test : aCases) {
+    SCOPED_TRACE(test.szName);
+    CRecordingFile file(false, test.szName);
+    EXPECT_FALSE(file.ParseFile());
+    const CConfigurationReading reading = file.GetLastReading();
+    EXPECT_EQ(reading.GetOutcome(), test.eOutcome);
+    EXPECT_EQ(reading.GetPathName(), strDir + test.szName);
+    EXPECT_EQ(reading.GetErrorText(), test.strMessage);
+    EXPECT_EQ(reading.GetLine(), 0u);
+    EXPECT_EQ(CMarketDataConfigurationFile::GetLastReadingOnThisThread().GetErrorText(),
+              test.strMessage);
+  }
+}
+
+TEST(ReadingAccountTest, ACompleteReadingSaysNothingAndARefusedOneChangesNothing) {
+  CRecordingFile file;
+  EXPECT_EQ(file.GetLastReading().GetOutcome(), CConfigurationReading::eNotRead);
+  std::istringstream first("a\n\nb\n");
+  EXPECT_TRUE(file.ParseFile(first));
+  EXPECT_TRUE(file.GetLastReading().IsComplete());
+  EXPECT_EQ(file.GetLastReading().GetErrorText(), "");
+  std::istringstream second(std::string(CMarketDataConfigurationFile::c_nMaxLineLength + 1, 'x'));
+  EXPECT_FALSE(file.ParseFile(second));
+  EXPECT_TRUE(file.GetLastReading().IsComplete());
+  EXPECT_EQ(CRecordingFile(file).GetLastReading().GetOutcome(), CConfigurationReading::eNotRead);
+}
+
+// A line whose ParseLine raises ends the reading; the account names the
+// line and outlives the object on the thread that read it.
+TEST(ReadingAccountTest, NamesTheLineWhoseErrorEndedTheReading) {
+  {
+    CRecordingFile file;
+    std::istringstream stream("a\n\nb\n");
+    file.m_bThrow = true;
+    EXPECT_THROW(file.ParseFile(stream), std::invalid_argument);
+    EXPECT_EQ(file.GetLastReading().GetOutcome(), CConfigurationReading::eLineError);
+    EXPECT_EQ(file.GetLastReading().GetLine(), 1u);
+  }
+  const CConfigurationReading reading = CMarketDataConfigurationFile::GetLastReadingOnThisThread();
+  EXPECT_EQ(reading.GetOutcome(), CConfigurationReading::eLineError);
+  EXPECT_EQ(reading.GetErrorText(), "test_file:1: bad line");
+  std::thread([] {
+    EXPECT_EQ(CMarketDataConfigurationFile::GetLastReadingOnThisThread().GetOutcome(),
+              CConfigurationReading::eNotRead);
+  }).join();
 }
 
 TEST(ParseFileTest, ASecondReadingIsRefusedWhenOnlyOneIsAllowed) {

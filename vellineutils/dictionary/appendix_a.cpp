@@ -5,29 +5,12 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "vellineutils/config/line_problem.h"
+#include "vellineutils/dictionary/field_names.h"
 #include "vellineutils/dictionary/string_tokenizer.h"
 #include "vellineutils/norv/text.h"
 
 namespace {
-
-struct STypeKeyword {
-  const char* szKeyword;
-  EAppendix_AType eType;
-};
-
-const STypeKeyword c_aTypeKeywords[] = {
-    {"ALPHANUMERIC", eAlphanumeric}, {"INTEGER", eInteger},
-    {"PRICE", ePrice},               {"DATE", eDate},
-    {"TIME", eTime},                 {"TIME_SECONDS", eTimeSeconds},
-    {"ENUMERATED", eEnumerated},
-};
-
-EAppendix_AType TypeOfKeyword(std::string_view svKeyword) {
-  for (const STypeKeyword& keyword : c_aTypeKeywords) {
-    if (svKeyword == keyword.szKeyword) return keyword.eType;
-  }
-  return eUndefinedType;
-}
 
 bool IsConversionSpace(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
 
@@ -58,34 +41,55 @@ std::int32_t ToInt32(std::string_view svToken) {
                                              : static_cast<std::int64_t>(nValue));
 }
 
-// The six tokens of a definition line, as views into the line.
-struct SItemTokens {
-  std::string_view svName, svDDEName, svFid, svRipple, svType, svLength;
-};
+// A token as the problem of its line shows it: a backslash as \\, a byte
+// outside 0x20-0x7E as \xNN.
+std::string ShownToken(std::string_view svToken) {
+  static const char c_achHex[] = "0123456789ABCDEF";
+  std::string strShown;
+  for (const char ch : svToken) {
+    const unsigned char uch = static_cast<unsigned char>(ch);
+    if (ch == '\\') {
+      strShown += "\\\\";
+    } else if (uch >= 0x20 && uch <= 0x7E) {
+      strShown += ch;
+    } else {
+      strShown += "\\x";
+      strShown += c_achHex[uch >> 4];
+      strShown += c_achHex[uch & 0x0F];
+    }
+  }
+  return strShown;
+}
 
-SItemTokens CutItemLine(std::string_view svLine) {
-  CStringTokenizer tokenizer(svLine);
-  SItemTokens tokens;
-  tokens.svName = tokenizer.NextTokenView("\"");
-  tokens.svDDEName = tokenizer.NextTokenView("\"");
-  tokens.svFid = tokenizer.NextTokenView(" \"");
-  tokens.svRipple = tokenizer.NextTokenView(" ");
-  tokens.svType = tokenizer.NextTokenView(" ");
-  tokens.svLength = tokenizer.NextTokenView(" ");
-  tokens.svName = norv::StringStrip(tokens.svName, norv::String::eStripBoth, ' ');
-  return tokens;
+// The FID and the length of a definition line; what the line lacks is noted
+// as its problem before the conversion's error passes on.
+void ConvertNumbers(const CAppendixA& dictionary, const CAppendixA::LinePieces& tokens,
+                    std::int32_t& nFid, std::int32_t& nLength) {
+  try {
+    nFid = ToInt32(tokens.svFid);
+    nLength = ToInt32(tokens.svLength);
+  } catch (const std::logic_error& e) {
+    const bool bRange = dynamic_cast<const std::out_of_range*>(&e) != nullptr;
+    vu_config::NoteLineProblem(
+        dictionary, std::string(bRange ? "the FID or the length lies beyond 32 bits"
+                                       : "a field definition needs a number as its FID and its "
+                                         "length") +
+                        ", here \"" + ShownToken(tokens.svFid) + "\" and \"" +
+                        ShownToken(tokens.svLength) + "\"");
+    throw;
+  }
 }
 
 // Fills `item` from the tokens; the FID is converted before the length, so
 // that a bad FID is the error reported.
-void FillItem(const SItemTokens& tokens, std::int32_t nFid, std::int32_t nLength,
+void FillItem(const CAppendixA::LinePieces& tokens, std::int32_t nFid, std::int32_t nLength,
               Appendix_AItem& item) {
   item.strName.assign(tokens.svName);
   item.strDDEName.assign(tokens.svDDEName);
   item.nFid = nFid;
   item.nFieldLength = nLength;
-  if (tokens.svRipple != "NULL") item.strRippleField.assign(tokens.svRipple);
-  item.eFieldType = TypeOfKeyword(tokens.svType);
+  if (tokens.svRippleField != "NULL") item.strRippleField.assign(tokens.svRippleField);
+  item.eFieldType = ParseTypeName(tokens.svType);
 }
 
 // ROW, two digits, '_', one or two digits.
@@ -138,6 +142,19 @@ CAppendixA::CAppendixA()
 
 CAppendixA::~CAppendixA() = default;
 
+CAppendixA::LinePieces CAppendixA::CutLine(std::string_view svLine) {
+  CStringTokenizer tokenizer(svLine);
+  LinePieces pieces;
+  pieces.svName = tokenizer.NextTokenView("\"");
+  pieces.svDDEName = tokenizer.NextTokenView("\"");
+  pieces.svFid = tokenizer.NextTokenView(" \"");
+  pieces.svRippleField = tokenizer.NextTokenView(" ");
+  pieces.svType = tokenizer.NextTokenView(" ");
+  pieces.svLength = tokenizer.NextTokenView(" ");
+  pieces.svName = norv::StringStrip(pieces.svName, norv::String::eStripBoth, ' ');
+  return pieces;
+}
+
 void CAppendixA::UseCustomFileName(const std::string& strFileName) {
   s_strFileName = strFileName;
 }
@@ -154,9 +171,10 @@ void CAppendixA::IndexLastItem(const Appendix_AItem& item) {
 // once, from views into the line.
 void CAppendixA::ParseLine(const std::string& strLine) {
   if (strLine[0] == '!') return;
-  const SItemTokens tokens = CutItemLine(strLine);
-  const std::int32_t nFid = ToInt32(tokens.svFid);
-  const std::int32_t nLength = ToInt32(tokens.svLength);
+  const LinePieces tokens = CutLine(strLine);
+  std::int32_t nFid = 0;
+  std::int32_t nLength = 0;
+  ConvertNumbers(*this, tokens, nFid, nLength);
   if (nFid == 0) return;
   Appendix_AItem& item = m_items.emplace_back();
   FillItem(tokens, nFid, nLength, item);

@@ -61,14 +61,26 @@ class VELLINEUTILS_API CAppendixA : public CMarketDataConfigurationFile,
 
   // Reads the file named by UseCustomFileName (default "appendix_a") from the
   // market data directory. With no directory or no file the dictionary is
-  // empty (the cause is logged). A line whose FID or length holds no number,
-  // or one outside 32 bits, raises std::invalid_argument or std::out_of_range;
-  // running out of memory raises std::bad_alloc, never a shorter dictionary.
+  // empty (the cause is logged and in GetLastReading()); a line longer than
+  // c_nMaxLineLength is left out. A line whose FID or length holds no
+  // number, or one outside 32 bits, raises std::invalid_argument or
+  // std::out_of_range, and GetLastReadingOnThisThread() names the line and
+  // its pieces; running out of memory raises std::bad_alloc, never a
+  // shorter dictionary.
   CAppendixA();
   ~CAppendixA() override;
 
   // Names the file that dictionaries constructed from now on read.
   static void UseCustomFileName(const std::string& strFileName);
+
+  // The pieces that a definition line is cut into, as views into the line:
+  // the name (its spaces at both ends removed), the DDE name, and the FID,
+  // ripple field, type word and length as written; empty for a piece the
+  // line lacks. Says nothing of whether the line is a comment.
+  struct LinePieces {
+    std::string_view svName, svDDEName, svFid, svRippleField, svType, svLength;
+  };
+  static LinePieces CutLine(std::string_view svLine);
 
   // Stores a copy of `item` and enters it in the name and the FID index;
   // a key already taken keeps its first record.
@@ -145,6 +157,8 @@ class VELLINEUTILS_API CAppendixA : public CMarketDataConfigurationFile,
   std::int32_t LookupFidOf(std::string_view strName, bool bNameOnly) const;
   std::int32_t RippleFidOf(const Appendix_AItem* pItem) const;
 
+  // Internal, not part of the interface: here only because the dictionary
+  // holds it by value, so its layout is part of the library's ABI.
   // The name index: an open-addressing hash table of record pointers keyed
   // by the records' own names. Like the FID index it allocates only when it
   // grows, never per entry.

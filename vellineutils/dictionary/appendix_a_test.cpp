@@ -21,6 +21,12 @@ using velline_testing::Err;
 using velline_testing::LogRecorder;
 using velline_testing::TempDir;
 
+#if defined(_WIN32)
+const char c_chSep = '\\';
+#else
+const char c_chSep = '/';
+#endif
+
 const char c_szWorkedExample[] =
     "MY_PRICE  \"MY PRICE FIELD\"   901  MY_PRICE_2  PRICE  17  SEE NOTES\n";
 
@@ -169,25 +175,57 @@ TEST(AppendixAItemTest, FidsThatShareTheirLow16BitsStayFindable) {
   EXPECT_EQ(CountFids(dictionary), vecFids.size());
 }
 
+// The pieces as written, for a caller that tells what a line holds.
+TEST(AppendixAFileTest, CutLineGivesThePiecesAsWritten) {
+  struct {
+    const char* szLine;
+    std::vector<std::string> vecPieces;  // name, DDE name, FID, ripple, type, length
+  } const aCases[] = {
+      {c_szWorkedExample, {"MY_PRICE", "MY PRICE FIELD", "901", "MY_PRICE_2", "PRICE", "17"}},
+      {" N\"D D\"0x10 NULL Price", {"N", "D D", "0x10", "NULL", "Price", ""}},
+      {"NAME \"DDE\"\t12\tNULL", {"NAME", "DDE", "\t12\tNULL", "", "", ""}},
+      {"no quotes at all", {"no quotes at all", "", "", "", "", ""}},
+  };
+  for (const auto& c : aCases) {
+    const CAppendixA::LinePieces pieces = CAppendixA::CutLine(c.szLine);
+    EXPECT_EQ((std::vector<std::string>{std::string(pieces.svName), std::string(pieces.svDDEName),
+                                        std::string(pieces.svFid),
+                                        std::string(pieces.svRippleField),
+                                        std::string(pieces.svType), std::string(pieces.svLength)}),
+              c.vecPieces)
+        << c.szLine;
+  }
+}
+
 TEST(AppendixAFileTest, CommentsOnlyGiveAnEmptyDictionary) {
   CStreamDictionary dictionary("! one\n!two \"x\n\n");
   EXPECT_TRUE(dictionary.m_bRead);
   EXPECT_EQ(dictionary.begin(), dictionary.end());
 }
 
+// The error passes on as the conversion raised it; the reading's account
+// names the line and its pieces, bytes outside 0x20-0x7E escaped.
 TEST(AppendixAFileTest, LinesWithoutANumberRaiseTheConversionError) {
+  const std::string strNeeds = "a field definition needs a number as its FID and its length";
+  const std::string strBeyond = "the FID or the length lies beyond 32 bits";
   struct {
     const char* szLine;
     bool bOutOfRange;
+    std::string strProblem;
   } const aCases[] = {
-      {" ! a comment that is not one\n", false},
-      {"NAME \"DDE\" 12 NULL INTEGER\n", false},
-      {"NAME DDE 12 NULL INTEGER 5\n", false},
-      {"NAME \"\" 12 NULL INTEGER 5\n", false},
-      {"    \n", false},
-      {"NAME \"DDE\"\t12\tNULL\tINTEGER\t5\n", false},
-      {"NAME \"DDE\" 2147483648 NULL INTEGER 5\n", true},
-      {"NAME \"DDE\" 12 NULL INTEGER -2147483649\n", true},
+      {" ! a comment that is not one\n", false, strNeeds + ", here \"\" and \"\""},
+      {"NAME \"DDE\" 12 NULL INTEGER\n", false, strNeeds + ", here \"12\" and \"\""},
+      {"NAME DDE 12 NULL INTEGER 5\n", false, strNeeds + ", here \"\" and \"\""},
+      {"NAME \"\" 12 NULL INTEGER 5\n", false, strNeeds + ", here \"\" and \"\""},
+      {"    \n", false, strNeeds + ", here \"\" and \"\""},
+      {"NAME \"DDE\"\t12\tNULL\tINTEGER\t5\n", false,
+       strNeeds + ", here \"\\x0912\\x09NULL\\x09INTEGER\\x095\" and \"\""},
+      {"NAME \"DDE\" x\\\xE9 NULL INTEGER 5\n", false,
+       strNeeds + ", here \"x\\\\\\xE9\" and \"5\""},
+      {"NAME \"DDE\" 2147483648 NULL INTEGER 5\n", true,
+       strBeyond + ", here \"2147483648\" and \"5\""},
+      {"NAME \"DDE\" 12 NULL INTEGER -2147483649\n", true,
+       strBeyond + ", here \"12\" and \"-2147483649\""},
   };
   for (const auto& c : aCases) {
     if (c.bOutOfRange) {
@@ -195,6 +233,9 @@ TEST(AppendixAFileTest, LinesWithoutANumberRaiseTheConversionError) {
     } else {
       EXPECT_THROW(CStreamDictionary{c.szLine}, std::invalid_argument) << c.szLine;
     }
+    const CConfigurationReading reading = CAppendixA::GetLastReadingOnThisThread();
+    EXPECT_EQ(reading.GetOutcome(), CConfigurationReading::eLineError);
+    EXPECT_EQ(reading.GetErrorText(), "appendix_a:1: " + c.strProblem) << c.szLine;
   }
 }
 
@@ -247,8 +288,25 @@ TEST(AppendixAHolderTest, ABadLineLeavesTheHolderEmptySoItCanTryAgain) {
   dir.Write("appendix_a", std::string(c_szWorkedExample) + "BROKEN \"B\" x NULL INTEGER 5\n");
   CMarketDataConfigurationFile::Setup(dir.Path());
   EXPECT_THROW(norv::NorvSingleton<CAppendixA>::Instance(), std::invalid_argument);
+  const CConfigurationReading reading = CAppendixA::GetLastReadingOnThisThread();
+  EXPECT_EQ(reading.GetLine(), 2u);
+  EXPECT_EQ(reading.GetPathName(), dir.Path() + c_chSep + "appendix_a");
   dir.Write("appendix_a", c_szWorkedExample);
   EXPECT_TRUE(norv::NorvSingleton<CAppendixA>::Instance()->FieldExists(901));
+  norv::NorvSingleton<CAppendixA>::DestroyInstance();
+}
+
+// A 10 MB line at the end of the file costs its own line only.
+TEST(AppendixAHolderTest, ALineTooLongIsLeftOutAndTheRestIsRead) {
+  TempDir dir;
+  dir.Write("appendix_a", std::string(c_szWorkedExample) + std::string(10 << 20, 'x'));
+  CMarketDataConfigurationFile::Setup(dir.Path());
+  const CAppendixA* pDictionary = norv::NorvSingleton<CAppendixA>::Instance();
+  EXPECT_TRUE(pDictionary->FieldExists("MY_PRICE"));
+  const CConfigurationReading reading = pDictionary->GetLastReading();
+  EXPECT_EQ(reading.GetOutcome(), CConfigurationReading::eRead);
+  EXPECT_EQ(reading.GetLine(), 2u);
+  EXPECT_EQ(reading.GetLinesLeftOut(), 1u);
   norv::NorvSingleton<CAppendixA>::DestroyInstance();
 }
 

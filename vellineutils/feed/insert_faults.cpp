@@ -4,6 +4,15 @@
 
 namespace insert_format {
 
+const char* SectionName(SFormatFault::ESection eSection) {
+  switch (eSection) {
+    case SFormatFault::eHeader: return "header";
+    case SFormatFault::eIdentifier: return "identifier";
+    case SFormatFault::eValue: return "value";
+  }
+  return "";
+}
+
 bool FindFormatFault(const unsigned char* pData, std::size_t nLength, SFormatFault& fault) {
   CInsertReader reader(pData, nLength);
   SInsertField field;

@@ -22,6 +22,10 @@ struct SFormatFault {
   std::string strReason;    // "longer than 479 bytes", "RS in the identifier"
 };
 
+// The section's name in texts: "header", "identifier" or "value"; "" for
+// a value outside the enumeration. Static, zero-terminated.
+VELLINEUTILS_API const char* SectionName(SFormatFault::ESection eSection);
+
 // Finds the first byte of a message (`nLength` bytes from `pData`, its GS
 // the first one there) that the format forbids where it stands: a section
 // past its limit (header bytes other than US, identifier bytes, value bytes

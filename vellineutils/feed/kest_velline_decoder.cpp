@@ -1,11 +1,12 @@
 #include "vellineutils/feed/kest_velline_decoder.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "vellineutils/feed/field_value.h"
 #include "vellineutils/feed/insert_reader.h"
+#include "vellineutils/feed/protocol_log.h"
 #include "vellineutils/norv/byte_words.h"
-#include "vellineutils/norv/format.h"
 #include "vellineutils/norv/log.h"
 
 namespace {
@@ -128,12 +129,8 @@ void CKestVellineDecoder::CKestVellineDecoderImpl::EndField(const unsigned char*
 void CKestVellineDecoder::CKestVellineDecoderImpl::NotifyFieldId(const std::string& strFieldId) {
   if (m_bNotify) m_pDecoder->OnFieldId(strFieldId);
   if (!m_bProtocolLogging) return;
-  if (!m_bValueLogged) m_strProtocolLogs += "[]";
-  m_strProtocolLogs += "\r\n    ";
-  // The name shows up to its first zero byte, as values do, so that a zero
-  // in an identifier cannot cut off the rest of the zero-terminated log.
-  m_strProtocolLogs += m_pDecoder->LookupFieldName(strFieldId).c_str();
-  m_strProtocolLogs += " = ";
+  if (!m_bValueLogged) protocol_log::AppendNoValue(m_strProtocolLogs);
+  protocol_log::AppendFieldName(m_strProtocolLogs, m_pDecoder->LookupFieldName(strFieldId));
   m_bValueLogged = false;
 }
 
@@ -141,15 +138,8 @@ void CKestVellineDecoder::CKestVellineDecoderImpl::NotifyFieldValue(const unsign
                                                                     std::uint32_t nLength) {
   if (m_bNotify) m_pDecoder->OnFieldValue(pData, nLength);
   if (!m_bProtocolLogging || m_bValueLogged) return;
-  // The value shows as text up to its first zero byte, so that an empty
-  // value shows as [] and a zero inside a value cannot cut off the rest of
-  // the zero-terminated log.
-  const void* pZero = std::memchr(pData, 0, nLength);
-  const std::size_t nShown =
-      pZero ? static_cast<std::size_t>(static_cast<const unsigned char*>(pZero) - pData) : nLength;
-  m_strProtocolLogs += '[';
-  m_strProtocolLogs.append(reinterpret_cast<const char*>(pData), nShown);
-  m_strProtocolLogs += ']';
+  protocol_log::AppendValue(m_strProtocolLogs,
+                            std::string_view(reinterpret_cast<const char*>(pData), nLength));
   m_bValueLogged = true;
 }
 
@@ -157,11 +147,8 @@ void CKestVellineDecoder::CKestVellineDecoderImpl::NotifyFieldPartialUpdate(
     const unsigned char* pData, std::uint32_t nPosition, std::uint32_t nLength) {
   if (m_bNotify) m_pDecoder->OnFieldPartialUpdate(pData, nPosition, nLength);
   if (!m_bProtocolLogging) return;
-  // The data shows as text, up to its first zero byte.
-  m_strPieceText.assign(reinterpret_cast<const char*>(pData), nLength);
-  norv::FormatString(m_strPieceLog, "[%Iu,[%s]]", static_cast<std::size_t>(nPosition),
-                     m_strPieceText.c_str());
-  m_strProtocolLogs += m_strPieceLog;
+  protocol_log::AppendPiece(m_strProtocolLogs, nPosition,
+                            std::string_view(reinterpret_cast<const char*>(pData), nLength));
   m_bValueLogged = true;
 }
 

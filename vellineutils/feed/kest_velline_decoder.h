@@ -124,6 +124,8 @@ class VELLINEUTILS_API CKestVellineDecoder {
     std::string m_strFieldId;
     std::vector<unsigned char> m_vecOctets;
     std::vector<CVellineParser::PartialUpdatePosition> m_vecPositions;
+    // Unused since the log's text is built in protocol_log.h; kept so that
+    // the decoder's size stays as clients built it.
     std::string m_strPieceText;
     std::string m_strPieceLog;
   };

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "vellineutils/feed/insert_format.h"
+#include "vellineutils/feed/printable.h"
 #include "vellineutils/norv/byte_words.h"
 
 namespace {
@@ -34,25 +36,8 @@ std::size_t FindSeparator(const unsigned char* pData, std::size_t nLength) {
 
 std::uint32_t DigitCount(std::uint32_t nNumber) { return nNumber >= 10 ? 2 : 1; }
 
-// Printable bytes as they are, others as \xNN, for refusal texts.
-std::string Printable(const unsigned char* pData, std::size_t nLength) {
-  std::string strText;
-  for (std::size_t i = 0; i < nLength; ++i) {
-    if (pData[i] >= 0x20 && pData[i] < 0x7F && pData[i] != '"' && pData[i] != '\\') {
-      strText += static_cast<char>(pData[i]);
-    } else {
-      char achHex[8];
-      std::snprintf(achHex, sizeof achHex, "\\x%02x", pData[i]);
-      strText += achHex;
-    }
-  }
-  return strText;
-}
-
 std::string FieldLabel(const std::string& strFieldId) {
-  return "field \"" +
-         Printable(reinterpret_cast<const unsigned char*>(strFieldId.data()), strFieldId.size()) +
-         "\"";
+  return "field \"" + Printable(strFieldId) + "\"";
 }
 
 std::string SeparatorText(unsigned char chByte, std::size_t nOffset) {
@@ -366,6 +351,14 @@ bool CKestVellineEncoder::AddFieldValue(const std::string& strFieldId, const uns
   }
   return Refuse(eSequenceInData,
                 strField + ": the value holds a repeat sequence that would be expanded");
+}
+
+bool CKestVellineEncoder::AddFieldValue(const std::string& strFieldId, std::string_view svValue) {
+  // Longer than any length can say: its first 2^32 - 1 bytes are refused
+  // as too long already.
+  const std::uint32_t nLength = static_cast<std::uint32_t>(
+      std::min<std::size_t>(svValue.size(), std::numeric_limits<std::uint32_t>::max()));
+  return AddFieldValue(strFieldId, reinterpret_cast<const unsigned char*>(svValue.data()), nLength);
 }
 
 CKestVellineEncoder::EReadBack CKestVellineEncoder::ReadBackPieces(

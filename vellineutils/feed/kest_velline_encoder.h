@@ -41,6 +41,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vellineutils/export.h"
@@ -109,6 +110,9 @@ class VELLINEUTILS_API CKestVellineEncoder {
   // that one byte).
   bool AddFieldValue(const std::string& strFieldId, const unsigned char* pData,
                      std::uint32_t nLength);
+  // The same over the bytes of `svValue`. A value of 2^32 bytes or more is
+  // refused as too long, as every value over 479 bytes as written is.
+  [[nodiscard]] bool AddFieldValue(const std::string& strFieldId, std::string_view svValue);
 
   // Adds a field with a partial update of `nPieces` pieces, written in the
   // order given (the decoder reports them in that order; two may name the

@@ -5,8 +5,11 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "vellineutils/feed/field_value.h"
+#include "vellineutils/feed/insert_reader.h"
 #include "vellineutils/testing/encoder_round_trip.h"
 #include "vellineutils/testing/recording_decoder.h"
 #include "vellineutils/norv/log_sink.h"
@@ -63,6 +66,25 @@ TEST(CKestVellineEncoder, WritesTheDecodersWorkedExample) {
                 "-----" + c_strRS + "6" + c_strUS + "\x1b[10`XY\x1b[4`Z" + c_strRS + "7" +
                 c_strUS + c_strFS);
   EXPECT_EQ(RoundTrip(c_twoByte, vecFields), "");
+}
+
+// A text view is written as its bytes: the same message, and the same
+// refusal, as the pointer and length give.
+TEST(CKestVellineEncoder, ATextViewIsWrittenAsItsBytes) {
+  const std::string c_values[] = {"ABC", "", std::string("a\0b", 3), "xxxxxxxxxx",
+                                  "1\x1e" "2", "\x1b[5`X", std::string(480, 'q')};
+  for (const std::string& strValue : c_values) {
+    E byBytes(c_twoByte.Parser());
+    E byView(c_twoByte.Parser());
+    ASSERT_TRUE(byBytes.BeginInsert("H") && byView.BeginInsert("H"));
+    const bool bAccepted = byBytes.AddFieldValue(
+        "F", reinterpret_cast<const unsigned char*>(strValue.data()),
+        static_cast<std::uint32_t>(strValue.size()));
+    EXPECT_EQ(byView.AddFieldValue("F", std::string_view(strValue)), bAccepted) << strValue;
+    EXPECT_EQ(byView.GetRefusal(), byBytes.GetRefusal()) << strValue;
+    EXPECT_EQ(std::string(byView.GetData(), byView.GetData() + byView.GetLength()),
+              std::string(byBytes.GetData(), byBytes.GetData() + byBytes.GetLength()));
+  }
 }
 
 TEST(CKestVellineEncoder, CompressesRunsWhereThatIsShorter) {
@@ -151,7 +173,7 @@ struct RefusalCase {
 TEST(CKestVellineEncoder, RefusesWhatTheFormatCannotCarry) {
   const RefusalCase c_aCases[] = {
       {"RS in an identifier", c_twoByte, true, Value("2\x1e" "5", "x"), E::eSeparatorInFieldId,
-       "the identifier of field \"2\\x1e5\" holds the separator byte 0x1E at offset 1"},
+       "the identifier of field \"2\\x1E5\" holds the separator byte 0x1E at offset 1"},
       {"identifier of 112", c_twoByte, true, Value(std::string(112, 'i'), "x"),
        E::eFieldIdTooLong, "has 112 bytes, over the 111"},
       {"US in a value", c_twoByte, true, Value("25", "ab\x1f" "c"), E::eSeparatorInValue,
@@ -389,6 +411,66 @@ TEST(CKestVellineEncoder, EveryMessageDecodesToItsFieldsAndEveryRefusalIsDue) {
     const std::string strHeader = random.Below(10) == 0 ? std::string(32, 'h') : "ITEM";
     const std::string strFailure = CheckRoundTrip(encoder, dialect, strHeader, vecFields);
     ASSERT_EQ(strFailure, "") << "round " << nRound;
+  }
+}
+
+const unsigned char* BytesOf(std::string_view text) {
+  return reinterpret_cast<const unsigned char*>(text.data());
+}
+
+// The message that the pull reader reads, written field by field as it
+// reads them.
+std::string WrittenAsRead(const std::string& strMessage, const CVellineParser& parser,
+                          E& encoder) {
+  insert_format::CInsertReader reader(Bytes(strMessage), strMessage.size());
+  EXPECT_TRUE(encoder.BeginInsert(std::string(reader.Header())));
+  insert_format::CFieldValue value;
+  std::vector<E::PartialUpdatePiece> vecPieces;
+  for (const insert_format::SInsertField& field : reader) {
+    value.Read(field, parser);
+    const std::string strId(field.id);
+    if (value.Kind() == insert_format::CFieldValue::eValue) {
+      EXPECT_TRUE(encoder.AddFieldValue(strId, BytesOf(value.Value()),
+                                        static_cast<std::uint32_t>(value.Value().size())));
+      continue;
+    }
+    EXPECT_NE(value.Kind(), insert_format::CFieldValue::eNoValue);
+    vecPieces.clear();
+    for (const insert_format::SFieldPiece& piece : value.Pieces()) {
+      vecPieces.push_back(
+          {piece.nPosition, BytesOf(piece.data), static_cast<std::uint32_t>(piece.data.size())});
+    }
+    EXPECT_TRUE(encoder.AddFieldPartialUpdate(strId, vecPieces.data(),
+                                              static_cast<std::uint32_t>(vecPieces.size())));
+  }
+  EXPECT_TRUE(reader.Complete());
+  EXPECT_TRUE(encoder.EndInsert());
+  return std::string(encoder.GetData(), encoder.GetData() + encoder.GetLength());
+}
+
+// What the pull reader reads of a message that the encoder wrote, given to
+// the encoder again, is the same message: a field sent without bytes stays
+// empty, one sent with the byte 0 keeps it.
+TEST(CKestVellineEncoder, WritesBackWhatThePullReaderReads) {
+  RandomFields random(20270103);
+  for (int nRound = 0; nRound < 20000; ++nRound) {
+    const DialectBytes dialect = random.Dialect();
+    const CVellineParser parser = dialect.Parser();
+    E encoder(parser);
+    encoder.SetCompression(random.Below(4) != 0);
+    ASSERT_TRUE(encoder.BeginInsert("ITEM"));
+    bool bAnyField = false;
+    for (unsigned k = 1 + random.Below(6); k > 0; --k) {
+      FieldSpec field = random.Field(dialect);
+      if (random.Below(4) == 0) {
+        field = Value(field.strId, random.Below(2) ? std::string() : std::string(1, '\0'));
+      }
+      bAnyField = AddField(encoder, field) || bAnyField;  // a refusal changes nothing
+    }
+    if (!bAnyField) continue;
+    ASSERT_TRUE(encoder.EndInsert());
+    const std::string strMessage(encoder.GetData(), encoder.GetData() + encoder.GetLength());
+    ASSERT_EQ(WrittenAsRead(strMessage, parser, encoder), strMessage) << "round " << nRound;
   }
 }
 

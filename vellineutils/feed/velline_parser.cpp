@@ -1,5 +1,8 @@
 #include "vellineutils/feed/velline_parser.h"
 
+#include <limits>
+#include <stdexcept>
+
 #include "vellineutils/norv/byte_words.h"
 #include "vellineutils/norv/text.h"
 
@@ -50,6 +53,16 @@ void AddDataBytes(PartialUpdatePosition& position, std::uint32_t i, std::uint32_
   position.nDataLength += nCount;
 }
 
+// The bytes of `svData` as the pointer and 32-bit length of the byte calls.
+const unsigned char* BytesOf(std::string_view svData, std::uint32_t& nLength) {
+  if (svData.size() > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::length_error("CVellineParser: a value of 2^32 bytes or more");
+  }
+  nLength = static_cast<std::uint32_t>(svData.size());
+  // A pointer for an empty view too, since the byte calls do nothing for null.
+  return reinterpret_cast<const unsigned char*>(svData.data() ? svData.data() : "");
+}
+
 // The offset of the first byte `ch` from `i` on, below `nEnd`; `nEnd` when
 // there is none. Values are scanned for the first byte of a CSI this way,
 // many bytes at a time, since everything else in them is plain data.
@@ -79,6 +92,8 @@ CVellineParser::CVellineParser(unsigned char chOneByteCSI, unsigned char chTwoBy
       m_chPositionTerminator(chPositionTerminator),
       m_chRepeatTerminator(chRepeatTerminator),
       m_bUseTwoByteCSI(true) {}
+
+CVellineParser::CVellineParser() : CVellineParser(0x9B, 0x1B, '[', '`', 'b') {}
 
 void CVellineParser::SetUseTwoByteCSI(bool bUseTwoByteCSI) { m_bUseTwoByteCSI = bUseTwoByteCSI; }
 
@@ -213,4 +228,24 @@ void CVellineParser::ExpandCompressedOctets(const unsigned char* pData, std::uin
       i = nCandidate + 1;
     }
   }
+}
+
+bool CVellineParser::IsPartialUpdate(std::string_view svData, bool bAtStartOnly) const {
+  std::uint32_t nLength = 0;
+  const unsigned char* pData = BytesOf(svData, nLength);
+  return IsPartialUpdate(pData, nLength, bAtStartOnly);
+}
+
+void CVellineParser::GetPartialUpdatePositions(
+    std::string_view svData, std::vector<PartialUpdatePosition>& vecPositions) const {
+  std::uint32_t nLength = 0;
+  const unsigned char* pData = BytesOf(svData, nLength);
+  GetPartialUpdatePositions(pData, nLength, vecPositions);
+}
+
+void CVellineParser::ExpandCompressedOctets(std::string_view svData,
+                                            std::vector<unsigned char>& vecOctets) const {
+  std::uint32_t nLength = 0;
+  const unsigned char* pData = BytesOf(svData, nLength);
+  ExpandCompressedOctets(pData, nLength, vecOctets);
 }

@@ -23,6 +23,7 @@
 #define VELLINEUTILS_FEED_VELLINE_PARSER_H_
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "vellineutils/export.h"
@@ -47,6 +48,10 @@ class VELLINEUTILS_API CVellineParser {
   CVellineParser(unsigned char chOneByteCSI, unsigned char chTwoByteCSI1,
                  unsigned char chTwoByteCSI2, unsigned char chPositionTerminator,
                  unsigned char chRepeatTerminator);
+
+  // The usual dialect of the page feeds: CSI 0x9B or ESC '[', position
+  // terminator '`', repeat terminator 'b'; the two-byte CSI form is in force.
+  CVellineParser();
 
   // Chooses the CSI form that every later call recognises.
   void SetUseTwoByteCSI(bool bUseTwoByteCSI);
@@ -73,6 +78,15 @@ class VELLINEUTILS_API CVellineParser {
   // unchanged. Leaves `vecOctets` untouched for a null `pData`. Keeps the
   // capacity of `vecOctets`, so a reused vector need not grow again.
   void ExpandCompressedOctets(const unsigned char* pData, std::uint32_t nLength,
+                              std::vector<unsigned char>& vecOctets) const;
+
+  // The three operations above over the bytes of `svData`; an empty view is
+  // an empty value, whatever its pointer. A text of 2^32 bytes or more raises
+  // std::length_error, since no offset could name its later bytes.
+  [[nodiscard]] bool IsPartialUpdate(std::string_view svData, bool bAtStartOnly) const;
+  void GetPartialUpdatePositions(std::string_view svData,
+                                 std::vector<PartialUpdatePosition>& vecPositions) const;
+  void ExpandCompressedOctets(std::string_view svData,
                               std::vector<unsigned char>& vecOctets) const;
 
  private:

@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Found by argument-dependent lookup, so they live beside the record.
@@ -264,4 +265,35 @@ TEST(CVellineParser, ReadsADigitTerminatorAfterTwoDigits) {
   EXPECT_FALSE(IsPartial(position, B("\x9b" "50x"), true));
 }
 
+// The usual dialect reads as the five bytes spelled out, in both CSI forms,
+// and the overloads over a text view read as those over its bytes. Each
+// value turns on one control byte; "" is an empty view with a null pointer.
+TEST(CVellineParser, DefaultIsTheUsualDialectAndViewsReadAsBytes) {
+  const std::string c_values[] = {
+      "\x1b[5`ab", "\x1b[12`x\x1b[3`y", "\x9b" "5`ab", "x\x1b[3b", "x\x9b" "3b",
+      "x\x1b]3b", "\x1b[5ax", "", "plain",
+  };
+  for (bool bTwoByte : {true, false}) {
+    const CVellineParser spelled = MakeParser(bTwoByte);
+    CVellineParser usual;
+    usual.SetUseTwoByteCSI(bTwoByte);
+    for (const std::string& strValue : c_values) {
+      SCOPED_TRACE(testing::PrintToString(strValue) + (bTwoByte ? " two-byte" : " one-byte"));
+      const std::string_view svValue = strValue.empty() ? std::string_view() : strValue;
+      const Bytes bytes = B(strValue);
+      for (bool bAtStartOnly : {true, false}) {
+        EXPECT_EQ(usual.IsPartialUpdate(svValue, bAtStartOnly),
+                  IsPartial(spelled, bytes, bAtStartOnly));
+      }
+      std::vector<Position> vecPositions;
+      usual.GetPartialUpdatePositions(svValue, vecPositions);
+      EXPECT_EQ(vecPositions, Scan(spelled, bytes));
+      Bytes expanded{'o', 'l', 'd'};
+      usual.ExpandCompressedOctets(svValue, expanded);
+      EXPECT_EQ(expanded, Expand(spelled, bytes));
+    }
+  }
+}
+
 }  // namespace
+

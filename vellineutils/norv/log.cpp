@@ -1,5 +1,6 @@
 #include "vellineutils/norv/log.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -21,8 +22,12 @@ const char* LevelName(ELogLevel eLevel) {
   return "LOG";
 }
 
+// The least severe level that standard error gets, as an ELogLevel's value
+// (the levels run from eError, the most severe, to eDebug).
+std::atomic<int> g_nDefaultSinkLevel{static_cast<int>(ELogLevel::eWarning)};
+
 void WriteToStandardError(ELogLevel eLevel, const std::string& strLine) {
-  std::fprintf(stderr, "%s: %s\n", LevelName(eLevel), strLine.c_str());
+  WriteDefaultLine(stderr, eLevel, strLine);
 }
 
 // The sink, and the lock under which it is called. A recursive lock, so that
@@ -103,6 +108,15 @@ void Emit(ELogLevel eLevel, const char* szFormat, va_list args) {
 }
 
 }  // namespace
+
+void WriteDefaultLine(std::FILE* pStream, ELogLevel eLevel, const std::string& strLine) {
+  if (static_cast<int>(eLevel) > g_nDefaultSinkLevel.load(std::memory_order_relaxed)) return;
+  std::fprintf(pStream, "%s: %s\n", LevelName(eLevel), strLine.c_str());
+}
+
+void SetDefaultSinkLevel(ELogLevel eLevel) {
+  g_nDefaultSinkLevel.store(static_cast<int>(eLevel), std::memory_order_relaxed);
+}
 
 void SetLogSink(const LogSink& fnSink) {
   // The new sink, and after the swap the previous one. The previous sink is

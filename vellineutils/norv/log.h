@@ -6,6 +6,9 @@
 #ifndef VELLINEUTILS_NORV_LOG_H_
 #define VELLINEUTILS_NORV_LOG_H_
 
+#include <cstdio>
+#include <string>
+
 #include "vellineutils/norv/log_sink.h"
 
 namespace norv {
@@ -13,6 +16,11 @@ namespace norv {
 void LogErr(const char* szFormat, ...);
 void LogWarn(const char* szFormat, ...);
 void LogDbg(const char* szFormat, ...);
+
+// What the default sink does with a line, written to `pStream` in place of
+// standard error: "LEVEL: text" and a line end, when SetDefaultSinkLevel's
+// level lets the line through, else nothing.
+void WriteDefaultLine(std::FILE* pStream, ELogLevel eLevel, const std::string& strLine);
 
 }  // namespace norv
 

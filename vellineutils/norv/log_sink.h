@@ -2,7 +2,8 @@
 //
 // Every message the library logs reaches one process-wide sink as its level
 // and the formatted text (no prefix, no line end). By default the sink writes
-// each line to standard error behind its level.
+// each error and warning line to standard error behind its level; debug lines
+// only when SetDefaultSinkLevel asks for them.
 //
 // Threads: the library calls the sink one line at a time, under one lock for
 // the whole process, so an ordinary sink needs no locking of its own however
@@ -45,6 +46,12 @@ typedef std::function<void(ELogLevel eLevel, const std::string& strLine)> LogSin
 // SetLogSink(LogSink()) before unloading it; from then on the library holds
 // and calls nothing of that module.
 VELLINEUTILS_API void SetLogSink(const LogSink& fnSink);
+
+// The least severe level that the default sink writes: eWarning (errors and
+// warnings) until changed; eDebug writes every line, eError errors only. A
+// sink set by SetLogSink is handed every line whatever this level. Any thread
+// may call it at any time; lines logged after it returns follow the new level.
+VELLINEUTILS_API void SetDefaultSinkLevel(ELogLevel eLevel);
 
 }  // namespace norv
 

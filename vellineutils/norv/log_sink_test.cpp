@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -10,6 +13,7 @@
 
 #include "vellineutils/norv/calendar_clock.h"
 #include "vellineutils/norv/log.h"
+#include "vellineutils/testing/temp_dir.h"
 #include "vellineutils/validation/validation.h"
 
 namespace {
@@ -137,6 +141,47 @@ TEST_F(LogSinkTest, ASinkThatThrowsLosesItsLineOnly) {
   other.join();
   norv::LogErr("good");
   EXPECT_EQ(vecLines, std::vector<std::string>{"good"});
+}
+
+// What the default sink writes of one line at each level, for each level
+// set: errors and warnings until asked, every line for eDebug.
+TEST_F(LogSinkTest, DefaultSinkWritesTheLevelsItIsSetTo) {
+  struct SCase {
+    bool bSet;
+    norv::ELogLevel eLevel;
+    const char* szWritten;
+  };
+  const SCase c_cases[] = {
+      {false, norv::ELogLevel::eWarning, "ERROR: e\nWARNING: w\n"},
+      {true, norv::ELogLevel::eDebug, "ERROR: e\nWARNING: w\nDEBUG: d\n"},
+      {true, norv::ELogLevel::eError, "ERROR: e\n"},
+      {true, norv::ELogLevel::eWarning, "ERROR: e\nWARNING: w\n"},
+  };
+  const velline_testing::TempDir dir;
+  const std::string strPath = dir.Path() + "/default_sink.txt";
+  for (const SCase& testCase : c_cases) {
+    if (testCase.bSet) norv::SetDefaultSinkLevel(testCase.eLevel);
+    std::FILE* pFile = std::fopen(strPath.c_str(), "wb");
+    ASSERT_NE(pFile, nullptr);
+    norv::WriteDefaultLine(pFile, norv::ELogLevel::eError, "e");
+    norv::WriteDefaultLine(pFile, norv::ELogLevel::eWarning, "w");
+    norv::WriteDefaultLine(pFile, norv::ELogLevel::eDebug, "d");
+    std::fclose(pFile);
+    std::ifstream file(strPath, std::ios::binary);
+    std::ostringstream written;
+    written << file.rdbuf();
+    EXPECT_EQ(written.str(), testCase.szWritten) << static_cast<int>(testCase.eLevel);
+  }
+}
+
+// The level is the default sink's alone: a client's sink gets every line.
+TEST_F(LogSinkTest, ClientSinkGetsDebugLinesWhateverTheDefaultLevel) {
+  std::vector<std::string> vecLines;
+  norv::SetDefaultSinkLevel(norv::ELogLevel::eError);
+  norv::SetLogSink(PushOnto(vecLines));
+  norv::LogDbg("debug");
+  norv::LogWarn("warning");
+  EXPECT_EQ(vecLines, (std::vector<std::string>{"debug", "warning"}));
 }
 
 }  // namespace

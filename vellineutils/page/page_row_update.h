@@ -5,8 +5,9 @@
 // Positions count columns from 1: the piece at position n starts at the
 // row's n-th character, so position 1 is the first character and the piece's
 // data is the new row from offset n - 1. This is the one convention of the
-// library and the tool for placing pieces in a row (a reader that meets
-// position 0 places it at column 1 as well; this update never writes it).
+// library for placing pieces in a row, which the page and record images and
+// the checker share (a reader that meets position 0 places it at column 1 as
+// well; this update never writes it).
 //
 // A piece costs its position sequence (CSI, one or two digits, terminator)
 // and its data as the encoder writes it; changes close to each other are sent

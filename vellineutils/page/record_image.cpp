@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vellineutils/dictionary/field_names.h"
 #include "vellineutils/feed/kest_velline_decoder.h"
 #include "vellineutils/page/page_row_update.h"
 
@@ -114,7 +115,7 @@ const CRecordImage::SField* CRecordImage::FindField(const std::string& strFieldI
 std::size_t CRecordImage::FindFieldIndex(const std::string& strFieldId) const {
   const auto itId = m_mapIds.find(strFieldId);
   if (itId != m_mapIds.end()) return m_vecIds[itId->second].second;
-  return FieldOfFid(m_mapFids, m_pDictionary->LookupFid(strFieldId, false));
+  return FieldOfFid(m_mapFids, FieldKeyFid(*m_pDictionary, strFieldId));
 }
 
 std::size_t CRecordImage::KnownId(const std::string& strFieldId) {
@@ -130,7 +131,7 @@ std::size_t CRecordImage::KnownId(const std::string& strFieldId) {
 std::size_t CRecordImage::FieldFor(const std::string& strFieldId) {
   std::size_t nField = KnownId(strFieldId);
   if (nField != c_nNoField) return nField;
-  const std::int32_t nFid = m_pDictionary->LookupFid(strFieldId, false);
+  const std::int32_t nFid = FieldKeyFid(*m_pDictionary, strFieldId);
   nField = FieldOfFid(m_mapFids, nFid);
   if (nField == c_nNoField) {
     nField = m_vecFields.size();

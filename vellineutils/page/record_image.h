@@ -2,10 +2,10 @@
 // of one record, page or not, as the inserts applied to it leave them.
 //
 // Fields are told apart by FID. An identifier is resolved through the
-// dictionary as LookupFid with bNameOnly false resolves it (a name, or the
-// FID written in decimal), so "ROW64_3" and "217" update one field; an
-// identifier that resolves to no FID is a field of its own, under the
-// identifier as written. Fields are kept in the order of their first update.
+// dictionary as FieldKeyFid resolves it (field_names.h: a name, or the FID
+// written in decimal and nothing else), so "ROW64_3", "217" and "0217"
+// update one field; an identifier that resolves to no FID ("217x") is a
+// field of its own, under the identifier as written. Fields are kept in the order of their first update.
 //
 // The rows of a page are held in a CPageImage (page_image.h) of the width of
 // the first page field updated and the row count that the dictionary gives

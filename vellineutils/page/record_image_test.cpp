@@ -82,6 +82,20 @@ TEST_F(RecordImageTest, HoldsTheLatestValueOfEveryField) {
   EXPECT_EQ(image.GetCutCount(), 0u);
 }
 
+// An identifier names a field as every face reads it: a name, or an FID in
+// decimal and nothing more, so that "22x" is a field of its own.
+TEST_F(RecordImageTest, ResolvesIdentifiersByNameOrWholeDecimalFid) {
+  CRecordImage image(*m_pDictionary);
+  ASSERT_TRUE(Apply(image, Message({{"BID", "1"}, {"022", "2"}, {"22x", "3"}, {"+22", "4"},
+                                    {"77", "5"}, {"077", "6"}, {"77x", "7"}})));
+  EXPECT_EQ(FieldTexts(image),
+            (std::vector<std::string>{"BID=2", "22x=3", "+22=4", "77=6", "77x=7"}));
+  EXPECT_EQ(image.FindField("22x")->nFid, 0);
+  EXPECT_EQ(image.FindField("77x")->nFid, 0);
+  EXPECT_EQ(image.FindField("0077")->nFid, 77);
+  EXPECT_EQ(image.FindField("22"), image.FindField("BID"));
+}
+
 TEST_F(RecordImageTest, FollowsTheDecodersEventsForEmptyUpdatesAndOrdinaryFields) {
   CRecordImage image(*m_pDictionary);
   ASSERT_TRUE(Apply(image, Message({{"HEADLINE", "OLD NEWS"}, {"ROW64_1", "TITLE"}})));

@@ -79,10 +79,10 @@ class VELLINEUTILS_API CAppendixP : public CMarketDataConfigurationFile,
  protected:
   // Starts a new reading, reads the lines, then removes (and reports) every
   // name that the reading did not contain. A stream already failed is no
-  // reading: false, nothing changes. A stream error, or a line longer than
-  // c_nMaxLineLength, during the reading gives false and removes nothing;
-  // names read until then are added (and reported) or refreshed, the others
-  // keep their earlier parse number. Raises std::logic_error, and changes
+  // reading: false, nothing changes. A stream error during the reading gives
+  // false and removes nothing; names read until then are added (and
+  // reported) or refreshed, the others keep their earlier parse number. A
+  // line longer than c_nMaxLineLength is left out as the base class says. Raises std::logic_error, and changes
   // nothing, when called from inside a notifier call of this list.
   bool DoParseFile(std::istream& stream) override;
 

@@ -491,6 +491,26 @@ TEST_F(AppendixPFileTest, AFileThatDisappearsChangesNothing) {
   EXPECT_EQ(EntriesOf(list), (Entries{{"BRAVO", 2}}));
 }
 
+// A 10 MB line at the end of the file costs its own line only: the names
+// before it are read, and those the file no longer has are removed.
+TEST_F(AppendixPFileTest, ALineTooLongIsLeftOutAndTheReadingCompletes) {
+  m_dir.Write("appendix_p", "ALPHA\nBRAVO\n");
+  CAppendixP list;
+  AttachExpectingEveryEntry(list, m_notifier);
+  m_dir.Write("appendix_p", "BRAVO\n" + std::string(10 << 20, 'x'));
+  m_recorder.Clear();
+  EXPECT_CALL(m_notifier, OnFieldRemoved("ALPHA"));
+  EXPECT_TRUE(list.ParseFile());
+  EXPECT_EQ(EntriesOf(list), (Entries{{"BRAVO", 2}}));
+  EXPECT_THAT(m_recorder.Lines(),
+              ElementsAre(Dbg(Searching()),
+                          Err("Line 2 of appendix_p file is longer than 1048576 bytes.")));
+  const CConfigurationReading reading = list.GetLastReading();
+  EXPECT_EQ(reading.GetErrorText(), Directory() + "appendix_p:2: the line is longer than 1048576 "
+                                                "bytes and is left out");
+  list.SetNotifier(nullptr);
+}
+
 TEST_F(AppendixPFileTest, CrLfLineEndsOfAFileAreDropped) {
   m_dir.Write("appendix_p", "ALPHA\r\n  BRAVO \r\nAL\rPHA\r\n\r\n");
   CAppendixP list;

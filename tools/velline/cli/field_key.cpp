@@ -1,19 +1,11 @@
 #include "cli/field_key.h"
 
-#include <algorithm>
-
 #include <cctype>
-#include <charconv>
 
 #include "io/output.h"
 #include "cli/tool_context.h"
 
 namespace {
-
-// In the order of EAppendix_AType, so that the value indexes its keyword.
-const char* const c_aszTypeNames[] = {"ALPHANUMERIC", "INTEGER",      "PRICE",      "DATE",
-                                      "TIME",         "TIME_SECONDS", "ENUMERATED", "UNDEFINED"};
-constexpr int c_nTypeCount = sizeof c_aszTypeNames / sizeof c_aszTypeNames[0];
 
 bool IsAsciiDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
@@ -33,49 +25,25 @@ std::string UpperCase(std::string strText) {
 
 }  // namespace
 
-bool ParseDecimalFid(const std::string& strKey, std::int32_t& nFid) {
-  if (strKey.empty() || strKey[0] == '+') return false;
-  const char* pEnd = strKey.data() + strKey.size();
-  const std::from_chars_result result = std::from_chars(strKey.data(), pEnd, nFid);
-  return result.ec == std::errc() && result.ptr == pEnd;
+std::string TypeKeywordList(const char* szLastJoin) {
+  std::string strList;
+  for (int nType = eAlphanumeric; nType < eUndefinedType; ++nType) {
+    strList += nType == eAlphanumeric ? "" : nType + 1 == eUndefinedType ? szLastJoin : ", ";
+    strList += TypeName(static_cast<EAppendix_AType>(nType));
+  }
+  return strList;
 }
 
-const Appendix_AItem* FindField(const CAppendixA& dictionary, const std::string& strKey) {
-  if (const Appendix_AItem* pItem = dictionary.GetItem(strKey)) return pItem;
-  std::int32_t nFid = 0;
-  return ParseDecimalFid(strKey, nFid) ? dictionary.GetItem(nFid) : nullptr;
-}
-
-const char* TypeName(EAppendix_AType eType) {
-  const int nType = static_cast<int>(eType);
-  return nType >= 0 && nType < c_nTypeCount ? c_aszTypeNames[nType] : "UNDEFINED";
-}
-
-EAppendix_AType ParseTypeName(const std::string& strName) {
+EAppendix_AType ParseTypeArgument(const std::string& strName) {
   const std::string strUpper = UpperCase(strName);
   std::string strKnown;
-  for (int nType = 0; nType < c_nTypeCount; ++nType) {
-    if (strUpper == c_aszTypeNames[nType]) return static_cast<EAppendix_AType>(nType);
+  for (int nType = eAlphanumeric; nType <= eUndefinedType; ++nType) {
+    const char* szName = TypeName(static_cast<EAppendix_AType>(nType));
+    if (strUpper == szName) return static_cast<EAppendix_AType>(nType);
     strKnown += nType ? ", " : "";
-    strKnown += c_aszTypeNames[nType];
+    strKnown += szName;
   }
   throw CToolError("unknown type name '" + Printable(strName) + "': use one of " + strKnown);
-}
-
-std::string Printable(const std::string& strBytes) {
-  return CInsertChecker::PrintableText(strBytes);
-}
-
-std::string PrintableText(const std::string& strText) {
-  std::string strOut;
-  strOut.reserve(strText.size());
-  for (std::size_t nFrom = 0; nFrom < strText.size();) {
-    const std::size_t nBackslash = std::min(strText.find('\\', nFrom), strText.size());
-    strOut += Printable(strText.substr(nFrom, nBackslash - nFrom));
-    if (nBackslash < strText.size()) strOut += '\\';
-    nFrom = nBackslash + 1;
-  }
-  return strOut;
 }
 
 namespace {
@@ -96,19 +64,17 @@ void WritePrintableCut(COutput& output, std::string_view bytes) {
 }
 
 std::string PrintableTextCut(const std::string& strText) {
-  if (strText.size() <= c_nLongestShown) return PrintableText(strText);
-  return PrintableText(strText.substr(0, c_nLongestShown)) + CutNote(strText.size());
+  if (strText.size() <= c_nLongestShown) return strText;
+  return strText.substr(0, PrintablePrefixLength(strText, c_nLongestShown)) +
+         CutNote(strText.size());
 }
 
 void WritePrintable(COutput& output, std::string_view bytes) {
-  for (const char ch : bytes) {
-    const unsigned char uch = static_cast<unsigned char>(ch);
-    if (uch == '\\' || uch < 0x20 || uch > 0x7E) {
-      output << Printable(std::string(bytes));
-      return;
-    }
+  if (IsPrintableAsIs(bytes)) {
+    output.Write(bytes);
+  } else {
+    output << Printable(bytes);
   }
-  output.Write(bytes);
 }
 
 bool NaturalLess(const std::string& strA, const std::string& strB) {

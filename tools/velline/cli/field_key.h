@@ -1,4 +1,5 @@
-// Naming fields and types on the command line and in the tool's output.
+// Naming types on the command line, and fields and bytes in the tool's
+// output.
 #ifndef VELLINE_TOOLS_CLI_FIELD_KEY_H_
 #define VELLINE_TOOLS_CLI_FIELD_KEY_H_
 
@@ -11,33 +12,19 @@
 
 class COutput;
 
-// The record of the field that `strKey` names: a field name, or else an FID
-// written in decimal. Null when the dictionary holds no such field.
-const Appendix_AItem* FindField(const CAppendixA& dictionary, const std::string& strKey);
+// The keywords of the dictionary file's types, ALPHANUMERIC to ENUMERATED,
+// as a list: "ALPHANUMERIC, INTEGER, ... TIME_SECONDS and ENUMERATED" with
+// `szLastJoin` " and ", or " or ".
+std::string TypeKeywordList(const char* szLastJoin);
 
-// True when `strKey` is a 32-bit FID written in decimal (an optional '-',
-// then digits only); the number is stored in `nFid`.
-bool ParseDecimalFid(const std::string& strKey, std::int32_t& nFid);
+// The type that a command-line argument names: a type keyword (TypeName)
+// in any case. Throws CToolError for a name that is no type keyword.
+EAppendix_AType ParseTypeArgument(const std::string& strName);
 
-// The dictionary's keyword of a type, such as "PRICE"; "UNDEFINED" for
-// eUndefinedType and any value outside the enumeration.
-const char* TypeName(EAppendix_AType eType);
-
-// The type whose keyword is `strName`, in any case. Throws CToolError for a
-// name that is no type keyword.
-EAppendix_AType ParseTypeName(const std::string& strName);
-
-// The bytes as printable text: backslash and every byte outside 0x20-0x7E
-// written as \\ and \xNN, so that nothing reaches the terminal raw.
-std::string Printable(const std::string& strBytes);
-// Writes Printable(bytes) to `output`; the bytes as they are when none needs
-// escaping, which is the common case, without building a string.
+// Writes Printable(bytes) (the library's escaper, printable.h) to `output`;
+// the bytes as they are when none needs escaping, which is the common case,
+// without building a string.
 void WritePrintable(COutput& output, std::string_view bytes);
-
-// Text that is readable already, such as an explanation that names bytes as
-// \xNN: only the bytes outside 0x20-0x7E are written as \xNN, a backslash
-// is left as it is, so that a text shows one escaping wherever it appears.
-std::string PrintableText(const std::string& strText);
 
 // The most bytes of one value or text that an output line shows: a longer
 // one is cut, and "... (N bytes)" follows, so that no line grows with the
@@ -45,7 +32,8 @@ std::string PrintableText(const std::string& strText);
 constexpr std::size_t c_nLongestShown = 1024;
 // Writes Printable(bytes), cut as above.
 void WritePrintableCut(COutput& output, std::string_view bytes);
-// PrintableText(strText), cut as above.
+// A text that is printable already (the library's texts and explanations),
+// cut as above; a cut never splits an escape such as \xNN or \\.
 std::string PrintableTextCut(const std::string& strText);
 
 // Orders names as a reader expects: a run of digits counts by its number, so

@@ -32,12 +32,26 @@ std::string PathIn(const std::string& strDirectory, const std::string& strFileNa
   return (std::filesystem::path(strDirectory) / strFileName).string();
 }
 
+thread_local CDecodeLogScope::EMode t_eDecodeLog = CDecodeLogScope::eShown;
+
 }  // namespace
+
+CDecodeLogScope::CDecodeLogScope(EMode eMode) : m_ePrevious(t_eDecodeLog) {
+  if (eMode > t_eDecodeLog) t_eDecodeLog = eMode;
+}
+
+CDecodeLogScope::~CDecodeLogScope() { t_eDecodeLog = m_ePrevious; }
+
+CDecodeLogScope::EMode CDecodeLogScope::Current() { return t_eDecodeLog; }
 
 void CToolContext::RouteLibraryLog() const {
   const bool bVerbose = m_bVerbose;
   norv::SetLogSink([bVerbose](norv::ELogLevel eLevel, const std::string& strLine) {
-    if (eLevel != norv::ELogLevel::eDebug || bVerbose) PrintLogLine(eLevel, strLine);
+    const CDecodeLogScope::EMode eMode = CDecodeLogScope::Current();
+    if (eMode == CDecodeLogScope::eSilent) return;
+    const bool bDetail =
+        eLevel == norv::ELogLevel::eDebug || eMode == CDecodeLogScope::eVerboseOnly;
+    if (!bDetail || bVerbose) PrintLogLine(eLevel, strLine);
   });
 }
 

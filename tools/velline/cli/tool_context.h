@@ -24,12 +24,36 @@ class CToolError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// While a message is decoded on this thread, the lines the library logs of
+// it (a partial update its decoder cannot read) are told by the tool
+// itself, as a problem or a field's description: they are shown only with
+// --verbose, or (eSilent, for a decode of a message already decoded) not
+// at all.
+class CDecodeLogScope {
+ public:
+  enum EMode { eShown, eVerboseOnly, eSilent };
+  explicit CDecodeLogScope(EMode eMode);
+  ~CDecodeLogScope();
+  CDecodeLogScope(const CDecodeLogScope&) = delete;
+  CDecodeLogScope& operator=(const CDecodeLogScope&) = delete;
+
+  // The mode of the calling thread.
+  static EMode Current();
+
+ private:
+  EMode m_ePrevious;
+};
+
 class CToolContext {
  public:
   // Options filled in by the command-line parser.
   std::string m_strDirectory;  // --dir; empty means VELLINE_MARKET_DATA
   bool m_bVerbose = false;     // --verbose: show the library's debug lines
   bool m_bQuiet = false;       // --quiet: nothing on standard output
+  // How the lines the library logs while the tool decodes a message are
+  // shown: eSilent for a command whose checker decodes each message again
+  // and has them told then.
+  CDecodeLogScope::EMode m_eDecodeLog = CDecodeLogScope::eVerboseOnly;
 
   // Routes the library's log lines to standard error, "LEVEL: text", debug
   // lines only when verbose. Called once the options are known.

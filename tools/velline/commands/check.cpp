@@ -2,10 +2,8 @@
 // accepted, one line per problem.
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "commands/commands.h"
 #include "cli/field_key.h"
@@ -31,8 +29,8 @@ struct CCheckOptions {
   }
 };
 
-// A problem of the kinds that the library's checker finds, or of the
-// input (unreadable, decode_error).
+// A problem of the kinds that the library's checker finds, or of input
+// that the tool could not read (unreadable).
 struct CFinding {
   const char* m_szKind = "";
   bool m_bHasCode = false;
@@ -49,52 +47,60 @@ struct CProblemPlace {
 };
 
 struct CProblem {
-  const CDecodedField* m_pField = nullptr;  // null for the header, the input, an identifier
-  std::string m_strLabel;                   // "BID (FID 22)", "9999", "header", "field 2"
-  CProblemPlace m_place;                    // a field's: the first byte of its value
+  // A field's problem; null for one of the header, the input or an
+  // identifier.
+  const CCheckProblem* m_pField = nullptr;
+  std::string m_strLabel;  // "BID (FID 22)", "9999", "header", "field 2", "input"
+  CProblemPlace m_place;   // a field's: the first byte of its value
   CFinding m_finding;
 };
 
-std::string FieldLabel(const CDecodedField& field) {
-  if (!field.m_pItem) return Printable(field.m_strId);
-  return field.m_pItem->strName + " (FID " + std::to_string(field.m_pItem->nFid) + ")";
+std::string FieldLabel(const CCheckProblem& problem) {
+  if (!problem.pItem) return Printable(problem.strId);
+  return problem.pItem->strName + " (FID " + std::to_string(problem.pItem->nFid) + ")";
 }
 
 using ProblemHandler = std::function<void(const CProblem&)>;
 
-// Finds the problems of one decoded message: those of its fields through
-// the library's checker, given each field as the decoder delivered it, then
-// those of the input. Each is handed on as it is found (valid during the
-// call only), so that none are collected.
+// Finds the problems of one message through the library's checker, which
+// judges its bytes and places each problem, then those of the input that
+// the library does not read. Each is handed on as it is found (valid
+// during the call only), so that none are collected.
 class CMessageChecker {
  public:
-  CMessageChecker(const CToolContext& context, const CAppendixA& dictionary,
-                  const CAppendixP& partialList)
-      : m_bVerbose(context.m_bVerbose), m_checker(dictionary, partialList) {
+  CMessageChecker(const CToolContext& context, const CInputOptions& options,
+                  const CAppendixA& dictionary, const CAppendixP& partialList)
+      : m_parser(options.m_controlBytes.MakeParser()), m_checker(dictionary, partialList) {
     // Verbose, the sanitizer's warnings are shown as sanitizing would log them.
-    m_checker.SetSanitizerWarnings(m_bVerbose);
+    m_checker.SetSanitizerWarnings(context.m_bVerbose);
+    m_checker.SetProblemHandler(
+        [this](const CCheckProblem& problem, std::size_t nOffset) { Take(problem, nOffset); });
   }
+  CMessageChecker(const CMessageChecker&) = delete;
+  CMessageChecker& operator=(const CMessageChecker&) = delete;
 
   // Returns the number of problems.
-  std::size_t Check(const CInsertMessage& message, EDecodeResult eResult, CNamingDecoder& decoder,
-                    const ProblemHandler& fnProblem) {
+  std::size_t Check(const CInsertMessage& message, EDecodeResult eResult,
+                    const CNamingDecoder& decoder, const ProblemHandler& fnProblem) {
     m_pfnProblem = &fnProblem;
     m_pMessage = &message;
-    m_locator.Reset(message.m_bytes);
+    m_pDecoder = &decoder;
     m_nProblems = 0;
-    // The header only names the page in the sanitizer's warnings.
-    m_strHeader = m_bVerbose ? HeaderText(message.m_bytes) : std::string();
-    m_checker.BeginInsert(m_strHeader);
-    decoder.ForEachField([this](const CDecodedField& field) { CheckField(field); });
-    if (eResult == eNotRead) AddUnreadable(message);
-    if (eResult == eDecodeError) AddDecodeError(message, decoder);
-    AddInputProblems(message, eResult);
+    if (eResult == eNotRead) {
+      AddUnreadable(message);
+    } else {
+      // The one decode of the message that logs (see RunCheck).
+      const CDecodeLogScope scope(CDecodeLogScope::eVerboseOnly);
+      m_checker.CheckInsert(reinterpret_cast<const unsigned char*>(message.m_bytes.data()),
+                            static_cast<std::uint32_t>(message.m_bytes.size()), m_parser,
+                            message.m_nBytesOffset);
+    }
     return m_nProblems;
   }
 
  private:
   // A problem at the byte `nOffset` of the source.
-  CFinding& Begin(const CDecodedField* pField, std::string strLabel, std::size_t nOffset) {
+  CFinding& Begin(const CCheckProblem* pField, std::string strLabel, std::size_t nOffset) {
     m_problem.m_pField = pField;
     m_problem.m_strLabel = std::move(strLabel);
     m_problem.m_place.m_nOffset = nOffset;
@@ -102,50 +108,43 @@ class CMessageChecker {
     m_problem.m_finding = CFinding();
     return m_problem.m_finding;
   }
-  std::size_t ValueOffset(const CDecodedField& field) {
-    return m_pMessage->m_nBytesOffset + m_locator.ValueStart(field.m_nNumber);
-  }
   void Hand() {
     ++m_nProblems;
     (*m_pfnProblem)(m_problem);
   }
 
-  // The field's events, as the decoder delivered them, to the checker;
-  // then its problems handed on and forgotten, so that the checker holds
-  // those of one field at most.
-  void CheckField(const CDecodedField& field) {
-    HandOn(field);
-    if (m_checker.GetProblems().empty()) return;
-    const std::size_t nOffset = ValueOffset(field);
-    for (const CCheckProblem& problem : m_checker.GetProblems()) {
-      CFinding& finding = Begin(&field, FieldLabel(field), nOffset);
-      finding.m_szKind = CheckKindName(problem.eKind);
-      finding.m_bHasCode = problem.bHasCode;
-      finding.m_nCode = problem.nCode;
-      finding.m_strText = problem.strText;
-      finding.m_strExplanation = problem.strExplanation;
-      Hand();
-    }
-    m_checker.BeginInsert(m_strHeader);
+  // A problem the library's checker found, handed on as it comes.
+  void Take(const CCheckProblem& problem, std::size_t nOffset) {
+    if (nOffset == CInsertChecker::c_nNoOffset) nOffset = m_pMessage->m_nBytesOffset;
+    const bool bField = IsOfField(problem);
+    CFinding& finding =
+        Begin(bField ? &problem : nullptr, bField ? FieldLabel(problem) : Label(problem), nOffset);
+    finding.m_szKind = CheckKindName(problem.eKind);
+    finding.m_bHasCode = problem.bHasCode;
+    finding.m_nCode = problem.nCode;
+    finding.m_strText = problem.strText;
+    finding.m_strExplanation = problem.strExplanation;
+    Hand();
   }
 
-  void HandOn(const CDecodedField& field) {
-    m_checker.FieldId(field.m_strId);
-    switch (field.m_eKind) {
-      case CDecodedField::eValue:
-        m_checker.FieldValue(reinterpret_cast<const unsigned char*>(field.m_strValue.data()),
-                             static_cast<std::uint32_t>(field.m_strValue.size()));
-        break;
-      case CDecodedField::ePartialUpdate:
-        for (const CDecodedField::CPiece& piece : field.m_vecPieces) {
-          m_checker.FieldPiece(piece.m_nPosition,
-                               reinterpret_cast<const unsigned char*>(piece.m_strData.data()),
-                               static_cast<std::uint32_t>(piece.m_strData.size()));
-        }
-        break;
-      case CDecodedField::eEmptyPartialUpdate: m_checker.FieldEmptyPartialUpdate(); break;
-      case CDecodedField::eNoValue: break;  // the decode ended first
+  // Whether the problem belongs to a field whose identifier was read: not
+  // one of the input, nor a decode error outside a value.
+  bool IsOfField(const CCheckProblem& problem) const {
+    switch (problem.eKind) {
+      case CCheckProblem::eMessageStart:
+      case CCheckProblem::eTruncated: return false;
+      case CCheckProblem::eDecodeError: {
+        const CDecodeError* pError = m_pDecoder->Error();
+        return pError && pError->eSection == CDecodeError::eValue && problem.nField != 0;
+      }
+      default: return true;
     }
+  }
+
+  // "input" for the bytes, "field N" for an identifier, or "header".
+  static std::string Label(const CCheckProblem& problem) {
+    if (problem.eKind != CCheckProblem::eDecodeError) return "input";
+    return problem.nField ? "field " + std::to_string(problem.nField) : "header";
   }
 
   void AddUnreadable(const CInsertMessage& message) {
@@ -160,54 +159,10 @@ class CMessageChecker {
     Hand();
   }
 
-  // What the reading of the input found in a message it could read: a cut
-  // short message, a message start inside a message that decoded (the
-  // decoder takes it for data).
-  void AddInputProblems(const CInsertMessage& message, EDecodeResult eResult) {
-    if (message.m_nInnerGS != 0 && eResult == eDecoded) {
-      CFinding& finding = Begin(nullptr, "input", message.m_nInnerGS);
-      finding.m_szKind = "message_start";
-      finding.m_strText = "a message start (GS) at byte " + std::to_string(message.m_nInnerGS) +
-                          " where a field was expected: the message before it may have lost "
-                          "its FS";
-      Hand();
-    }
-    if (message.IsReadable() && !message.m_bEndsWithFS) {
-      CFinding& finding = Begin(nullptr, "input", message.m_nBytesOffset);
-      finding.m_szKind = "truncated";
-      finding.m_strText = "truncated: the input ends before the message's FS";
-      Hand();
-    }
-  }
-
-  void AddDecodeError(const CInsertMessage& message, const CNamingDecoder& decoder) {
-    const CDecodeError* pError = decoder.Error();
-    const CDecodedField* pField = nullptr;
-    std::string strLabel = "header";
-    if (pError && pError->eSection == CDecodeError::eValue && decoder.LastField()) {
-      pField = decoder.LastField();
-      strLabel = FieldLabel(*pField);
-    } else if (pError && pError->eSection == CDecodeError::eIdentifier) {
-      strLabel = "field " + std::to_string(pError->nField);
-    }
-    CFinding& finding =
-        Begin(pField, strLabel, message.m_nBytesOffset + (pError ? pError->nOffset : 0));
-    finding.m_szKind = "decode_error";
-    if (pError) {
-      finding.m_strText = std::string("decode error in the ") + SectionName(pError->eSection) +
-                          " at byte " + std::to_string(message.m_nBytesOffset + pError->nOffset);
-      finding.m_strExplanation = pError->strReason;
-    } else {
-      finding.m_strText = "decode error";
-    }
-    Hand();
-  }
-
-  bool m_bVerbose;
+  const CVellineParser m_parser;
   CInsertChecker m_checker;
-  CFieldLocator m_locator;
   const CInsertMessage* m_pMessage = nullptr;
-  std::string m_strHeader;
+  const CNamingDecoder* m_pDecoder = nullptr;
   const ProblemHandler* m_pfnProblem = nullptr;
   CProblem m_problem;  // the problem being handed on
   std::size_t m_nProblems = 0;
@@ -250,8 +205,14 @@ void BeginCheckJson(CJsonWriter& json, const CInsertMessage& message,
 void WriteProblemJson(CJsonWriter& json, const CProblem& problem) {
   const CFinding& finding = problem.m_finding;
   json.BeginObject();
-  if (problem.m_pField) {
-    WriteFieldKeys(json, *problem.m_pField);
+  if (const CCheckProblem* pField = problem.m_pField) {
+    json.Key("id");
+    json.String(pField->strId);
+    const Appendix_AItem* pItem = pField->pItem;
+    json.Key("fid");
+    pItem ? json.Number(pItem->nFid) : json.Null();
+    json.Key("name");
+    pItem ? json.String(pItem->strName) : json.Null();
   } else {
     for (const char* szKey : {"id", "fid", "name"}) {
       json.Key(szKey);
@@ -338,9 +299,12 @@ int RunCheck(CToolContext& context, const CCheckOptions& options) {
   const CAppendixA& dictionary = context.Dictionary();
   const bool bLines = !context.m_bQuiet && !options.m_bCount && !options.ListsFiles();
   const CAppendixP& partialList = context.PartialList();
+  // The checker decodes each message again and tells what its decoder logs.
+  context.m_eDecodeLog = CDecodeLogScope::eSilent;
   CMessageCounts total;
   const ReportMaker fnMakeReport = [&]() -> CountedReport {
-    auto pChecker = std::make_shared<CMessageChecker>(context, dictionary, partialList);
+    auto pChecker =
+        std::make_shared<CMessageChecker>(context, options.m_input, dictionary, partialList);
     auto pSelection = std::make_shared<CMessageSelection>(options.m_selection);
     return [&, pChecker, pSelection](const CInsertMessage& message, EDecodeResult eResult,
                                      CNamingDecoder& decoder, CMessageCounts& counts) {

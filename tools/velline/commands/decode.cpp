@@ -31,7 +31,7 @@ void ForEachShownField(const CDecodeOptions& options, CNamingDecoder& decoder, F
   }
   for (const std::string& strKey : options.m_vecShown) {
     decoder.ForEachField([&](const CDecodedField& field) {
-      if (FieldIs(field, strKey)) fnField(field);
+      if (FieldIs(field, strKey, decoder.Dictionary())) fnField(field);
     });
   }
 }
@@ -65,6 +65,10 @@ void WriteFieldLine(COutput& output, const CDecodedField& field) {
   switch (field.m_eKind) {
     case CDecodedField::eNoValue:
       output << ": no value, the message ends or breaks off first\n";
+      return;
+    case CDecodedField::eDroppedPartialUpdate:
+      output << ": a partial update with data before its first position: the decoder drops "
+                "the field\n";
       return;
     case CDecodedField::eValue:
       output << " = [";

@@ -33,7 +33,7 @@ int RunField(CToolContext& context, const std::vector<std::string>& vecKeys) {
   int nStatus = c_nExitOk;
   for (std::size_t i = 0; i < vecKeys.size(); ++i) {
     if (i) StandardOutput() << "\n";
-    if (const Appendix_AItem* pItem = FindField(dictionary, vecKeys[i])) {
+    if (const Appendix_AItem* pItem = FindFieldByKey(dictionary, vecKeys[i])) {
       PrintRecord(dictionary, *pItem);
     } else {
       StandardOutput() << Printable(vecKeys[i]) << ": not in the dictionary\n";
@@ -75,7 +75,7 @@ void PrintTable(const std::vector<const Appendix_AItem*>& vecItems) {
 
 int RunFields(CToolContext& context, const std::string& strType) {
   const bool bAllTypes = strType.empty();
-  const EAppendix_AType eType = bAllTypes ? eUndefinedType : ParseTypeName(strType);
+  const EAppendix_AType eType = bAllTypes ? eUndefinedType : ParseTypeArgument(strType);
   const CAppendixA& dictionary = context.Dictionary();
   std::vector<const Appendix_AItem*> vecItems;
   for (const auto& entry : dictionary) {

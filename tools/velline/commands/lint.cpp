@@ -82,8 +82,8 @@ class CLinter {
     if (item.eFieldType == eUndefinedType) {
       Report(strPath, line.m_nLine,
              strName + ": unknown type word \"" + Printable(line.m_strTypeToken) +
-                 "\" (the words are ALPHANUMERIC, INTEGER, PRICE, DATE, TIME, TIME_SECONDS "
-                 "and ENUMERATED): the field's type is undefined");
+                 "\" (the words are " + TypeKeywordList(" and ") +
+                 "): the field's type is undefined");
     }
   }
 

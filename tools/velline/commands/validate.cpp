@@ -20,7 +20,7 @@ struct CValidateArgs {
 // of its explanation.
 int ValidateByType(CToolContext& context, const std::string& strTypeName,
                    const std::string& strValue) {
-  const EAppendix_AType eType = ParseTypeName(strTypeName);
+  const EAppendix_AType eType = ParseTypeArgument(strTypeName);
   int nCode = 0;
   std::vector<std::string> vecExplanation;
   const bool bValid = IsValidValue(strValue, eType, nCode, vecExplanation);
@@ -29,7 +29,7 @@ int ValidateByType(CToolContext& context, const std::string& strTypeName,
   output << TypeName(eType) << " value [" << Printable(strValue)
          << "]: " << (bValid ? "valid" : "invalid") << ", code " << nCode << '\n';
   for (const std::string& strLine : vecExplanation) {
-    output << "  " << PrintableText(strLine) << '\n';
+    output << "  " << Printable(strLine) << '\n';
   }
   return bValid ? c_nExitOk : c_nExitFound;
 }
@@ -39,7 +39,7 @@ int ValidateByType(CToolContext& context, const std::string& strTypeName,
 int ValidateForField(CToolContext& context, const std::string& strField,
                      const std::string& strValue) {
   const CAppendixA& dictionary = context.Dictionary();
-  const Appendix_AItem* pItem = FindField(dictionary, strField);
+  const Appendix_AItem* pItem = FindFieldByKey(dictionary, strField);
   if (!pItem) throw CToolError(Printable(strField) + ": not in the dictionary");
   CInsertChecker checker(dictionary);  // a full value: the list is not asked
   // Verbose, the sanitizer's warnings are shown as sanitizing would log them.
@@ -59,7 +59,7 @@ int ValidateForField(CToolContext& context, const std::string& strField,
          << ", code " << nCode << '\n';
   for (const CCheckProblem& problem : vecProblems) {
     output << "  " << problem.strText;
-    if (!problem.strExplanation.empty()) output << ": " << PrintableText(problem.strExplanation);
+    if (!problem.strExplanation.empty()) output << ": " << problem.strExplanation;
     output << '\n';
   }
   return vecProblems.empty() ? c_nExitOk : c_nExitFound;
@@ -90,7 +90,6 @@ CommandRunner AddValidateCommand(CLI::App& app, CToolContext& context) {
                        "with -");
   AddAfterDashesOption(*pCommand, pArgs->m_vecAfterDashes);
   pCommand->add_option("--type", pArgs->m_strType,
-                       "Judge by this type alone: ALPHANUMERIC, INTEGER, PRICE, DATE, TIME, "
-                       "TIME_SECONDS or ENUMERATED");
+                       "Judge by this type alone: " + TypeKeywordList(" or "));
   return [&context, pArgs] { return RunValidate(context, *pArgs); };
 }

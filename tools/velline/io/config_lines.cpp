@@ -6,7 +6,6 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "cli/field_key.h"
 
 namespace {
 
@@ -56,27 +55,11 @@ bool ForEachLine(const std::string& strPath,
   return true;
 }
 
-// The dictionary's tokenizer: the next token after `nPos` that holds none of
-// `szDelimiters`; the delimiter that ends it is not consumed.
-std::string NextToken(const std::string& strText, std::size_t& nPos, const char* szDelimiters) {
-  if (nPos >= strText.size()) return std::string();
-  const std::size_t nStart = strText.find_first_not_of(szDelimiters, nPos);
-  if (nStart == std::string::npos) return std::string();
-  std::size_t nEnd = strText.find_first_of(szDelimiters, nStart);
-  if (nEnd == std::string::npos) nEnd = strText.size();
-  nPos = nEnd;
-  return strText.substr(nStart, nEnd - nStart);
-}
-
 // Fills the token members of `line` with the pieces the dictionary cuts.
 void CutTokens(CDictionaryLine& line) {
-  std::size_t nPos = 0;
-  NextToken(line.m_strText, nPos, "\"");  // the name
-  NextToken(line.m_strText, nPos, "\"");  // the DDE name
-  line.m_strFidToken = NextToken(line.m_strText, nPos, " \"");
-  NextToken(line.m_strText, nPos, " ");  // the ripple field
-  line.m_strTypeToken = NextToken(line.m_strText, nPos, " ");
-  line.m_strLengthToken = NextToken(line.m_strText, nPos, " ");
+  const CAppendixA::LinePieces pieces = CAppendixA::CutLine(line.m_strText);
+  line.m_strFidToken.assign(pieces.svFid);
+  line.m_strTypeToken.assign(pieces.svType);
 }
 
 void JudgeDictionaryLine(CDictionaryLine& line) {
@@ -86,12 +69,9 @@ void JudgeDictionaryLine(CDictionaryLine& line) {
   std::istringstream stream(line.m_strText);
   try {
     if (!probe.ParseFile(stream)) throw CToolError("the library refused to read a line");
-  } catch (const std::invalid_argument&) {
+  } catch (const std::logic_error&) {
     line.m_eKind = CDictionaryLine::eUnreadable;
-    return;
-  } catch (const std::out_of_range&) {
-    line.m_eKind = CDictionaryLine::eUnreadable;
-    line.m_bOutOfRange = true;
+    line.m_strProblem = CMarketDataConfigurationFile::GetLastReadingOnThisThread().GetLineProblem();
     return;
   }
   if (probe.begin() == probe.end()) {
@@ -138,9 +118,5 @@ bool ForEachPartialListLine(const CToolContext& context, const std::string& strP
 }
 
 std::string UnreadableLineProblem(const CDictionaryLine& line) {
-  return std::string(line.m_bOutOfRange
-                         ? "the FID or the length lies beyond 32 bits"
-                         : "a field definition needs a number as its FID and its length") +
-         ", here \"" + Printable(line.m_strFidToken) + "\" and \"" +
-         Printable(line.m_strLengthToken) + "\"; the dictionary cannot be read";
+  return line.m_strProblem + "; the dictionary cannot be read";
 }

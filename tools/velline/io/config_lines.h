@@ -31,12 +31,11 @@ struct CDictionaryLine {
   std::string m_strText;    // the line as the dictionary reads it
   EKind m_eKind = eComment;
   Appendix_AItem m_item{};
-  bool m_bOutOfRange = false;  // eUnreadable: a number beyond 32 bits, not a missing one
-  // The pieces the dictionary cuts the line into: FID, ripple field, type
-  // word and length, as written (empty when the line has fewer pieces).
+  std::string m_strProblem;  // eUnreadable: what the line lacks, as the library says it
+  // The pieces the dictionary cuts the line into: FID and type word, as
+  // written (empty when the line has fewer pieces).
   std::string m_strFidToken;
   std::string m_strTypeToken;
-  std::string m_strLengthToken;
 };
 
 // One non-empty line of a partial-update list.

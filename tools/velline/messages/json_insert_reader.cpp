@@ -33,13 +33,21 @@ std::string BytesOfHex(const std::string& strHex, const std::string& strWhat) {
   return strBytes;
 }
 
+// The bytes of the member `szHex` of `object`; false when it has none.
+bool HexMember(const Json& object, const char* szHex, const std::string& strWhat,
+               std::string& strBytes) {
+  const Json* pHex = Member(object, szHex);
+  if (!pHex) return false;
+  if (!pHex->is_string()) throw CBadJson{"the hex of " + strWhat + " is not a string"};
+  strBytes = BytesOfHex(pHex->get<std::string>(), strWhat);
+  return true;
+}
+
 // The bytes of a value or a piece: its "hex" when present, else its "text".
 std::string BytesOf(const Json& object, const std::string& strWhat) {
   if (!object.is_object()) throw CBadJson{strWhat + " is not an object"};
-  if (const Json* pHex = Member(object, "hex")) {
-    if (!pHex->is_string()) throw CBadJson{"the hex of " + strWhat + " is not a string"};
-    return BytesOfHex(pHex->get<std::string>(), strWhat);
-  }
+  std::string strBytes;
+  if (HexMember(object, "hex", strWhat, strBytes)) return strBytes;
   const Json* pText = Member(object, "text");
   if (!pText) throw CBadJson{strWhat + " has neither hex nor text"};
   if (!pText->is_string()) throw CBadJson{"the text of " + strWhat + " is not a string"};
@@ -89,12 +97,16 @@ void ReadFields(const Json& fields, CInsertJson& insert) {
   if (!fields.is_array()) throw CBadJson{"fields is not an array"};
   for (std::size_t k = 0; k < fields.size(); ++k) {
     const Json& object = fields[k];
-    const Json* pId = object.is_object() ? Member(object, "id") : nullptr;
-    if (!pId || !pId->is_string()) {
-      throw CBadJson{FieldPlace(k + 1, "") + ": no id that is a string"};
-    }
     CDecodedField& field = insert.m_vecFields.emplace_back();
-    field.m_strId = pId->get<std::string>();
+    try {
+      if (!object.is_object() || !HexMember(object, "id_hex", "the id", field.m_strId)) {
+        const Json* pId = object.is_object() ? Member(object, "id") : nullptr;
+        if (!pId || !pId->is_string()) throw CBadJson{"no id that is a string"};
+        field.m_strId = pId->get<std::string>();
+      }
+    } catch (const CBadJson& bad) {
+      throw CBadJson{FieldPlace(k + 1, "") + ": " + bad.m_strWhat};
+    }
     try {
       ReadField(object, field);
     } catch (const CBadJson& bad) {
@@ -137,9 +149,11 @@ std::string ReadInsertJson(std::string_view line, CInsertJson& insert, bool bAll
   try {
     if (!object.is_object()) throw CBadJson{"not a JSON object"};
     if (!bAllowIncomplete) RequireWhole(object);
-    const Json* pHeader = Member(object, "header");
-    if (!pHeader || !pHeader->is_string()) throw CBadJson{"no header that is a string"};
-    insert.m_strHeader = pHeader->get<std::string>();
+    if (!HexMember(object, "header_hex", "the header", insert.m_strHeader)) {
+      const Json* pHeader = Member(object, "header");
+      if (!pHeader || !pHeader->is_string()) throw CBadJson{"no header that is a string"};
+      insert.m_strHeader = pHeader->get<std::string>();
+    }
     const Json* pFields = Member(object, "fields");
     if (!pFields) throw CBadJson{"no fields"};
     ReadFields(*pFields, insert);

@@ -1,8 +1,9 @@
 // Reading an insert from a JSON value in the shape that `velline decode
 // --json` writes: "header", and "fields", each with "id" and one of "value",
 // "pieces" and "empty_partial_update". The bytes of a value or a piece come
-// from its "hex" when that is present, else from its "text"; other keys are
-// ignored, so a decode's output is read as it stands.
+// from its "hex" when that is present, else from its "text"; those of the
+// header and of an identifier from "header_hex" and "id_hex" likewise.
+// Other keys are ignored, so a decode's output is read as it stands.
 #ifndef VELLINE_TOOLS_MESSAGES_JSON_INSERT_READER_H_
 #define VELLINE_TOOLS_MESSAGES_JSON_INSERT_READER_H_
 

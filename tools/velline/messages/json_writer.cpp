@@ -181,8 +181,7 @@ void WriteMessageMembers(CJsonWriter& json, const CInsertMessage& message,
   json.Number(static_cast<std::int64_t>(message.m_nOffset));
   json.Key("length");
   json.Number(static_cast<std::int64_t>(message.m_nLength));
-  json.Key("header");
-  json.String(HeaderText(message.m_bytes));
+  WriteTextMember(json, "header", "header_hex", HeaderText(message.m_bytes));
   json.Key("complete");
   json.Bool(message.m_bEndsWithFS);
   json.Key("error");
@@ -200,7 +199,7 @@ void WriteMessageMembers(CJsonWriter& json, const CInsertMessage& message,
   } else if (const CDecodeError* pError = decoder.Error()) {
     json.BeginObject();
     json.Key("section");
-    json.String(SectionName(pError->eSection));
+    json.String(insert_format::SectionName(pError->eSection));
     json.Key("offset");
     json.Number(static_cast<std::int64_t>(message.m_nBytesOffset + pError->nOffset));
     json.Key("reason");
@@ -220,9 +219,31 @@ void WriteBytesObject(CJsonWriter& json, std::string_view bytes) {
   json.EndObject();
 }
 
+bool IsUtf8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+    } else if (const std::size_t nLength = Utf8SequenceLength(bytes.substr(i))) {
+      i += nLength;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+void WriteTextMember(CJsonWriter& json, std::string_view key, std::string_view hexKey,
+                     std::string_view bytes) {
+  json.Key(key);
+  json.String(bytes);
+  if (IsUtf8(bytes)) return;
+  json.Key(hexKey);
+  json.Hex(bytes);
+}
+
 void WriteFieldKeys(CJsonWriter& json, const CDecodedField& field) {
-  json.Key("id");
-  json.String(field.m_strId);
+  WriteTextMember(json, "id", "id_hex", field.m_strId);
   json.Key("fid");
   if (field.m_pItem) {
     json.Number(field.m_pItem->nFid);

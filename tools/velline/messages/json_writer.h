@@ -73,15 +73,26 @@ class CJsonWriter {
 };
 
 // The members that every object about a message begins with: file,
-// message, offset, length, header, complete and error.
+// message, offset, length, header (and header_hex when it is no UTF-8),
+// complete and error.
 void WriteMessageMembers(CJsonWriter& json, const CInsertMessage& message,
                          const CNamingDecoder& decoder);
 
 // "text" and "hex" members for the bytes, as an object.
 void WriteBytesObject(CJsonWriter& json, std::string_view bytes);
 
-// The id, fid and name members of a field: fid and name from the
-// dictionary, null when it does not hold the field.
+// Whether String() writes the bytes as they are: whether they are UTF-8.
+bool IsUtf8(std::string_view bytes);
+
+// The member `key` with the bytes as a string, then, when that text is not
+// the bytes (they are no UTF-8), the member `hexKey` with them in
+// hexadecimal, so that a reader of the JSON gets the bytes back.
+void WriteTextMember(CJsonWriter& json, std::string_view key, std::string_view hexKey,
+                     std::string_view bytes);
+
+// The id, fid and name members of a field (and id_hex after id, when the
+// identifier is no UTF-8): fid and name from the dictionary, null when it
+// does not hold the field.
 void WriteFieldKeys(CJsonWriter& json, const CDecodedField& field);
 
 #endif  // VELLINE_TOOLS_MESSAGES_JSON_WRITER_H_

@@ -47,6 +47,10 @@ TEST(JsonWriterTest, StringsAreValidJsonWhateverTheBytes) {
   for (const auto& test : aCases) {
     g_strBytes = test.m_strBytes;
     EXPECT_EQ(Written([](CJsonWriter& json) { json.String(g_strBytes); }), test.m_szJson);
+    // The text is the bytes, needing no hex beside it, exactly when no byte
+    // became U+FFFD.
+    EXPECT_EQ(IsUtf8(test.m_strBytes),
+              std::string(test.m_szJson).find("\\ufffd") == std::string::npos);
     // Written in parts, after another value: the same as the parts joined.
     EXPECT_EQ(Written([](CJsonWriter& json) {
                 json.BeginArray();

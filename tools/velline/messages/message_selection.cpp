@@ -2,10 +2,21 @@
 
 #include <algorithm>
 
-bool FieldIs(const CDecodedField& field, const std::string& strKey) {
+namespace {
+
+std::int32_t KeyFid(const std::string& strKey, const CAppendixA* pDictionary) {
+  if (pDictionary) return FieldKeyFid(*pDictionary, strKey);
+  std::int32_t nFid = 0;
+  return ParseDecimalFid(strKey, nFid) ? nFid : 0;
+}
+
+}  // namespace
+
+bool FieldIs(const CDecodedField& field, const std::string& strKey,
+             const CAppendixA* pDictionary) {
   if (field.m_strId == strKey) return true;
-  if (!field.m_pItem) return false;
-  return field.m_pItem->strName == strKey || std::to_string(field.m_pItem->nFid) == strKey;
+  const std::int32_t nFid = KeyFid(strKey, pDictionary);
+  return nFid != 0 && nFid == KeyFid(field.m_strId, pDictionary);
 }
 
 bool IsMalformed(const CInsertMessage& message, EDecodeResult eResult) {
@@ -45,7 +56,9 @@ bool CMessageSelection::Matches(const CInsertMessage& message, EDecodeResult eRe
   decoder.ForEachField([&](const CDecodedField& field) {
     bHasField = bHasField ||
                 std::any_of(m_vecFields.begin(), m_vecFields.end(),
-                            [&field](const std::string& strKey) { return FieldIs(field, strKey); });
+                            [&](const std::string& strKey) {
+                              return FieldIs(field, strKey, decoder.Dictionary());
+                            });
   });
   return bHasField;
 }

@@ -15,8 +15,12 @@
 #include "messages/record_selection.h"
 
 // True when `field` is the one `strKey` names: its identifier as written,
-// or the dictionary's name or FID of it.
-bool FieldIs(const CDecodedField& field, const std::string& strKey);
+// or a key of the same FID, the key and the identifier each read as
+// FieldKeyFid reads them in `pDictionary` (a name, or else an FID in
+// decimal), or with no dictionary as an FID in decimal. So "BID", "22" and
+// "022" name one field.
+bool FieldIs(const CDecodedField& field, const std::string& strKey,
+             const CAppendixA* pDictionary);
 
 // True when the message is malformed: not readable, not decoded, cut short,
 // or holding a message start.

@@ -1,72 +1,27 @@
 #include "messages/naming_decoder.h"
 
 #include <memory>
-
 #include <utility>
 
 #include "cli/field_key.h"
 #include "vellineutils/feed/insert_format.h"
 
-namespace {
-
-using insert_format::c_chFS;
-using insert_format::c_chGS;
-using insert_format::c_chRS;
-using insert_format::c_chUS;
-
-// FS, GS, RS and US.
-constexpr char c_szSeparators[] = {static_cast<char>(c_chFS), static_cast<char>(c_chGS),
-                                    static_cast<char>(c_chRS), static_cast<char>(c_chUS), '\0'};
-
-}  // namespace
-
-const char* SectionName(CDecodeError::ESection eSection) {
-  switch (eSection) {
-    case CDecodeError::eHeader: return "header";
-    case CDecodeError::eIdentifier: return "identifier";
-    case CDecodeError::eValue: return "value";
-  }
-  return "";
-}
-
-void CFieldLocator::Reset(std::string_view bytes) {
-  m_bytes = bytes;
-  m_nField = 0;
-  m_nRS = 0;
-}
-
-std::size_t CFieldLocator::ValueStart(std::size_t nField) {
-  if (nField < m_nField) Reset(m_bytes);
-  while (m_nField < nField) {
-    const std::size_t nRS = m_bytes.find(static_cast<char>(c_chRS), m_nRS + 1);
-    if (nRS == std::string_view::npos) return m_bytes.size();
-    m_nRS = nRS;
-    ++m_nField;
-  }
-  // An identifier holds no separator: the first one after the RS ends it.
-  const std::size_t nEnd = m_bytes.find_first_of(c_szSeparators, m_nRS + 1);
-  return nEnd != std::string_view::npos && m_bytes[nEnd] == static_cast<char>(c_chUS) ? nEnd + 1
-                                                                                      : m_nRS + 1;
-}
-
 void AppendLogText(const CDecodedField& field, const std::string& strName, std::string& strText) {
-  const auto fnShown = [](std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); };
-  strText += "\r\n    ";
-  strText += fnShown(strName);
-  strText += " = ";
-  if (field.m_eKind == CDecodedField::ePartialUpdate) {
-    for (const CDecodedField::CPiece& piece : field.m_vecPieces) {
-      strText += '[';
-      strText += std::to_string(piece.m_nPosition);
-      strText += ",[";
-      strText += fnShown(piece.m_strData);
-      strText += "]]";
-    }
-    return;
+  protocol_log::AppendFieldName(strText, strName);
+  switch (field.m_eKind) {
+    case CDecodedField::eValue:
+      // The decoder's empty value, the single byte 0, is held as empty.
+      protocol_log::AppendValue(strText, field.m_strValue);
+      return;
+    case CDecodedField::ePartialUpdate:
+      for (const CDecodedField::CPiece& piece : field.m_vecPieces) {
+        protocol_log::AppendPiece(strText, piece.m_nPosition, piece.m_strData);
+      }
+      return;
+    case CDecodedField::eNoValue:
+    case CDecodedField::eEmptyPartialUpdate:
+    case CDecodedField::eDroppedPartialUpdate: protocol_log::AppendNoValue(strText); return;
   }
-  strText += '[';
-  if (field.m_eKind == CDecodedField::eValue) strText += fnShown(field.m_strValue);
-  strText += ']';
 }
 
 CNamingDecoder::CNamingDecoder(const CAppendixA* pDictionary, bool bProtocolLog,
@@ -79,13 +34,28 @@ bool CNamingDecoder::Decode(std::string_view message, const CVellineParser& pars
   m_nFields = 0;
   m_bHolding = true;
   m_nHeldBytes = 0;
+  m_bFieldsRead = false;
+  // The format check finds exactly the messages that the decoder rejects.
+  m_bError = insert_format::FindFormatFault(reinterpret_cast<const unsigned char*>(message.data()),
+                                            message.size(), m_error);
+  return !m_bError;
+}
+
+void CNamingDecoder::ReadFields() {
+  if (m_bFieldsRead) return;
+  m_bFieldsRead = true;
   EnableProtocolLogging(m_bProtocolLog);
-  const bool bDecoded = ParseInsert(reinterpret_cast<const unsigned char*>(message.data()),
-                                    static_cast<std::uint32_t>(message.size()), &parser);
-  m_bError = !bDecoded && insert_format::FindFormatFault(
-                              reinterpret_cast<const unsigned char*>(message.data()),
-                              message.size(), m_error);
-  return bDecoded;
+  const CDecodeLogScope scope(m_eDecodeLog);
+  ParseMessage();
+  CloseField(true);
+}
+
+void CNamingDecoder::CloseField(bool bLast) {
+  if (m_nFields == 0 || m_pCurrent->m_eKind != CDecodedField::eNoValue) return;
+  // The last field's value ended when the message decoded up to its FS.
+  const bool bEnded = !bLast || (!m_bError && !m_message.empty() &&
+                                 m_message.back() == static_cast<char>(insert_format::c_chFS));
+  if (bEnded) m_pCurrent->m_eKind = CDecodedField::eDroppedPartialUpdate;
 }
 
 void CNamingDecoder::DecodeAgain(const std::function<void(const CDecodedField&)>& fnField) {
@@ -96,13 +66,32 @@ void CNamingDecoder::DecodeAgain(const std::function<void(const CDecodedField&)>
   } restore{m_pfnField};
   m_pfnField = &fnField;
   m_nFields = 0;
-  ParseInsert(reinterpret_cast<const unsigned char*>(m_message.data()),
-              static_cast<std::uint32_t>(m_message.size()), m_pParser);
+  const CDecodeLogScope scope(CDecodeLogScope::eSilent);
+  ParseMessage();
+  CloseField(true);
   if (m_nFields != 0) fnField(*m_pCurrent);
+}
+
+bool CNamingDecoder::ParseMessage() {
+  m_rawReader.reset();
+  m_rawField = insert_format::SInsertField();
+  return ParseInsert(reinterpret_cast<const unsigned char*>(m_message.data()),
+                     static_cast<std::uint32_t>(m_message.size()), m_pParser);
+}
+
+bool CNamingDecoder::RawValueIsEmpty() {
+  if (!m_rawReader) {
+    m_rawReader.emplace(reinterpret_cast<const unsigned char*>(m_message.data()),
+                        m_message.size());
+  }
+  while (m_rawField.nField < m_nFields && m_rawReader->Next(m_rawField)) {
+  }
+  return m_rawField.nField == m_nFields && m_rawField.value.empty();
 }
 
 void CNamingDecoder::ForEachLogPart(const std::function<void(std::string_view)>& fnText) {
   if (!m_bProtocolLog) return;
+  ReadFields();
   if (m_bHolding) {
     fnText(GetProtocolLogs());
     return;
@@ -129,6 +118,7 @@ CDecodedField& CNamingDecoder::NextField() {
 }
 
 void CNamingDecoder::OnFieldId(const std::string& strFieldId) {
+  CloseField(false);
   // Decoding again: the field before has had all its events.
   if (m_pfnField && m_nFields != 0) (*m_pfnField)(*m_pCurrent);
   CDecodedField& field = NextField();
@@ -149,8 +139,9 @@ void CNamingDecoder::OnFieldId(const std::string& strFieldId) {
 void CNamingDecoder::OnFieldValue(const unsigned char* pData, std::uint32_t nLength) {
   CDecodedField& field = *m_pCurrent;
   field.m_eKind = CDecodedField::eValue;
-  // The decoder hands an empty value over as the single byte 0.
-  if (nLength == 1 && pData[0] == 0) return;
+  // The decoder hands an empty value over as the single byte 0, as it does
+  // that byte itself.
+  if (nLength == 1 && pData[0] == 0 && RawValueIsEmpty()) return;
   field.m_strValue.assign(reinterpret_cast<const char*>(pData), nLength);
   m_nHeldBytes += nLength;
 }
@@ -175,7 +166,7 @@ const Appendix_AItem* CNamingDecoder::Lookup(const std::string& strFieldId) {
   if (found != m_mapLookedUp.end()) return found->second;
   // Bounded, for an input of ever new identifiers.
   if (m_mapLookedUp.size() == 4096) m_mapLookedUp.clear();
-  return m_mapLookedUp[strFieldId] = FindField(*m_pDictionary, strFieldId);
+  return m_mapLookedUp[strFieldId] = FindFieldByKey(*m_pDictionary, strFieldId);
 }
 
 const std::string& CNamingDecoder::LookupFieldName(const std::string& strFieldId) {
@@ -183,10 +174,11 @@ const std::string& CNamingDecoder::LookupFieldName(const std::string& strFieldId
   return pItem ? pItem->strName : strFieldId;
 }
 
-std::string DecodeErrorText(const CInsertMessage& message, const CNamingDecoder& decoder) {
+std::string DecodeErrorText(const CInsertMessage& message, CNamingDecoder& decoder) {
   const CDecodeError* pError = decoder.Error();
   if (!pError) return "decode error";
-  std::string strText = std::string("decode error in the ") + SectionName(pError->eSection);
+  std::string strText =
+      std::string("decode error in the ") + insert_format::SectionName(pError->eSection);
   if (pError->nField != 0) {
     strText += " of field " + std::to_string(pError->nField);
     if (pError->eSection == CDecodeError::eValue && decoder.FieldCount() == pError->nField) {
@@ -203,6 +195,7 @@ std::function<void(const CInsertMessage&)> MakeDecodingHandler(
     bool bProtocolLog,
     const std::function<void(const CInsertMessage&, EDecodeResult, CNamingDecoder&)>& fnReport) {
   auto pDecoder = std::make_shared<CNamingDecoder>(pDictionary, bProtocolLog);
+  pDecoder->SetDecodeLog(context.m_eDecodeLog);
   const CVellineParser parser = options.m_controlBytes.MakeParser();
   return [&context, pDecoder, parser, fnReport](const CInsertMessage& message) {
     CNamingDecoder& decoder = *pDecoder;
@@ -215,6 +208,8 @@ std::function<void(const CInsertMessage&)> MakeDecodingHandler(
       fnReport(message, eDecoded, decoder);
       return;
     }
+    // What the decoder logs of the message comes before the fault's line.
+    decoder.ReadFields();
     context.ReportMessageFault(Where(message) + ": " + DecodeErrorText(message, decoder));
     fnReport(message, eDecodeError, decoder);
   };

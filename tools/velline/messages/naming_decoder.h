@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,12 +16,15 @@
 
 #include <vellineutils/vellineutils.h>
 #include <vellineutils/feed/insert_faults.h>
+#include <vellineutils/feed/insert_reader.h>
 
 #include "messages/message_input.h"
 
 // What one field of a message received.
 struct CDecodedField {
-  enum EKind { eNoValue, eValue, ePartialUpdate, eEmptyPartialUpdate };
+  // eDroppedPartialUpdate: a partial update with data before its first
+  // position, which the decoder drops (its value ended, but no event came).
+  enum EKind { eNoValue, eValue, ePartialUpdate, eEmptyPartialUpdate, eDroppedPartialUpdate };
   struct CPiece {
     std::uint32_t m_nPosition;
     std::string m_strData;
@@ -30,7 +34,8 @@ struct CDecodedField {
   std::string m_strId;                      // as written in the message
   const Appendix_AItem* m_pItem = nullptr;  // its record, or null when not held
   EKind m_eKind = eNoValue;                 // eNoValue: the decode ended first
-  std::string m_strValue;                   // eValue: the expanded bytes
+  std::string m_strValue;                   // eValue: the expanded bytes, empty
+                                            // for a field sent without any
   std::vector<CPiece> m_vecPieces;          // ePartialUpdate: in message order
 };
 
@@ -38,31 +43,8 @@ struct CDecodedField {
 // stopped (in the bytes given to it), and why.
 using CDecodeError = insert_format::SFormatFault;
 
-// "header", "identifier" or "value".
-const char* SectionName(CDecodeError::ESection eSection);
-
-// Finds where the fields of a message stand by its separators: field N's
-// identifier follows the Nth RS after the GS, and its value the first US
-// after that. Fields asked for in message order are found in one pass over
-// the message, however many are asked for.
-class CFieldLocator {
- public:
-  // Starts on a message from its GS.
-  void Reset(std::string_view bytes);
-  // The index in the message of the first byte of field `nField`'s value
-  // (counted from 1), or of its identifier when no US follows it; the
-  // message's size when it has fewer fields.
-  std::size_t ValueStart(std::size_t nField);
-
- private:
-  std::string_view m_bytes;
-  std::size_t m_nField = 0;  // the field whose RS is at m_nRS; 0 for the GS
-  std::size_t m_nRS = 0;
-};
-
-// Appends the protocol log's text of one field, as the library's decoder
-// writes it: CR LF, four spaces, `name`, " = " and the value part, names,
-// values and data shown up to their first zero byte.
+// Appends the protocol log's text of one field, named `strName`, with the
+// library's functions that the decoder writes its log with (protocol_log.h).
 void AppendLogText(const CDecodedField& field, const std::string& strName, std::string& strText);
 
 class CNamingDecoder : public CKestVellineDecoder {
@@ -78,21 +60,36 @@ class CNamingDecoder : public CKestVellineDecoder {
   CNamingDecoder(const CAppendixA* pDictionary, bool bProtocolLog,
                  std::size_t nMostHeldBytes = c_nMostHeldBytes);
 
-  // Decodes one message. Returns the decoder's result: false after a
-  // decode error, which Error() then describes. `message` and `parser` must
-  // stay valid while the decode's fields and log are used.
-  bool Decode(std::string_view message, const CVellineParser& parser);
+  // How the lines the library logs during Decode are shown (see
+  // CDecodeLogScope); verbose only at first.
+  void SetDecodeLog(CDecodeLogScope::EMode eMode) { m_eDecodeLog = eMode; }
 
+  // Takes one message to decode. Returns the decoder's result, found by
+  // the library's format check alone: false after a decode error, which
+  // Error() then describes. The fields are decoded when first asked for
+  // (ReadFields), so that a command that asks for none pays no decode.
+  // `message` and `parser` must stay valid while the decode's fields and
+  // log are used.
+  bool Decode(std::string_view message, const CVellineParser& parser);
+  // Decodes the fields of the message taken, once: every call below does.
+  void ReadFields();
+
+  // The dictionary that names the fields, or null.
+  const CAppendixA* Dictionary() const { return m_pDictionary; }
   // The number of fields of the last decode.
-  std::size_t FieldCount() const { return m_nFields; }
+  std::size_t FieldCount() {
+    ReadFields();
+    return m_nFields;
+  }
   // The last field of the last decode, or null when it had none.
-  const CDecodedField* LastField() const { return m_nFields ? m_pCurrent : nullptr; }
+  const CDecodedField* LastField() { return FieldCount() ? m_pCurrent : nullptr; }
   // Calls `fnField` with each field of the last decode, in message order;
   // a field is valid during its call only. The fields of a message too
   // large to hold are found by decoding it again, each handed on as its
   // events end, so that memory stays bounded whatever a message holds.
   template <typename FnField>
   void ForEachField(FnField&& fnField) {
+    ReadFields();
     if (!m_bHolding) {
       DecodeAgain(fnField);
       return;
@@ -124,12 +121,21 @@ class CNamingDecoder : public CKestVellineDecoder {
   // The room for the field that begins: the next held one, or the one
   // reused field once the message's fields take too many bytes.
   CDecodedField& NextField();
+  // The field that begins or the decode that ends closes the current
+  // field: one that got no event though its value ended was dropped.
+  void CloseField(bool bLast);
   // Decodes the last message again, calling `fnField` with each field as
   // its events end.
   void DecodeAgain(const std::function<void(const CDecodedField&)>& fnField);
+  // Runs the library's decoder over the message, the raw fields not yet read.
+  bool ParseMessage();
+  // Whether the raw value of the current field is empty: the decoder hands
+  // an empty value and a value of the one byte 0 over alike.
+  bool RawValueIsEmpty();
 
   const CAppendixA* m_pDictionary;
   const bool m_bProtocolLog;
+  CDecodeLogScope::EMode m_eDecodeLog = CDecodeLogScope::eVerboseOnly;
   const std::size_t m_nMostHeldBytes;
   std::unordered_map<std::string, const Appendix_AItem*> m_mapLookedUp;
   // Kept from message to message, so that their strings keep their room.
@@ -138,9 +144,14 @@ class CNamingDecoder : public CKestVellineDecoder {
   CDecodedField* m_pCurrent = nullptr;
   std::size_t m_nFields = 0;
   bool m_bHolding = true;  // the fields of the last decode are all held
+  bool m_bFieldsRead = true;  // ReadFields has decoded the message taken
   std::size_t m_nHeldBytes = 0;
   std::string_view m_message;
   const CVellineParser* m_pParser = nullptr;
+  // The message's raw fields, read only as far as a value of one byte 0
+  // asks: most messages never start it.
+  std::optional<insert_format::CInsertReader> m_rawReader;
+  insert_format::SInsertField m_rawField;
   // Set while ForEachField decodes again: each field as it ends.
   const std::function<void(const CDecodedField&)>* m_pfnField = nullptr;
   bool m_bError = false;
@@ -156,7 +167,7 @@ enum EDecodeResult {
 
 // "decode error in the value of field 3 (BID) at byte 1234: longer than 479
 // bytes": the error of the last decode, its offset in the message's source.
-std::string DecodeErrorText(const CInsertMessage& message, const CNamingDecoder& decoder);
+std::string DecodeErrorText(const CInsertMessage& message, CNamingDecoder& decoder);
 
 // The handler of ForEachMessage that decodes each message as
 // DecodeEachMessage does and calls `fnReport`, with a decoder of its own.

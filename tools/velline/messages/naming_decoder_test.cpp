@@ -16,15 +16,32 @@ const std::string c_strGS = "\x1D";
 const std::string c_strRS = "\x1E";
 const std::string c_strUS = "\x1F";
 
-// The decoder describes an error for exactly the messages that it rejects.
-TEST(NamingDecoderTest, DescribesAnErrorOfEachMessageItRejects) {
+// The library's decoder with events that do nothing: its result alone.
+class CResultOnly : public CKestVellineDecoder {
+ public:
+  bool Decode(const std::string& strMessage, const CVellineParser& parser) {
+    return ParseInsert(reinterpret_cast<const unsigned char*>(strMessage.data()),
+                       static_cast<std::uint32_t>(strMessage.size()), &parser);
+  }
+
+ protected:
+  void OnFieldId(const std::string&) override {}
+  void OnFieldValue(const unsigned char*, std::uint32_t) override {}
+  void OnFieldPartialUpdate(const unsigned char*, std::uint32_t, std::uint32_t) override {}
+};
+
+// The decoder describes an error for exactly the messages that the
+// library's decoder rejects, though it decodes their fields only when asked.
+TEST(NamingDecoderTest, DescribesAnErrorOfEachMessageTheLibraryRejects) {
   std::mt19937 random(20240305);
   CNamingDecoder decoder(nullptr, false);
+  CResultOnly library;
   const CVellineParser parser = CControlBytes().MakeParser();
   for (int i = 0; i < 20000; ++i) {
     const std::string strMessage = feed_testing::RandomSeparatorsAndRuns(random);
     const bool bDecoded = decoder.Decode(strMessage, parser);
     ASSERT_EQ(decoder.Error() != nullptr, !bDecoded) << "message " << i;
+    ASSERT_EQ(bDecoded, library.Decode(strMessage, parser)) << "message " << i;
   }
 }
 
@@ -33,6 +50,41 @@ std::vector<CDecodedField> FieldsOf(CNamingDecoder& decoder) {
   std::vector<CDecodedField> vecFields;
   decoder.ForEachField([&](const CDecodedField& field) { vecFields.push_back(field); });
   return vecFields;
+}
+
+// A partial update with data before its first position gets no event from
+// the library's decoder: it is told from a value the decode did not reach,
+// held or not.
+TEST(NamingDecoderTest, TellsADroppedPartialUpdateFromAValueNotReached) {
+  const std::string strDropped = "\x1B[5`X";  // data before the position
+  struct Case {
+    const char* szName;
+    std::string strMessage;
+    std::vector<CDecodedField::EKind> vecKinds;
+  };
+  const std::vector<Case> vecCases = {
+      {"dropped, last", c_strGS + "Q" + c_strRS + "22" + c_strUS + "A" + strDropped + c_strFS,
+       {CDecodedField::eDroppedPartialUpdate}},
+      {"dropped, then a value",
+       c_strGS + "Q" + c_strRS + "22" + c_strUS + "A" + strDropped + c_strRS + "25" + c_strUS +
+           "1" + c_strFS,
+       {CDecodedField::eDroppedPartialUpdate, CDecodedField::eValue}},
+      {"cut short", c_strGS + "Q" + c_strRS + "22" + c_strUS + "A" + strDropped,
+       {CDecodedField::eNoValue}},
+      {"broken off in the value",
+       c_strGS + "Q" + c_strRS + "22" + c_strUS + std::string(480, 'A') + c_strFS,
+       {CDecodedField::eNoValue}},
+  };
+  const CVellineParser parser = CControlBytes().MakeParser();
+  for (const std::size_t nMostHeld : {CNamingDecoder::c_nMostHeldBytes, std::size_t{0}}) {
+    CNamingDecoder decoder(nullptr, false, nMostHeld);
+    for (const Case& c : vecCases) {
+      decoder.Decode(c.strMessage, parser);
+      std::vector<CDecodedField::EKind> vecKinds;
+      decoder.ForEachField([&](const CDecodedField& field) { vecKinds.push_back(field.m_eKind); });
+      EXPECT_EQ(vecKinds, c.vecKinds) << c.szName << ", holding " << nMostHeld;
+    }
+  }
 }
 
 // Held or not (a decoder that holds nothing decodes again for each use),
@@ -79,6 +131,42 @@ TEST(NamingDecoderTest, RecordsEachKindOfFieldAndReusesItsRoom) {
   }
 }
 
+// A field sent without bytes has the empty value, one sent with the byte 0
+// that byte, though the library's decoder hands both over as the byte 0;
+// what a US discards does not count, held or decoded again.
+TEST(NamingDecoderTest, TellsAnEmptyValueFromTheByteZero) {
+  struct SCase {
+    std::string strRaw;
+    std::string strValue;
+  };
+  const SCase c_aCases[] = {
+      {"", ""},
+      {std::string(1, '\0'), std::string(1, '\0')},
+      {"ab" + c_strUS, ""},
+      {"ab" + c_strUS + std::string(1, '\0'), std::string(1, '\0')},
+      {std::string(2, '\0'), std::string(2, '\0')},
+  };
+  const CVellineParser parser = CControlBytes().MakeParser();
+  for (const std::size_t nMostHeld : {CNamingDecoder::c_nMostHeldBytes, std::size_t{0}}) {
+    CNamingDecoder decoder(nullptr, false, nMostHeld);
+    for (const SCase& test : c_aCases) {
+      SCOPED_TRACE(::testing::PrintToString(test.strRaw) + " held up to " +
+                   std::to_string(nMostHeld));
+      // The field asked about follows fields of both kinds.
+      const std::string strMessage = c_strGS + "H" + c_strRS + "1" + c_strUS + c_strRS + "2" +
+                                     c_strUS + std::string(1, '\0') + c_strRS + "3" + c_strUS +
+                                     test.strRaw + c_strFS;
+      ASSERT_TRUE(decoder.Decode(strMessage, parser));
+      const std::vector<CDecodedField> vecFields = FieldsOf(decoder);
+      ASSERT_EQ(vecFields.size(), 3u);
+      EXPECT_EQ(vecFields[0].m_strValue, "");
+      EXPECT_EQ(vecFields[1].m_strValue, std::string(1, '\0'));
+      EXPECT_EQ(vecFields[2].m_eKind, CDecodedField::eValue);
+      EXPECT_EQ(vecFields[2].m_strValue, test.strValue);
+    }
+  }
+}
+
 // A message of values, pieces, repeats, zeros and CR LF in random order.
 std::string RandomFields(std::mt19937& random) {
   static const std::string c_astrValues[] = {
@@ -122,43 +210,6 @@ TEST(NamingDecoderTest, LogOfUnheldFieldsIsTheLibrarysLog) {
       ASSERT_EQ(vecUnheld[n].m_vecPieces.size(), vecHeld[n].m_vecPieces.size());
     }
   }
-}
-
-// Each decoded field's value is found right after the US that follows its
-// own identifier, whether the fields are held or decoded again, and asking
-// again for an earlier field starts over.
-TEST(FieldLocatorTest, FindsEachDecodedFieldsValue) {
-  std::mt19937 random(20261226);
-  const CVellineParser parser = CControlBytes().MakeParser();
-  for (const std::size_t nMostHeld : {CNamingDecoder::c_nMostHeldBytes, std::size_t{0}}) {
-    CNamingDecoder decoder(nullptr, false, nMostHeld);
-    for (int i = 0; i < 500; ++i) {
-      std::string strMessage = RandomFields(random);
-      if (i % 2) strMessage.insert(1, "P" + c_strUS);  // a US in the header
-      const std::string_view bytes = strMessage;
-      decoder.Decode(bytes, parser);
-      CFieldLocator locator;
-      locator.Reset(bytes);
-      decoder.ForEachField([&](const CDecodedField& field) {
-        const std::size_t nValue = locator.ValueStart(field.m_nNumber);
-        ASSERT_LT(nValue, bytes.size());
-        ASSERT_EQ(bytes[nValue - 1], c_strUS[0]) << "message " << i;
-        const std::size_t nRS = bytes.rfind(c_strRS, nValue - 1);
-        ASSERT_EQ(bytes.substr(nRS + 1, nValue - nRS - 2), field.m_strId) << "message " << i;
-      });
-      if (decoder.FieldCount() > 1) {
-        const std::size_t nFirst = locator.ValueStart(1);
-        EXPECT_EQ(bytes.substr(nFirst - 1, 1), c_strUS);
-        EXPECT_EQ(bytes.find(c_strUS, bytes.find(c_strRS)), nFirst - 1);
-      }
-    }
-  }
-  // No US after the identifier: its start; fewer fields: the end.
-  const std::string strCut = c_strGS + "A" + c_strRS + "12";
-  CFieldLocator locator;
-  locator.Reset(strCut);
-  EXPECT_EQ(locator.ValueStart(1), 3u);
-  EXPECT_EQ(locator.ValueStart(2), strCut.size());
 }
 
 }  // namespace

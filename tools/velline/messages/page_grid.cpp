@@ -87,8 +87,7 @@ void WritePageJson(COutput& output, const CReplayedRecord& record, bool bMarkCha
   const CPageImage& page = *record.m_image.GetPage();
   CJsonWriter json(output);
   json.BeginObject();
-  json.Key("record");
-  json.String(record.m_strName);
+  WriteTextMember(json, "record", "record_hex", record.m_strName);
   json.Key("width");
   json.Number(page.GetWidth());
   json.Key("row_count");
@@ -153,16 +152,14 @@ void WriteRecordText(COutput& output, const CReplayedRecord& record) {
 void WriteRecordJson(COutput& output, const CReplayedRecord& record) {
   CJsonWriter json(output);
   json.BeginObject();
-  json.Key("record");
-  json.String(record.m_strName);
+  WriteTextMember(json, "record", "record_hex", record.m_strName);
   json.Key("updates");
   json.Number(static_cast<std::int64_t>(record.m_nUpdates));
   json.Key("fields");
   json.BeginArray();
   for (const CRecordImage::SField& field : record.m_image.GetFields()) {
     json.BeginObject();
-    json.Key("id");
-    json.String(field.strId);
+    WriteTextMember(json, "id", "id_hex", field.strId);
     json.Key("fid");
     if (field.nFid != 0) {
       json.Number(field.nFid);

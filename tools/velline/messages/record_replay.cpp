@@ -43,6 +43,8 @@ const CReplayedRecord* CRecordReplay::Apply(const CInsertMessage& message,
   const CPageImage* pPage = record.m_image.GetPage();
   m_strBefore.assign(pPage ? PageCells(*pPage) : std::string_view());
   const std::uint64_t nCutBefore = record.m_image.GetCutCount();
+  // The one decode of the message that logs: shown only with -v.
+  const CDecodeLogScope scope(CDecodeLogScope::eVerboseOnly);
   record.m_image.ApplyInsert(reinterpret_cast<const unsigned char*>(bytes.data()),
                              static_cast<std::uint32_t>(bytes.size()), parser);
   record.m_nCut = record.m_image.GetCutCount() - nCutBefore;
