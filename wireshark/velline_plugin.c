@@ -83,11 +83,6 @@ static const vu_dictionary* velline_dictionary;
 /* The market data directory the library was set up with (once per process). */
 static char* velline_directory_in_use;
 
-/* In the order of the VU_TYPE_ values. */
-static const char* const velline_type_names[] = {"ALPHANUMERIC", "INTEGER",      "PRICE",
-                                                 "DATE",         "TIME",         "TIME_SECONDS",
-                                                 "ENUMERATED",   "UNDEFINED"};
-
 /* ---- Text ------------------------------------------------------------- */
 
 /* The bytes as the library's texts show a value: printable ASCII as it is, a
@@ -220,27 +215,11 @@ static void velline_apply_preferences(void) {
 
 /* ---- Fields ----------------------------------------------------------- */
 
-/* The dictionary's record of an identifier: a name, or else an FID in
- * decimal (an optional '-' and digits). */
+/* The dictionary's record of an identifier, by the library's rule. */
 static gboolean velline_find_field(const char* id, size_t length, vu_field* field) {
   int found = 0;
-  if (!velline_dictionary) return FALSE;
-  if (vu_dictionary_get_item_by_name(velline_dictionary, id, length, &found, field, NULL) ==
-          VU_OK &&
-      found) {
-    return TRUE;
-  }
-  size_t digits = length > 0 && id[0] == '-' ? 1 : 0;
-  if (digits == length || length > 11) return FALSE;
-  gint64 fid = 0;
-  for (size_t i = digits; i < length; ++i) {
-    if (!g_ascii_isdigit(id[i])) return FALSE;
-    fid = fid * 10 + (id[i] - '0');
-  }
-  if (digits) fid = -fid;
-  if (fid < G_MININT32 || fid > G_MAXINT32) return FALSE;
-  return vu_dictionary_get_item_by_fid(velline_dictionary, (int32_t)fid, &found, field, NULL) ==
-             VU_OK &&
+  return velline_dictionary &&
+         vu_dictionary_find_field(velline_dictionary, id, length, &found, field, NULL) == VU_OK &&
          found;
 }
 
@@ -357,9 +336,7 @@ static proto_tree* velline_add_field(proto_tree* tree, const velline_message_pla
     proto_tree_add_int(field_tree, hf_fid, place->tvb, id_range.offset, id_range.length,
                        record.fid);
     velline_add_string(field_tree, hf_name, place, id_range, name);
-    if (record.type >= 0 && record.type <= VU_TYPE_UNDEFINED) {
-      velline_add_string(field_tree, hf_type, place, id_range, velline_type_names[record.type]);
-    }
+    velline_add_string(field_tree, hf_type, place, id_range, vu_type_name(record.type));
   }
   if (field->kind == VU_FIELD_VALUE) {
     char* value = velline_escape_range(scope, records, field->value_start, field->value_end);
@@ -457,14 +434,6 @@ static void velline_add_checked_problem(proto_tree* tree, const velline_message_
   velline_add_problem(tree, place, range, &problem);
 }
 
-static const char* velline_section_name(uint32_t section) {
-  switch (section) {
-    case VU_SECTION_HEADER: return "header";
-    case VU_SECTION_IDENTIFIER: return "identifier";
-    default: return "value";
-  }
-}
-
 /* The byte at `offset` of the data given, or the message when it lies past
  * the data. */
 static velline_range velline_byte(const velline_message_place* place, uint32_t offset) {
@@ -491,7 +460,7 @@ static void velline_add_decode_error(proto_tree* tree, const velline_message_pla
   const velline_problem problem = {
       &ei_decode_error, subject, "decode_error", NULL,
       wmem_strdup_printf(scope, "decode error in the %s at byte %" G_GUINT64_FORMAT,
-                         velline_section_name(message->error_section),
+                         vu_section_name((int)message->error_section),
                          place->stream_offset + message->error_offset),
       reason};
   velline_add_problem(tree, place, at, &problem);
