@@ -187,20 +187,35 @@ static void velline_set_up_directory(void) {
   }
 }
 
-/* The dictionary and the checker, read at the first message dissected, so
- * that a run that never meets the protocol reads no files. */
-static gboolean velline_ensure_checker(void) {
-  static gboolean failed;
-  if (velline_checker || failed) return !failed;
-  if (!velline_directory_in_use) velline_set_up_directory();
+/* The dictionary and the checker, read once, at the first message dissected,
+ * so that a run that never meets the protocol reads no files. What went
+ * wrong is reported once (the library's own lines about it are dropped):
+ * without a dictionary the fields are shown by their identifiers, without a
+ * checker unchecked. */
+static void velline_read_dictionary(void) {
+  static gboolean read;
+  if (read) return;
+  read = TRUE;
+  velline_set_up_directory();
+  GPtrArray* lines = g_ptr_array_new_with_free_func(g_free);
+  velline_log_lines = lines;
   vu_error error;
-  if (vu_dictionary_instance(&velline_dictionary, &error) != VU_OK ||
-      vu_checker_create(&velline_checker, &error) != VU_OK) {
-    report_failure("Velline: the dictionary could not be read: %s", error.message);
-    velline_dictionary = NULL;
-    failed = TRUE;
+  vu_status status = vu_dictionary_instance(&velline_dictionary, &error);
+  if (status != VU_OK && status != VU_ERROR_FILE) velline_dictionary = NULL;
+  if (velline_dictionary && status == VU_OK) {
+    status = vu_checker_create(&velline_checker, &error);
   }
-  return !failed;
+  velline_log_lines = NULL;
+  g_ptr_array_free(lines, TRUE);
+  if (!*velline_directory_in_use) {
+    report_warning("Velline: no market data directory: set the preference "
+                   "velline.dictionary_dir or the environment variable VELLINE_MARKET_DATA; "
+                   "fields are shown by their identifiers and not checked");
+  } else if (status != VU_OK) {
+    report_warning("Velline: %s; fields are shown without the dictionary's records and not "
+                   "checked",
+                   error.message);
+  }
 }
 
 static void velline_apply_preferences(void) {
@@ -629,7 +644,7 @@ static proto_item* velline_dissect_message(tvbuff_t* tvb, packet_info* pinfo, pr
                          ? velline_add_field(message_tree, &place, message->first_field + f)
                          : message_tree;
   }
-  if (pref_check) velline_check_fields(message_tree, &place, field_trees);
+  if (pref_check && velline_checker) velline_check_fields(message_tree, &place, field_trees);
   if (message->error_section != VU_SECTION_NONE) {
     velline_add_decode_error(field_count ? field_trees[field_count - 1] : message_tree, &place);
   }
@@ -800,7 +815,8 @@ static gboolean velline_can_wait(tvbuff_t* tvb, packet_info* pinfo) {
 
 static int velline_dissect(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tree, void* data) {
   const struct tcpinfo* tcp = (const struct tcpinfo*)data;
-  if (!velline_parser || !velline_decoder || !velline_ensure_checker()) return 0;
+  if (!velline_parser || !velline_decoder) return 0;
+  velline_read_dictionary();
   const guint length = tvb_captured_length(tvb);
   const gboolean final =
       velline_ends_the_connection(tvb, pinfo, tcp) || !velline_can_wait(tvb, pinfo);
@@ -820,7 +836,7 @@ static int velline_dissect(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tree, 
 static int velline_dissect_cut(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tree,
                                void* data) {
   (void)data;
-  if (!pinfo->fd->visited || !velline_parser || !velline_decoder || !velline_checker) return 0;
+  if (!pinfo->fd->visited || !velline_parser || !velline_decoder) return 0;
   const velline_cut* cut =
       (const velline_cut*)wmem_map_lookup(velline_cut_frames, GUINT_TO_POINTER(pinfo->num));
   if (!cut || p_get_proto_data(pinfo->pool, pinfo, proto_velline, 0)) return 0;

@@ -375,11 +375,13 @@ class PluginTest(unittest.TestCase):
 
     def test_dictionary_from_environment(self):
         # With every preference at its default, VELLINE_MARKET_DATA names
-        # the directory; without it the library says what it misses.
+        # the directory; without it the fields are shown by their
+        # identifiers, unchecked, and tshark says so once.
         pcap = capture(self.scratch, [[example_bytes("quote")]])
-        missing = (r"(.*\[Velline WARNING\] -- "
-                   r"No directory specified to read appendix_[ap] from\.\n)+")
-        cases = [({}, [], missing),
+        missing = ("tshark: Velline: no market data directory: set the preference "
+                   "velline.dictionary_dir or the environment variable VELLINE_MARKET_DATA; "
+                   "fields are shown by their identifiers and not checked\n")
+        cases = [({}, [], re.escape(missing)),
                  ({"VELLINE_MARKET_DATA": market_data()}, ["BID", "LAST"], "")]
         for variables, expected, stderr in cases:
             with self.subTest(variables=variables):
