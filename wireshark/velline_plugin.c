@@ -63,6 +63,7 @@ static expert_field ei_sanitizer = EI_INIT;
 static expert_field ei_decode_error = EI_INIT;
 static expert_field ei_truncated = EI_INIT;
 static expert_field ei_message_start = EI_INIT;
+static expert_field ei_undecodable_partial = EI_INIT;
 static expert_field ei_other_problem = EI_INIT;
 static expert_field ei_library = EI_INIT;
 static expert_field ei_library_log = EI_INIT;
@@ -375,6 +376,7 @@ static expert_field* velline_expert_of_kind(int kind) {
     case VU_CHECK_TOO_LONG: return &ei_too_long;
     case VU_CHECK_NOT_PARTIAL: return &ei_not_partial;
     case VU_CHECK_SANITIZER: return &ei_sanitizer;
+    case VU_CHECK_UNDECODABLE_PARTIAL: return &ei_undecodable_partial;
     default: return &ei_other_problem;
   }
 }
@@ -504,36 +506,6 @@ static void velline_add_truncated(proto_tree* tree, const velline_message_place*
   velline_add_problem(tree, place, place->range, &problem);
 }
 
-/* Hands field `index` of the records to the checker as a decoder's events
- * give it; an empty value, which the records hold as the one byte 0, as
- * empty. */
-static vu_status velline_check_field(const velline_message_place* place, uint32_t index,
-                                     vu_error* error) {
-  const vu_decode_records* records = place->records;
-  const vu_decoded_field* field = &records->fields[index];
-  const char* id = (const char*)records->text + field->id_start;
-  vu_status status = vu_check_field_id(velline_checker, id, field->id_end - field->id_start, error);
-  if (status != VU_OK) return status;
-  switch (field->kind) {
-    case VU_FIELD_VALUE: {
-      const gboolean empty = place->places->fields[index].value_length == 0;
-      return vu_check_field_value(velline_checker, records->text + field->value_start,
-                                  empty ? 0 : field->value_end - field->value_start, error);
-    }
-    case VU_FIELD_PIECES:
-      for (uint32_t p = field->first_piece; p < field->end_piece && status == VU_OK; ++p) {
-        const vu_decoded_piece* piece = &records->pieces[p];
-        status = vu_check_field_piece(velline_checker, piece->position,
-                                      records->text + piece->start, piece->end - piece->start,
-                                      error);
-      }
-      return status;
-    case VU_FIELD_EMPTY_PARTIAL_UPDATE:
-      return vu_check_field_empty_partial_update(velline_checker, error);
-    default: return VU_OK;
-  }
-}
-
 /* What a problem of field `index` is about: the identifier of a field not
  * held, else the value. */
 static velline_range velline_problem_range(const velline_message_place* place, uint32_t index,
@@ -544,17 +516,30 @@ static velline_range velline_problem_range(const velline_message_place* place, u
   return value.length ? value : field;
 }
 
-/* The checker's problems of the message's fields, each under its field's
- * item. */
-static void velline_check_fields(proto_tree* tree, const velline_message_place* place,
-                                 proto_tree** field_trees) {
+/* Whether the plugin shows the problem itself, from the decoded records: a
+ * decode error and a message start say at which byte of the connection
+ * they stand, where the checker counts from the message's first byte. */
+static gboolean velline_shown_from_records(int kind) {
+  return kind == VU_CHECK_DECODE_ERROR || kind == VU_CHECK_MESSAGE_START ||
+         kind == VU_CHECK_TRUNCATED;
+}
+
+/* The checker's problems of the message, each under its field's item. The
+ * decoder's line about a partial update it drops is already shown with the
+ * message, and dropped here. */
+static void velline_check_message(proto_tree* tree, const velline_message_place* place,
+                                  proto_tree** field_trees) {
   const vu_decoded_message* message = place->message;
   const uint32_t field_count = message->end_field - message->first_field;
+  const guint8* bytes = tvb_get_ptr(place->tvb, place->range.offset, place->range.length);
+  GPtrArray* lines = g_ptr_array_new_with_free_func(g_free);
+  velline_log_lines = lines;
+  int decoded = 0;
   vu_error error;
-  vu_status status = vu_check_begin_insert(velline_checker, NULL, 0, &error);
-  for (uint32_t f = 0; f < field_count && status == VU_OK; ++f) {
-    status = velline_check_field(place, message->first_field + f, &error);
-  }
+  const vu_status status = vu_check_insert(velline_checker, velline_parser, bytes,
+                                           (size_t)place->range.length, &decoded, &error);
+  velline_log_lines = NULL;
+  g_ptr_array_free(lines, TRUE);
   if (status != VU_OK) {
     expert_add_info_format(place->pinfo, proto_tree_get_parent(tree), &ei_library,
                            "the library could not check the message: %s", error.message);
@@ -564,6 +549,7 @@ static void velline_check_fields(proto_tree* tree, const velline_message_place* 
   for (size_t i = 0; i < count; ++i) {
     vu_check_problem problem;
     if (vu_check_get_problem(velline_checker, i, &problem, NULL) != VU_OK) break;
+    if (velline_shown_from_records(problem.kind)) continue;
     const gboolean of_field = problem.field >= 1 && problem.field <= field_count;
     velline_range range = place->range;
     if (of_field) range = velline_problem_range(place, message->first_field + problem.field - 1,
@@ -644,7 +630,7 @@ static proto_item* velline_dissect_message(tvbuff_t* tvb, packet_info* pinfo, pr
                          ? velline_add_field(message_tree, &place, message->first_field + f)
                          : message_tree;
   }
-  if (pref_check && velline_checker) velline_check_fields(message_tree, &place, field_trees);
+  if (pref_check && velline_checker) velline_check_message(message_tree, &place, field_trees);
   if (message->error_section != VU_SECTION_NONE) {
     velline_add_decode_error(field_count ? field_trees[field_count - 1] : message_tree, &place);
   }
@@ -932,6 +918,8 @@ static void velline_register_experts(void) {
                        "Message cut short: the data ends before its FS", EXPFILL}},
       {&ei_message_start, {"velline.expert.message_start", PI_MALFORMED, PI_WARN,
                            "Message start where a field was expected", EXPFILL}},
+      {&ei_undecodable_partial, {"velline.expert.undecodable_partial", PI_MALFORMED, PI_WARN,
+                                 "Partial update that the decoder drops", EXPFILL}},
       {&ei_other_problem, {"velline.expert.problem", PI_PROTOCOL, PI_WARN,
                            "Problem found by the checker", EXPFILL}},
       {&ei_library_log, {"velline.expert.library_log", PI_PROTOCOL, PI_WARN,

@@ -336,14 +336,21 @@ class PluginTest(unittest.TestCase):
         self.assertEqual(shown, expected)
 
     def test_library_log_shown_with_its_message(self):
-        # What the library logs while it decodes a message is an expert info
-        # of that message, not a line on standard error.
+        # A partial update that the decoder drops is the problem velline
+        # check finds, and what the library logs while it decodes the
+        # message is an expert info of that message, not a line on standard
+        # error.
         data = b"\x1dQ\x1e22\x1f1\x1c\x1dP\x1eROW64_4\x1fab\x1b[5`d\x1c"
         pcap = capture(self.scratch, [[data]])
+        expected = checked_problems(data)
+        self.assertEqual(expected["velline.kind"], ["undecodable_partial"])
+        self.assertEqual(shown_fields(self.scratch, pcap, list(expected))[0], expected)
         shown = tshark(self.scratch, "-r", str(pcap), "-d", f"tcp.port=={PORT},velline",
                        "-Y", "velline.expert.library_log", "-T", "fields", "-e", "velline.record",
-                       "-e", "_ws.expert.message")
-        self.assertEqual(shown, "Q,P\tUnable to decode partial update for field ROW64_4\n")
+                       "-e", "_ws.expert.message", "-E", "aggregator=" + AGGREGATOR)
+        self.assertEqual(shown.rstrip("\n").split("\t")[1].split(AGGREGATOR),
+                         checked_lines(data) +
+                         ["Unable to decode partial update for field ROW64_4"])
 
     def test_values_escaped(self):
         data = b"\x1dQ\\\x7f\x1e22\x1fa\\b\x01\xe9\x1c"
