@@ -185,9 +185,10 @@ enum { VU_FILE_DICTIONARY = 0, VU_FILE_PARTIAL_LIST = 1 };
 
 /* What the last call that reported on the file `file` (a VU_FILE_ value) said
  * of its reading: vu_dictionary_instance, vu_partial_list_instance,
- * vu_partial_list_parse_file, vu_checker_create. The path read goes to the
- * caller's (path, size) as every text result does. VU_READING_NONE and the
- * empty path before any such call. */
+ * vu_partial_list_parse_file, vu_checker_create. The path read (the bare
+ * file name while no directory is set) goes to the caller's (path, size) as
+ * every text result does. VU_READING_NONE and the empty path before any such
+ * call. */
 VELLINEUTILS_API vu_status vu_last_reading(int file, vu_reading* reading, char* path, size_t size,
                                            size_t* path_length, vu_error* error);
 
@@ -444,8 +445,20 @@ VELLINEUTILS_API vu_status vu_partial_list_set_notifier(vu_partial_list* list,
 
 /* ---- Validation -------------------------------------------------------- */
 
-/* Each check has a UTF-8 form and a UTF-16 form (_w) with the same results,
- * codes and messages. *valid receives the verdict; a rejection is explained
+/* Each check has a UTF-8 form and a UTF-16 form (_w). They give the same
+ * verdict on the same text, and for text of ASCII characters alone the same
+ * codes and messages too. They differ only in how a length counts where a
+ * check rules one: the UTF-8 form counts bytes, the UTF-16 form units (a
+ * character outside ASCII is 2 to 4 bytes, 1 or 2 units). So a text that
+ * holds other characters (none of which an integer, price, date or time
+ * accepts) can meet another rejection first. An integer over 12 counted is
+ * code 403 "length is greater than", where the other form gives 408 "not a
+ * valid number" (an INTEGER of "-2747", U+FF11, U+FF0F and "600": 14
+ * bytes, 10 units, so 403 in UTF-8 and 408 in UTF-16). A price over 11, a
+ * date other than 11, a time other than 5 or a time with seconds other
+ * than 8 counted is rejected for its length, where the other form names
+ * the part at fault, with the same code (408, 402, 401, 401).
+ * *valid receives the verdict; a rejection is explained
  * by one error line in the log, unless the process-wide throttle withholds
  * it (bursts of 10, then one warning and a minute of silence). Codes:
  * 0 no error (written only by vu_is_valid_value), 401 invalid time, 402
@@ -1203,6 +1216,28 @@ typedef struct vu_decode_places {
  * as long as its records. */
 VELLINEUTILS_API vu_status vu_decoder_get_places(const vu_decoder* decoder,
                                                  vu_decode_places* places, vu_error* error);
+
+/* Following a stream's message ends as its bytes arrive, for a caller that
+ * holds the bytes until whole messages are there: each byte is looked at
+ * once, however the stream is cut. Messages are cut as
+ * vu_decoder_decode_records cuts them. One splitter follows one stream and
+ * is used by one thread at a time. */
+typedef struct vu_splitter vu_splitter;
+
+VELLINEUTILS_API vu_status vu_splitter_create(vu_splitter** splitter, vu_error* error);
+VELLINEUTILS_API void vu_splitter_destroy(vu_splitter* splitter);
+
+/* Takes the next `length` bytes of the stream (they follow those given
+ * before) and sets *complete_end to the offset in the stream, counted from
+ * its first byte, one past the FS of the last message that has ended so
+ * far: 0 while none has. *open_gs is 1 when a message has begun after it (a
+ * GS has come), else 0. */
+VELLINEUTILS_API vu_status vu_splitter_feed(vu_splitter* splitter, const unsigned char* data,
+                                            size_t length, size_t* complete_end, int* open_gs,
+                                            vu_error* error);
+
+/* Starts afresh: the next bytes begin a new stream at offset 0. */
+VELLINEUTILS_API void vu_splitter_reset(vu_splitter* splitter);
 
 /* Checks the messages that `data` holds, cut as vu_decoder_decode_records
  * cuts them (with `final` the rest that holds a GS is one more message), each

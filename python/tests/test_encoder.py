@@ -58,6 +58,14 @@ def test_refusals_carry_their_reason_and_the_field():
     assert encoder.end() == b"\x1dHDR\x1e1\x1fok\x1c"
 
 
+@pytest.mark.parametrize("position", [-1, 2 ** 32])
+def test_a_position_out_of_every_range_names_positions_0_to_99(position):
+    with pytest.raises(ValueError) as refused:
+        Encoder(Parser()).encode("H", [("ROW64_1", [(position, b"x")])])
+    # The parameter is named as the piece it stands in.
+    assert str(refused.value) == "pieces[0] position %d is out of range (0 to 99)" % position
+
+
 @pytest.mark.parametrize("old, new, pieces_allowed, kind, pieces", [
     ("EUR 1.0840", "EUR 1.0840", True, "unchanged", ()),
     ("EUR 1.0840", "EUR 1.0842", True, "pieces", ((10, b"2"),)),

@@ -33,6 +33,30 @@ def test_verdicts_and_codes(market_data, fresh_throttle, value, field_or_type, v
     assert bool(verdict.explanation) == (not valid)
 
 
+# Lengths count UTF-16 units in a str and bytes in bytes: the same verdict,
+# but text outside ASCII may meet another rejection first.
+@pytest.mark.parametrize("value, field_or_type, str_code, str_says, bytes_code, bytes_says", [
+    ("-2747\uff11\uff0f600", FieldType.INTEGER, 408, "not a valid number",
+     403, "length is greater than [12]"),
+    ("1\u00bd\u00bd.25\u00bc\u00be", FieldType.PRICE, 408, "not a valid number",
+     408, "length is greater than [11]"),
+    ("\uff11\uff12:30", FieldType.TIME, 401, "hour must be an integer", 401, "length must be [5]"),
+    ("01 JAN 202\uff14", FieldType.DATE, 402, "year must be an integer",
+     402, "length must be [11]"),
+    ("\uff11\uff12\uff13", FieldType.INTEGER, 408, "not a valid number", 408, "not a valid number"),
+])
+def test_str_and_bytes_differ_only_where_a_length_is_counted(
+        market_data, fresh_throttle, value, field_or_type, str_code, str_says, bytes_code,
+        bytes_says):
+    as_str = vellineutils.validate(value, field_or_type)
+    as_bytes = vellineutils.validate(value.encode(), field_or_type)
+    in_many, = vellineutils.validate_many([value], field_or_type)
+    assert (as_str.valid, as_str.code, str_says in as_str.explanation) == (False, str_code, True)
+    assert (as_bytes.valid, as_bytes.code, bytes_says in as_bytes.explanation) == (
+        False, bytes_code, True)
+    assert in_many == as_bytes
+
+
 def test_explanation_is_the_logged_line_and_wide_text_stays_whole(market_data, fresh_throttle):
     assert vellineutils.validate("12.5", FieldType.INTEGER) == Verdict(
         False, 408, "[12.5] is an invalid integer - contains decimal point.")

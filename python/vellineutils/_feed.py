@@ -181,7 +181,6 @@ class Message(NamedTuple):
 FieldName = Callable[[str], Optional[str]]
 
 _DECODED, _COMPLETE, _ONLY_VALUES = 1, 2, 4
-_GS, _FS = b"\x1d", b"\x1c"
 _IS_DECODED = [bool(flags & _DECODED) for flags in range(8)]
 _IS_COMPLETE = [bool(flags & _COMPLETE) for flags in range(8)]
 _VALUE, _PIECES, _EMPTY = 0, 1, 2
@@ -229,6 +228,29 @@ def _empty_where_sent_empty(values: List[bytes], raw_lengths: memoryview) -> Non
             values[index] = b""
 
 
+class _Splitter(Handle):
+    """The library's splitter, following the ends of one stream's messages."""
+
+    _kind = "Splitter"
+    _destroy = lib.vu_splitter_destroy
+
+    def __init__(self) -> None:
+        handle = c_void_p()
+        call(lib.vu_splitter_create, byref(handle))
+        self._handle = handle.value
+
+    def feed(self, chunk: bytes) -> int:
+        """The stream's offset past the last message ended so far, 0 for
+        none."""
+        end, open_gs = c_size_t(), c_int()
+        call(lib.vu_splitter_feed, self._live(), address(chunk) if chunk else None, len(chunk),
+             byref(end), byref(open_gs))
+        return end.value
+
+    def reset(self) -> None:
+        lib.vu_splitter_reset(self._live())
+
+
 class Decoder(Handle):
     """An incremental decoder for a stream of insert messages, each ending at
     its FS, as velline decode cuts them (bytes before a message's GS belong
@@ -263,7 +285,8 @@ class Decoder(Handle):
         lib.vu_decoder_enable_protocol_logging(self._handle, int(self._protocol_log))
         self._pending = bytearray()
         self._offset = 0  # of the first pending byte in the stream
-        self._open = False  # the pending bytes hold a GS: a message has begun
+        self._splitter = _Splitter()
+        self._split_base = 0  # the stream's offset where the splitter began
         self._undecoded = False  # they may hold messages that a raising field_name left
         self._ready: List[Message] = []  # decoded, not yet returned
         self._names = _Names()
@@ -299,24 +322,19 @@ class Decoder(Handle):
         return messages
 
     def _completes(self, chunk: bytes) -> bool:
-        """Whether a message may end in `chunk`, which follows the pending
-        bytes: at an FS after the GS of the message begun (a message runs to
-        the first FS after its GS), or before it, when a raising field_name
-        left messages undecoded. Only the new bytes are looked at."""
-        if self._undecoded:
-            return True
-        start = 0
-        if not self._open:
-            start = chunk.find(_GS) + 1
-            if not start:
-                return False
-            self._open = True
-        return chunk.find(_FS, start) >= 0
+        """Whether a message ends in `chunk`, which follows the pending bytes,
+        as the library's splitter finds it (looking at the new bytes only),
+        or before it, when a raising field_name left messages undecoded."""
+        end = self._splitter.feed(chunk)
+        return self._undecoded or (end != 0 and self._split_base + end > self._offset)
 
     def finish(self) -> List[Message]:
         """The bytes held since the last FS as one more message (not complete),
         if they hold a GS; the decoder starts afresh."""
-        return self._decode(b"", True)
+        messages = self._decode(b"", True)
+        self._splitter.reset()
+        self._split_base = self._offset
+        return messages
 
     def _decode(self, data: bytes, final: bool) -> List[Message]:
         handle, parser = self._live(), self._parser._live()
@@ -353,7 +371,6 @@ class Decoder(Handle):
         rest = data[start:]
         self._pending = bytearray(rest)
         self._offset += start
-        self._open = _GS in rest
         self._undecoded = bool(limit) and result.consumed != 0 and start < len(data)
         # What a raising field_name leaves decoded comes first next time.
         messages, self._ready = self._ready + messages, []

@@ -166,6 +166,11 @@ _PROTOTYPES: Dict[str, Tuple[Any, List[Any]]] = {
     "vu_decoder_decode_records": (c_int, [c_void_p, c_void_p, c_void_p, c_size_t, c_int, c_size_t,
                                           POINTER(DecodeRecords)] + _ERR),
     "vu_decoder_get_places": (c_int, [c_void_p, POINTER(DecodePlaces)] + _ERR),
+    "vu_splitter_create": (c_int, [POINTER(c_void_p)] + _ERR),
+    "vu_splitter_destroy": (None, [c_void_p]),
+    "vu_splitter_feed": (c_int, [c_void_p, c_void_p, c_size_t, POINTER(c_size_t), POINTER(c_int)]
+                         + _ERR),
+    "vu_splitter_reset": (None, [c_void_p]),
     "vu_value_error_code": (c_int, [c_char_p, c_size_t, c_int]),
     "vu_value_error_code_w": (c_int, [c_char_p, c_size_t, c_int]),
     "vu_find_invalid_value": (c_int, [c_char_p, c_void_p, c_void_p, c_size_t, POINTER(c_size_t),

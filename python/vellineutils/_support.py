@@ -20,6 +20,9 @@ F = TypeVar("F", bound=Callable[..., Any])
 
 INT32 = (-2 ** 31, 2 ** 31 - 1)
 UINT32 = (0, 2 ** 32 - 1)
+# The positions of partial update pieces; the library refuses those over the
+# last, so only what a uint32_t cannot carry is stopped here.
+POSITIONS = (0, 99)
 BYTE = (0, 255)
 
 
@@ -36,14 +39,16 @@ def text(value: object, name: str) -> bytes:
                     % (name, type(value).__name__))
 
 
-def integer(value: object, name: str, bounds: Tuple[int, int]) -> int:
-    """An integer argument through operator.index, within bounds."""
+def integer(value: object, name: str, bounds: Tuple[int, int],
+            shown: Optional[Tuple[int, int]] = None) -> int:
+    """An integer argument through operator.index, within bounds; the error
+    names the range `shown` where the library takes less than bounds."""
     try:
         number = operator.index(value)  # type: ignore[arg-type]
     except TypeError:
         raise TypeError("%s must be an integer, not %s" % (name, type(value).__name__)) from None
     if not bounds[0] <= number <= bounds[1]:
-        raise ValueError("%s %d is out of range (%d to %d)" % (name, number, *bounds))
+        raise ValueError("%s %d is out of range (%d to %d)" % (name, number, *(shown or bounds)))
     return number
 
 
@@ -81,7 +86,7 @@ def piece_array(pieces: Any, name: str = "pieces") -> Tuple[Any, int, List[bytes
     for index, piece in enumerate(pieces):
         if not isinstance(piece, tuple) or len(piece) != 2:
             raise TypeError("%s[%d] must be a (position, data) pair, not %r" % (name, index, piece))
-        datas.append((integer(piece[0], "%s[%d] position" % (name, index), UINT32),
+        datas.append((integer(piece[0], "%s[%d] position" % (name, index), UINT32, POSITIONS),
                       text(piece[1], "%s[%d] data" % (name, index))))
     array = (_native.Piece * max(len(datas), 1))()
     for i, (position, data) in enumerate(datas):

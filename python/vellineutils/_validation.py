@@ -47,7 +47,14 @@ def validate(value: Text, field_or_type: FieldOrType, *, log: bool = False) -> V
     field not held accepts any value).
 
     A str is checked as its characters (UTF-16 for the library), bytes-like
-    as its bytes. Every rejection has its explanation: the lines the library
+    as its bytes. The verdict is the same either way, but where a check
+    counts a length (integer at most 12, price at most 11, date 11, time 5,
+    time with seconds 8), a str counts UTF-16 units and bytes count bytes:
+    a text with characters outside ASCII can then meet another rejection
+    first, so "-2747\uff11\uff0f600" as an INTEGER is code 408 ("not a valid
+    number", 10 units) and its UTF-8 bytes code 403 ("length is greater
+    than", 14 bytes); a price, date or time gives the same code with
+    another explanation. Every rejection has its explanation: the lines the library
     logs for it, word for word, joined by "\\n", given to this call
     whatever the log's throttle withholds and whichever thread asks. Since
     the verdict carries it, nothing is logged, unless `log` is true: then
@@ -115,7 +122,10 @@ def validate_many(values: Sequence[Text], types: Union[FieldOrType, Sequence[Fie
     value, or is one for all), in one native call for all the valid values
     between two rejections, which runs without the interpreter's lock:
     threads validating at once run side by side. A str is checked as its
-    UTF-8 bytes. Logs nothing unless `log` is true, as validate()."""
+    UTF-8 bytes, as bytes are: unlike validate(), which counts a str's
+    lengths in UTF-16 units, so the two can give a text with characters
+    outside ASCII other codes and explanations (see validate()). Logs
+    nothing unless `log` is true, as validate()."""
     data, lengths, numbers = _columns(values, types)
     count = len(lengths)
     verdicts: List[Verdict] = []

@@ -1598,6 +1598,26 @@ static void test_bulk(const char* directory) {
         VU_ERROR_ARGUMENT);
   vu_decoder_destroy(decoder);
 
+  /* A splitter follows the ends of the messages however the stream is cut. */
+  {
+    vu_splitter* splitter = NULL;
+    size_t i, end = 0, ends[sizeof stream];
+    int open_gs = 0;
+    CHECK_OK(vu_splitter_create(&splitter, &error));
+    for (i = 0; i + 1 < sizeof stream; ++i) {
+      CHECK_OK(vu_splitter_feed(splitter, (const unsigned char*)stream + i, 1, &ends[i], &open_gs,
+                                &error));
+    }
+    CHECK(ends[45 - 2] == 0 && ends[45 - 1] == 45 &&
+          ends[sizeof stream - 2] == sizeof stream - 1 - 9 && open_gs == 1);
+    vu_splitter_reset(splitter);
+    CHECK_OK(vu_splitter_feed(splitter, (const unsigned char*)stream, sizeof stream - 1, &end,
+                              &open_gs, &error));
+    CHECK(end == sizeof stream - 1 - 9 && open_gs == 1);
+    CHECK(vu_splitter_feed(NULL, NULL, 0, &end, &open_gs, &error) == VU_ERROR_ARGUMENT);
+    vu_splitter_destroy(splitter);
+  }
+
   /* Inserts checked up to the first with a problem, and then on from it. */
   {
     static const char inserts[] = "\x1dQ\x1e" "22\x1f" "1\x1c" "\x1dQ\x1e" "22\x1f" "1.5\x1c"

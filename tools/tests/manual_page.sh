@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # manual_page.sh VELLINE PAGE: checks that the manual page PAGE, which the
 # build made from VELLINE's help, is a page of this version that describes
-# every subcommand that `VELLINE --help` lists, and the exit statuses.
+# every subcommand and every option of its own that `VELLINE --help` lists,
+# and the exit statuses.
 set -uo pipefail
 velline=$1 page=$2
 fail() { echo "FAILED: $*" >&2; exit 1; }
@@ -20,4 +21,12 @@ text=$(sed 's/\\-/-/g' "$page")
 for command in $commands; do
   grep -qx "$command:" <<<"$text" || fail "no paragraph for $command"
   grep -q "^Usage: velline $command " <<<"$text" || fail "no usage line for $command"
+done
+
+# The tool's own options: the long names of the Options list, which offers
+# the completion scripts too.
+options=$("$velline" --help | sed -n '/^Options:$/,/^$/p' | grep -o -- '--[a-z-]*')
+grep -qx -- --completion <<<"$options" || fail "velline --help does not list --completion"
+for option in $options; do
+  grep -q -- "$option" <<<"$text" || fail "the page does not name $option"
 done

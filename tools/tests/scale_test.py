@@ -19,8 +19,13 @@ output grows with the damage.
                 -j 8 byte for byte what they write with -j 1
   parallel_small  the same on a capture of 2 MB without the long message, for
                 the sanitizers' builds (memory not measured)
+  parallel_heavy  a capture whose damage writes many times its size (random
+                bytes, messages that lost their FS, invalid values): check,
+                decode --json and decode --json --log with -j 16 stay under
+                64 MB and write what -j 1 writes
 """
 import filecmp
+import hashlib
 import json
 import os
 import random
@@ -181,6 +186,46 @@ def test_parallel(velline, work, blocks=40, long_block=20):
                 fail("%s: -j 8 differs from -j 1 on %s" % (args, kind))
 
 
+def heavy_capture(path, size=48 << 20):
+    generator = random.Random(16)
+    lost_fs = b"".join(quote(i)[:-1] for i in range(6000))
+    invalid = b"".join(GS + b"QUOTE.%d" % i + RS + b"22" + US + b"x" * (i % 40 + 1) + RS + b"30" +
+                       US + b"2O" + FS for i in range(6000))
+    with open(path, "wb") as capture:
+        while capture.tell() < size:
+            capture.write(generator.choice([generator.randbytes(256 << 10), lost_fs, invalid]))
+
+
+def run_digests(velline, args, path):
+    """Runs the tool on the file: the digests of its stdout and stderr, and
+    its peak memory in MB (the output is hashed as it comes, not held)."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    with tempfile.TemporaryFile(dir=os.path.dirname(path)) as err:
+        tool = subprocess.Popen([velline] + args + DIR + [path], stdout=subprocess.PIPE,
+                                stderr=err)
+        out = hashlib.sha256()
+        for block in iter(lambda: tool.stdout.read(1 << 20), b""):
+            out.update(block)
+        if tool.wait() != 1:
+            fail("%s: status %d" % (args, tool.returncode))
+        err.seek(0)
+        digests = (out.hexdigest(), hashlib.sha256(err.read()).hexdigest())
+    peak = max(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, before) / 1024
+    return digests, peak
+
+
+def test_parallel_heavy(velline, work):
+    path = os.path.join(work, "heavy")
+    heavy_capture(path)
+    for args in (["check"], ["decode", "--json"], ["decode", "--json", "--log"]):
+        many, peak = run_digests(velline, args + ["-j", "16"], path)
+        if peak >= 64:
+            fail("%s -j 16: peak memory %.0f MB" % (args, peak))
+        one, _ = run_digests(velline, args + ["-j", "1"], path)
+        if many != one:
+            fail("%s: -j 16 differs from -j 1" % args)
+
+
 def main():
     velline, test = sys.argv[1], sys.argv[2]
     tests = {
@@ -190,6 +235,7 @@ def main():
         "long_message": test_long_message,
         "parallel": test_parallel,
         "parallel_small": lambda velline, work: test_parallel(velline, work, 2, None),
+        "parallel_heavy": test_parallel_heavy,
     }
     with tempfile.TemporaryDirectory() as work:
         tests[test](velline, work)

@@ -18,30 +18,6 @@
 #include "io/output.h"
 #include "cli/tool_context.h"
 
-CLI::Option* FindOption(CLI::App& command, const std::string& strName) {
-  for (CLI::Option* pOption : command.get_options()) {
-    if (pOption->check_name(strName)) return pOption;
-  }
-  return nullptr;
-}
-
-void AddAfterDashesOption(CLI::App& command, std::vector<std::string>& vecArgs) {
-  command.add_option(c_szAfterDashesOption, vecArgs)->group("");
-}
-
-void AddInOrderInputOptions(CLI::App& command, CInputOptions& options, const char* szJsonHelp) {
-  AddInputOptions(command, options, szJsonHelp);
-  command.remove_option(FindOption(command, "--jobs"));
-}
-
-void AddRecordOption(CLI::App& command, std::vector<std::string>& vecPatterns) {
-  command.add_option("--record", vecPatterns,
-                     "Only the records whose name matches GLOB ('*' any bytes, '?' one byte, "
-                     "'[A-Z]' one of a set); may be given more than once")
-      ->option_text("GLOB")
-      ->allow_extra_args(false);
-}
-
 namespace {
 
 // The options that may stand before the subcommand's name as well as after
@@ -169,8 +145,14 @@ std::vector<std::string> MoveGlobalOptions(const CommandList& commands,
   const auto itDashes = std::find(vecArgs.begin() + i + 1, vecArgs.end(), "--");
   vecResult.insert(vecResult.end(), vecArgs.begin() + i + 1, itDashes);
   if (itDashes != vecArgs.end() && FindOption(*pCommand, c_szAfterDashesOption)) {
+    // "--option=" takes no value: an empty argument follows the option
+    // instead (it cannot be taken for an option).
     for (auto it = itDashes + 1; it != vecArgs.end(); ++it) {
-      vecResult.push_back(std::string(c_szAfterDashesOption) + "=" + *it);
+      if (it->empty()) {
+        vecResult.insert(vecResult.end(), {c_szAfterDashesOption, ""});
+      } else {
+        vecResult.push_back(std::string(c_szAfterDashesOption) + "=" + *it);
+      }
     }
   } else {
     vecResult.insert(vecResult.end(), itDashes, vecArgs.end());
@@ -218,8 +200,9 @@ const char c_szExitStatusText[] =
     "  0   nothing found\n"
     "  1   something found: a field not held, an invalid value, a problem in an insert (found by "
     "check, a malformed message included, or by encode in what it wrote), a finding of lint, a "
-    "row that sanitize --check would change; for decode, a malformed message (one that does not "
-    "decode, is cut short or too long, or whose hexadecimal text is bad)\n"
+    "row that sanitize --check would change; for decode, records and pages, a malformed message "
+    "(one that does not decode, is cut short or too long, holds a message start (GS) inside it, "
+    "or whose hexadecimal text is bad)\n"
     "  2   a usage or input error (an input that cannot be read, a line that encode cannot read "
     "or encode), or output that could not be written";
 
@@ -259,14 +242,20 @@ int Run(int argc, char** argv) {
        StandardOutput() << ManualHelp(app, c_szGlobalOptionsText, c_szExitStatusText);
        throw CLI::Success();
      })->group("");  // hidden: for help2man, which makes velline.1
+  // The build installs both scripts; a user may also write one out.
   app.add_option_function<std::string>(
          "--completion",
          [&app](const std::string& strShell) {
-           StandardOutput() << CompletionScript(app, strShell);
+           const std::string strScript = CompletionScript(app, strShell);
+           if (strScript.empty()) {
+             throw CToolError("--completion: no completion for the shell '" + strShell +
+                              "' (bash or zsh)");
+           }
+           StandardOutput() << strScript;
            throw CLI::Success();
-         })
-      ->check(CLI::IsMember({"bash", "zsh"}))
-      ->group("");  // hidden: makes the completion scripts at build time
+         },
+         "Print the completion script for SHELL, bash or zsh, and exit")
+      ->option_text("SHELL");
   app.require_subcommand(1);
   const CommandList vecCommands = [&] {
     CommandList vecAdded;

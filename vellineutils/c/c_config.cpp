@@ -36,6 +36,19 @@ vu_status WithText(const char* pText, std::size_t nLength, vu_error* pError, Fn&
   });
 }
 
+// vu_last_reading hands the outcome on as its number.
+constexpr bool SameOutcome(CConfigurationReading::EOutcome eOutcome, int nValue) {
+  return static_cast<int>(eOutcome) == nValue;
+}
+static_assert(SameOutcome(CConfigurationReading::eNotRead, VU_READING_NONE) &&
+                  SameOutcome(CConfigurationReading::eRead, VU_READING_READ) &&
+                  SameOutcome(CConfigurationReading::eNoDirectory, VU_READING_NO_DIRECTORY) &&
+                  SameOutcome(CConfigurationReading::eMissing, VU_READING_MISSING) &&
+                  SameOutcome(CConfigurationReading::eNotRegular, VU_READING_NOT_REGULAR) &&
+                  SameOutcome(CConfigurationReading::eUnreadable, VU_READING_UNREADABLE) &&
+                  SameOutcome(CConfigurationReading::eLineError, VU_READING_LINE_ERROR),
+              "the outcomes of a reading and their C values");
+
 // What the calls that read or find the dictionary and the partial-update
 // list last reported, for vu_last_reading.
 class CReportedReadings {
@@ -55,8 +68,8 @@ class CReportedReadings {
 };
 
 CReportedReadings& Reported() {
-  static CReportedReadings* const s_pReported = new CReportedReadings();  // never destroyed
-  return *s_pReported;
+  static CReportedReadings s_reported;
+  return s_reported;
 }
 
 // Why `strDirectory` cannot serve as the market data directory; the empty

@@ -4,19 +4,19 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <sstream>
 #include <system_error>
-#include <thread>
 
 #include "vellineutils/config/line_problem.h"
+#include "vellineutils/config/reading_accounts.h"
 #include "vellineutils/config/refused_reading.h"
 #include "vellineutils/norv/log.h"
 
 namespace {
+
+using vu_config::Accounts;
 
 #if defined(_WIN32)
 const char c_chPathSeparator = '\\';
@@ -153,78 +153,6 @@ std::string SystemReason(int nError) {
   return nError != 0 ? std::generic_category().message(nError) : std::string("read error");
 }
 
-// The accounts of the readings of the files that exist, by file, and the
-// last one of each thread that made one. Kept apart from the objects, whose
-// layout is fixed, and from thread-local storage, which nothing must have to
-// destroy when a thread ends.
-class CReadingAccounts {
- public:
-  void Begin(const CMarketDataConfigurationFile& file, const CConfigurationReading& reading) {
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    m_mapAccounts[&file] = reading;
-    m_mapNotes.erase(&file);
-  }
-  template <typename Fn>
-  void Update(const CMarketDataConfigurationFile& file, Fn&& fn) {
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_mapAccounts.find(&file);
-    if (it == m_mapAccounts.end()) {
-      const CConfigurationReading reading(CConfigurationReading::eRead, file.GetFileName(),
-                                          std::string());
-      it = m_mapAccounts.emplace(&file, reading).first;
-    }
-    fn(it->second);
-  }
-  CConfigurationReading Find(const CMarketDataConfigurationFile& file) const {
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    const auto it = m_mapAccounts.find(&file);
-    return it == m_mapAccounts.end() ? CConfigurationReading() : it->second;
-  }
-  void Erase(const CMarketDataConfigurationFile& file) {
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    m_mapAccounts.erase(&file);
-    m_mapNotes.erase(&file);
-  }
-
-  void Note(const CMarketDataConfigurationFile& file, const std::string& strProblem) {
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    m_mapNotes[&file] = strProblem;
-  }
-  // The problem noted for the line of `file` being read, taken; false when
-  // there is none.
-  bool TakeNote(const CMarketDataConfigurationFile& file, std::string& strProblem) {
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    const auto it = m_mapNotes.find(&file);
-    if (it == m_mapNotes.end()) return false;
-    strProblem = std::move(it->second);
-    m_mapNotes.erase(it);
-    return true;
-  }
-
-  // Makes the account of `file` the last one of this thread.
-  void KeepOnThread(const CMarketDataConfigurationFile& file) {
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    const auto it = m_mapAccounts.find(&file);
-    if (it != m_mapAccounts.end()) m_mapThreads[std::this_thread::get_id()] = it->second;
-  }
-  CConfigurationReading OnThisThread() const {
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    const auto it = m_mapThreads.find(std::this_thread::get_id());
-    return it == m_mapThreads.end() ? CConfigurationReading() : it->second;
-  }
-
- private:
-  mutable std::mutex m_mutex;
-  std::map<const CMarketDataConfigurationFile*, CConfigurationReading> m_mapAccounts;
-  std::map<const CMarketDataConfigurationFile*, std::string> m_mapNotes;
-  std::map<std::thread::id, CConfigurationReading> m_mapThreads;
-};
-
-CReadingAccounts& Accounts() {
-  static CReadingAccounts* const s_pAccounts = new CReadingAccounts();  // never destroyed
-  return *s_pAccounts;
-}
-
 // Ends the account of a reading of `file`, also when an error ends the
 // reading: it becomes the thread's last.
 class CAccountEnd {
@@ -258,18 +186,6 @@ std::string LineProblemOfCurrentError(const CMarketDataConfigurationFile& file) 
   }
 }
 
-}  // namespace
-
-namespace vu_config {
-
-void NoteLineProblem(const CMarketDataConfigurationFile& file, const std::string& strProblem) {
-  Accounts().Note(file, strProblem);
-}
-
-}  // namespace vu_config
-
-namespace {
-
 // Logs a line longer than the limit and counts it in the reading's account.
 void LeaveLineOut(const CMarketDataConfigurationFile& file, std::size_t nLine) {
   const std::size_t nLimit = CMarketDataConfigurationFile::c_nMaxLineLength;
@@ -282,6 +198,14 @@ void LeaveLineOut(const CMarketDataConfigurationFile& file, std::size_t nLine) {
 }
 
 }  // namespace
+
+namespace vu_config {
+
+void NoteLineProblem(const CMarketDataConfigurationFile& file, const std::string& strProblem) {
+  Accounts().Note(file, strProblem);
+}
+
+}  // namespace vu_config
 
 CMarketDataConfigurationFile::CMarketDataConfigurationFile(const std::string& strFileName,
                                                            const std::string& strDescription,

@@ -22,8 +22,8 @@ struct SFormatFault {
   std::string strReason;    // "longer than 479 bytes", "RS in the identifier"
 };
 
-// The section's name in texts: "header", "identifier" or "value"; "" for
-// a value outside the enumeration. Static, zero-terminated.
+// The section's name in texts: "header", "identifier" or "value". Static,
+// zero-terminated.
 VELLINEUTILS_API const char* SectionName(SFormatFault::ESection eSection);
 
 // Finds the first byte of a message (`nLength` bytes from `pData`, its GS

@@ -50,7 +50,6 @@ TEST(SectionNameTest, NamesEachSection) {
   EXPECT_STREQ(insert_format::SectionName(SFormatFault::eHeader), "header");
   EXPECT_STREQ(insert_format::SectionName(SFormatFault::eIdentifier), "identifier");
   EXPECT_STREQ(insert_format::SectionName(SFormatFault::eValue), "value");
-  EXPECT_STREQ(insert_format::SectionName(static_cast<SFormatFault::ESection>(7)), "");
 }
 
 }  // namespace

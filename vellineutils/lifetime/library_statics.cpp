@@ -1,9 +1,11 @@
 // The library's static data, defined together in this one file so that it is
 // set up at load in exactly this order and destroyed at unload in reverse:
 // a held CAppendixP is destroyed before a held CAppendixA, then the file
-// names. Nothing is read at load.
+// names, and the accounts of the readings after every file. Nothing is read
+// at load.
 
 #include "vellineutils/config/market_data_configuration_file.h"
+#include "vellineutils/config/reading_accounts.h"
 #include "vellineutils/dictionary/appendix_a.h"
 #include "vellineutils/partial/appendix_p.h"
 #include "vellineutils/validation/log_throttle.h"
@@ -12,6 +14,9 @@
 #if defined(_WIN32)
 #include <windows.h>
 #endif
+
+// 0: the accounts of the readings, which the files' destructors update.
+vu_config::CReadingAccounts vu_config::s_ReadingAccounts;
 
 // 1, 2: the field dictionary's file name and holder.
 std::string CAppendixA::s_strFileName("appendix_a");

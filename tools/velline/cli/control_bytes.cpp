@@ -49,7 +49,7 @@ std::string ParseControlBytes(const std::string& strText, CControlBytes& bytes) 
 
 void AddControlByteOptions(CLI::App& command, CControlBytes& bytes) {
   command.add_flag("--one-byte-csi", bytes.m_bOneByteCSI,
-                   "The one-byte CSI is in force instead of the two-byte form");
+                   "Use the one-byte CSI instead of the two-byte form");
   command.add_option_function<std::string>(
       "--control-bytes",
       [&bytes](const std::string& strText) {

@@ -1,13 +1,13 @@
 #include "cli/field_key.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "io/output.h"
+#include "vellineutils/testing/scratch_file.h"
 
 namespace {
 
@@ -51,18 +51,15 @@ TEST(Printable, EscapesBackslashAndEveryByteOutsidePrintableAscii) {
   for (const auto& testCase : aCases) {
     EXPECT_EQ(Printable(testCase.strBytes), testCase.strPrintable) << testCase.strPrintable;
     // The writer gives the same, whether it copies the bytes or escapes them.
-    std::FILE* pFile = std::tmpfile();
-    ASSERT_NE(pFile, nullptr);
+    velline_testing::ScratchFile file;
+    ASSERT_NE(file.File(), nullptr);
     {
-      COutput output(fileno(pFile));
+      COutput output(file.Descriptor());
       output.UseBinary();
       WritePrintable(output, testCase.strBytes);
       output.Flush();
     }
-    std::rewind(pFile);
-    std::string strWritten;
-    for (int ch = std::fgetc(pFile); ch != EOF; ch = std::fgetc(pFile)) strWritten += char(ch);
-    std::fclose(pFile);
+    const std::string strWritten = file.Contents();
     EXPECT_EQ(strWritten, testCase.strPrintable);
   }
 }

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "io/output.h"
+
 namespace {
 
 // The visible long and short names of the options of `command`, space
@@ -27,6 +29,17 @@ std::string CommandWords(const CLI::App& app) {
 // that word.
 const char c_szOptionsWithValue[] = "--dir | --control-bytes";
 
+// The options whose value is one word of a set, as case arms of either
+// shell that offer the words after the option and return: each arm runs
+// `szBefore`, the words, `szAfter`.
+std::string ValueWordArms(const char* szBefore, const char* szAfter) {
+  std::string strWhens;
+  for (const std::string& strWhen : ColourWhens()) {
+    strWhens += (strWhens.empty() ? "" : " ") + strWhen;
+  }
+  return std::string("    --color) ") + szBefore + strWhens + szAfter + "; return ;;\n";
+}
+
 std::string BashScript(const CLI::App& app) {
   std::ostringstream out;
   out << "# bash completion for velline, made by velline --completion=bash\n"
@@ -39,6 +52,9 @@ std::string BashScript(const CLI::App& app) {
          "      *) command=${COMP_WORDS[i]}; break ;;\n"
          "    esac\n"
          "  done\n"
+         "  case ${COMP_WORDS[COMP_CWORD - 1]} in\n"
+      << ValueWordArms("COMPREPLY=($(compgen -W \"", "\" -- \"$word\"))") <<
+         "  esac\n"
          "  local words\n"
          "  case $command in\n"
          "    \"\") words=\"" << CommandWords(app) << "\" ;;\n"
@@ -70,6 +86,9 @@ std::string ZshScript(const CLI::App& app) {
          "      *) command=${words[i]}; break ;;\n"
          "    esac\n"
          "  done\n"
+         "  case ${words[CURRENT - 1]} in\n"
+      << ValueWordArms("compadd -- ", "") <<
+         "  esac\n"
          "  case $command in\n"
          "    \"\") compadd -- " << CommandWords(app) << " ;;\n"
          "    help) compadd -- " << CommandWords(app).substr(5) << " ;;\n";

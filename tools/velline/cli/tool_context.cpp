@@ -9,7 +9,7 @@
 #include <new>
 #include <system_error>
 
-#include "io/config_lines.h"
+#include "cli/config_lines.h"
 #include "io/input_stream.h"
 #include "io/output.h"
 
@@ -44,13 +44,12 @@ CDecodeLogScope::~CDecodeLogScope() { t_eDecodeLog = m_ePrevious; }
 
 CDecodeLogScope::EMode CDecodeLogScope::Current() { return t_eDecodeLog; }
 
-void CToolContext::RouteLibraryLog() const {
+void CToolContext::RouteLibraryLog(norv::ELogLevel eShown) const {
   const bool bVerbose = m_bVerbose;
-  norv::SetLogSink([bVerbose](norv::ELogLevel eLevel, const std::string& strLine) {
+  norv::SetLogSink([bVerbose, eShown](norv::ELogLevel eLevel, const std::string& strLine) {
     const CDecodeLogScope::EMode eMode = CDecodeLogScope::Current();
     if (eMode == CDecodeLogScope::eSilent) return;
-    const bool bDetail =
-        eLevel == norv::ELogLevel::eDebug || eMode == CDecodeLogScope::eVerboseOnly;
+    const bool bDetail = eLevel > eShown || eMode == CDecodeLogScope::eVerboseOnly;
     if (!bDetail || bVerbose) PrintLogLine(eLevel, strLine);
   });
 }

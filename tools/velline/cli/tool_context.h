@@ -5,24 +5,11 @@
 #define VELLINE_TOOLS_CLI_TOOL_CONTEXT_H_
 
 #include <atomic>
-#include <stdexcept>
 #include <string>
 
 #include <vellineutils/vellineutils.h>
 
-// Exit statuses: a command that found nothing, one that found something (a
-// field not held, an invalid value, a problem in an insert), and a usage or
-// input error.
-constexpr int c_nExitOk = 0;
-constexpr int c_nExitFound = 1;
-constexpr int c_nExitError = 2;
-
-// A condition that ends the command at once: its text is printed on
-// standard error and the tool exits with c_nExitError.
-class CToolError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+#include "cli/tool_error.h"
 
 // While a message is decoded on this thread, the lines the library logs of
 // it (a partial update its decoder cannot read) are told by the tool
@@ -55,9 +42,10 @@ class CToolContext {
   // and has them told then.
   CDecodeLogScope::EMode m_eDecodeLog = CDecodeLogScope::eVerboseOnly;
 
-  // Routes the library's log lines to standard error, "LEVEL: text", debug
-  // lines only when verbose. Called once the options are known.
-  void RouteLibraryLog() const;
+  // Routes the library's log lines to standard error, "LEVEL: text", those
+  // less grave than `eShown` only when verbose. Called once the options are
+  // known, and again by a subcommand that tells what the warnings would.
+  void RouteLibraryLog(norv::ELogLevel eShown = norv::ELogLevel::eWarning) const;
 
   // The field dictionary of the market data directory, read on first use.
   // Throws CToolError when no directory is given, the directory or the file

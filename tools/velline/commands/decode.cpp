@@ -171,22 +171,13 @@ void ReportJson(const CDecodeOptions& options, const CInsertMessage& message, ED
   output.EndMessage();
 }
 
-// A GS inside a message is data to the library's decoder, which decode
-// follows; the note tells that a message boundary may have been lost.
-void NoteInnerGS(const CInsertMessage& message) {
-  WriteErrorLine("velline: " + Where(message) + ": note: a message start (GS) at byte " +
-                 std::to_string(message.m_nInnerGS) +
-                 " inside the message, read as data as the library reads it: the message "
-                 "before it may have lost its FS");
-}
-
 int RunDecode(CToolContext& context, const CDecodeOptions& options) {
   const auto fnReport = options.m_input.m_bJson ? ReportJson : ReportText;
   const ReportMaker fnMakeReport = [&]() -> CountedReport {
     auto pSelection = std::make_shared<CMessageSelection>(options.m_selection);
     return [&, pSelection](const CInsertMessage& message, EDecodeResult eResult,
                            CNamingDecoder& decoder, CMessageCounts&) {
-      if (message.m_nInnerGS != 0 && eResult == eDecoded) NoteInnerGS(message);
+      if (message.m_nInnerGS != 0 && eResult == eDecoded) NoteInnerGS(context, message);
       if (!pSelection->Selects(message, eResult, decoder)) return;
       if (!context.m_bQuiet) fnReport(options, message, eResult, decoder);
       if (pSelection->IsDone()) throw CStopReading();

@@ -15,7 +15,7 @@
 #include "messages/json_value_stream.h"
 #include "messages/insert_writer.h"
 #include "io/output.h"
-#include "io/source_files.h"
+#include "cli/source_files.h"
 
 namespace {
 

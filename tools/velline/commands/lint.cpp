@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "commands/commands.h"
-#include "io/config_lines.h"
+#include "cli/config_lines.h"
 #include "io/input_stream.h"
 #include "cli/field_key.h"
 #include "io/output.h"

@@ -98,6 +98,9 @@ bool AddRowUpdate(const std::string& strField, const std::string& strOld,
 }
 
 int RunPageUpdate(CToolContext& context, const CPageUpdateArgs& args) {
+  // Each row that the sanitizer changes is told below; its warning about
+  // the page only with -v, as check and decode give it.
+  context.RouteLibraryLog(norv::ELogLevel::eError);
   const CAppendixP& partialList = context.PartialList();
   const std::vector<std::string> vecOld = ReadPage(args.m_strOld, args.m_strPage);
   const std::vector<std::string> vecNew = ReadPage(args.m_strNew, args.m_strPage);

@@ -47,6 +47,7 @@ int RunPages(CToolContext& context, const CPagesOptions& options) {
   DecodeEachMessage(context, options.m_input, &dictionary, false,
                     [&](const CInsertMessage& message, EDecodeResult eResult, CNamingDecoder&) {
                       if (eResult != eDecoded) return;  // told on standard error
+                      if (message.m_nInnerGS != 0) NoteInnerGS(context, message);
                       const CReplayedRecord* pRecord = replay.Apply(message, parser);
                       if (!pRecord || !pRecord->m_image.GetPage()) return;
                       if (!options.m_strHtml.empty()) html.AddStep(*pRecord, Where(message));

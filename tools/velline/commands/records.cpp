@@ -21,7 +21,9 @@ int RunRecords(CToolContext& context, const CRecordsOptions& options) {
   const CVellineParser parser = options.m_input.m_controlBytes.MakeParser();
   DecodeEachMessage(context, options.m_input, &dictionary, false,
                     [&](const CInsertMessage& message, EDecodeResult eResult, CNamingDecoder&) {
-                      if (eResult == eDecoded) replay.Apply(message, parser);
+                      if (eResult != eDecoded) return;  // told on standard error
+                      if (message.m_nInnerGS != 0) NoteInnerGS(context, message);
+                      replay.Apply(message, parser);
                     });
   // A malformed message is bad data, as for decode.
   const int nStatus = context.HadMessageFault() ? c_nExitFound : c_nExitOk;

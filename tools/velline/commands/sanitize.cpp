@@ -9,7 +9,7 @@
 #include "commands/commands.h"
 #include "io/hex_text.h"
 #include "io/output.h"
-#include "io/source_files.h"
+#include "cli/source_files.h"
 
 namespace {
 

@@ -26,6 +26,13 @@ struct CFieldCounts {
   std::size_t m_nPartialUpdates = 0;
 };
 
+// Field names as partial lists them: ROW64_2 before ROW64_14.
+struct CNaturalOrder {
+  bool operator()(const std::string& strA, const std::string& strB) const {
+    return NaturalLess(strA, strB);
+  }
+};
+
 struct CKindCount {
   std::size_t m_nCount = 0;
   std::string m_strFirstFile;  // the place of the first
@@ -47,6 +54,7 @@ class CStatistics {
         ++counts.m_nPartialUpdates;
       }
     });
+    if (IsMalformed(message, eResult)) ++m_nMalformed;
     if (!message.IsReadable()) AddKind("unreadable", message);
     if (eResult == eDecodeError) AddKind("decode_error", message);
     if (message.IsReadable() && !message.m_bEndsWithFS) AddKind("truncated", message);
@@ -64,7 +72,7 @@ class CStatistics {
       output << std::string(strValues.size() < 7 ? 7 - strValues.size() : 0, ' ') << strValues
              << "  " << field.second.m_nPartialUpdates << '\n';
     }
-    output << "\nproblems  " << ProblemCount() << '\n';
+    output << "\nmalformed messages  " << MalformedCount() << '\n';
     for (const auto& kind : m_mapKinds) {
       output << "  " << kind.first << ": " << kind.second.m_nCount << ", the first at "
              << kind.second.m_strFirstFile << ": byte " << kind.second.m_nFirstOffset << '\n';
@@ -120,15 +128,12 @@ class CStatistics {
     json.EndLine();
   }
 
-  std::size_t ProblemCount() const {
-    std::size_t nCount = 0;
-    for (const auto& kind : m_mapKinds) nCount += kind.second.m_nCount;
-    return nCount;
-  }
+  // Each counted once, whatever kinds it is of.
+  std::size_t MalformedCount() const { return m_nMalformed; }
 
  private:
-  template <typename Value>
-  static Value& Counted(std::map<std::string, Value>& map, const std::string& strKey) {
+  template <typename Map>
+  static typename Map::mapped_type& Counted(Map& map, const std::string& strKey) {
     const auto found = map.find(strKey);
     if (found != map.end()) return found->second;
     return map[map.size() < c_nMostKeys ? strKey : c_szOthers];
@@ -144,8 +149,9 @@ class CStatistics {
 
   std::size_t m_nMessages = 0;
   std::size_t m_nBytes = 0;
+  std::size_t m_nMalformed = 0;
   std::map<std::string, std::size_t> m_mapRecords;
-  std::map<std::string, CFieldCounts> m_mapFields;
+  std::map<std::string, CFieldCounts, CNaturalOrder> m_mapFields;
   std::map<std::string, CKindCount> m_mapKinds;
 };
 
@@ -164,7 +170,7 @@ int RunStats(CToolContext& context, const CStatsOptions& options) {
   } else {
     statistics.WriteText(output);
   }
-  return statistics.ProblemCount() ? c_nExitFound : c_nExitOk;
+  return statistics.MalformedCount() ? c_nExitFound : c_nExitOk;
 }
 
 }  // namespace

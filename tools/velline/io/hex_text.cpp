@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cli/field_key.h"
+#include "vellineutils/feed/printable.h"
 
 bool IsSpace(char ch) {
   return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f';

@@ -106,13 +106,13 @@ void COutput::WriteLarge(std::string_view bytes) {
   }
 }
 
-COutput::COutput(std::string& strMemory)
-    : m_nDescriptor(-1), m_bInteractive(false), m_bTerminal(false), m_pMemory(&strMemory) {}
+COutput::COutput(COutputSink& sink)
+    : m_nDescriptor(-1), m_bInteractive(false), m_bTerminal(false), m_pSink(&sink) {}
 
 void COutput::WriteOut(const char* pData, std::size_t nLength) {
   if (m_bDiscard) return;
-  if (m_pMemory) {
-    m_pMemory->append(pData, nLength);
+  if (m_pSink) {
+    m_pSink->TakeOutput(std::string_view(pData, nLength));
     return;
   }
   while (nLength > 0) {
@@ -153,10 +153,15 @@ bool WantsColour(const std::string& strWhen) {
   return (!szNoColour || !*szNoColour) && IsTerminalDescriptor(1);
 }
 
+const std::vector<std::string>& ColourWhens() {
+  static const std::vector<std::string> s_vecWhens = {"auto", "always", "never"};
+  return s_vecWhens;
+}
+
 namespace {
 
 thread_local COutput* t_pRedirected = nullptr;
-thread_local std::string* t_pErrorMemory = nullptr;
+thread_local COutputSink* t_pErrorSink = nullptr;
 
 }  // namespace
 
@@ -166,20 +171,19 @@ COutput& StandardOutput() {
   return output;
 }
 
-CThreadOutput::CThreadOutput(std::string& strOutput, std::string& strErrors)
-    : m_output(strOutput) {
+CThreadOutput::CThreadOutput(COutputSink& sink) : m_output(sink) {
   t_pRedirected = &m_output;
-  t_pErrorMemory = &strErrors;
+  t_pErrorSink = &sink;
 }
 
 CThreadOutput::~CThreadOutput() {
   t_pRedirected = nullptr;
-  t_pErrorMemory = nullptr;
+  t_pErrorSink = nullptr;
 }
 
 void WriteErrorLine(const std::string& strLine) {
-  if (t_pErrorMemory) {
-    t_pErrorMemory->append(strLine).push_back('\n');
+  if (t_pErrorSink) {
+    t_pErrorSink->TakeErrorLine(strLine);
     return;
   }
   std::fprintf(stderr, "%s\n", strLine.c_str());

@@ -22,14 +22,28 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
+
+// Takes the output of a thread that a CThreadOutput redirects, in order:
+// its standard output as each piece leaves the writer's buffer, its error
+// lines one at a time. Called on that thread.
+class COutputSink {
+ public:
+  virtual void TakeOutput(std::string_view bytes) = 0;
+  // `strLine` without its line feed.
+  virtual void TakeErrorLine(const std::string& strLine) = 0;
+
+ protected:
+  ~COutputSink() = default;
+};
 
 class COutput {
  public:
   // Writes to the open descriptor `nDescriptor`, which it does not close.
   explicit COutput(int nDescriptor);
-  // Appends to `strMemory` instead, which must outlive it; never
+  // Hands its output to `sink` instead, which must outlive it; never
   // interactive.
-  explicit COutput(std::string& strMemory);
+  explicit COutput(COutputSink& sink);
   // Does not flush: call Flush() before the end of a successful run.
   ~COutput() = default;
   COutput(const COutput&) = delete;
@@ -114,7 +128,7 @@ class COutput {
   bool m_bInteractive;
   bool m_bTerminal;
   bool m_bDiscard = false;
-  std::string* m_pMemory = nullptr;
+  COutputSink* m_pSink = nullptr;
   std::size_t m_nUsed = 0;
   char m_achBuffer[64 * 1024];
 };
@@ -123,13 +137,13 @@ class COutput {
 // CThreadOutput redirects, that one's output.
 COutput& StandardOutput();
 
-// While one exists, the thread that made it writes its standard output
-// (StandardOutput()) and its error lines (WriteErrorLine) into the two
-// strings instead, flushed at its end: for a part of the input read on a
-// thread of its own, whose output is written later in input order.
+// While one exists, the thread that made it hands its standard output
+// (StandardOutput()) and its error lines (WriteErrorLine) to `sink`
+// instead, flushed at its end: for a part of the input read on a thread of
+// its own, whose output is written later in input order.
 class CThreadOutput {
  public:
-  CThreadOutput(std::string& strOutput, std::string& strErrors);
+  explicit CThreadOutput(COutputSink& sink);
   ~CThreadOutput();
   CThreadOutput(const CThreadOutput&) = delete;
   CThreadOutput& operator=(const CThreadOutput&) = delete;
@@ -148,9 +162,11 @@ const char* ColourCode(EColour eColour);
 // Whether --color=WHEN (auto, always or never) gives colour: auto only on a
 // terminal, and never while the environment variable NO_COLOR is set.
 bool WantsColour(const std::string& strWhen);
+// The values of --color, for its check and the shell completion.
+const std::vector<std::string>& ColourWhens();
 
-// Writes `strLine` and a line feed on standard error, or into the error
-// string of the thread's CThreadOutput.
+// Writes `strLine` and a line feed on standard error, or hands the line to
+// the sink of the thread's CThreadOutput.
 void WriteErrorLine(const std::string& strLine);
 
 // Flushes StandardOutput() and the C library's standard output (which

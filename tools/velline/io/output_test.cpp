@@ -1,12 +1,13 @@
 #include "io/output.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "vellineutils/testing/scratch_file.h"
 
 #if !defined(_WIN32)
 #include <csignal>
@@ -17,26 +18,19 @@
 
 namespace {
 
-// What a writer on a temporary file wrote there.
+// What a writer on a file in the test's scratch folder wrote there.
 class OutputFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NE(m_pFile, nullptr); }
-  void TearDown() override { std::fclose(m_pFile); }
+  void SetUp() override { ASSERT_NE(m_file.File(), nullptr); }
 
-  std::string Written() {
-    std::string strBytes;
-    std::rewind(m_pFile);
-    for (int ch = std::fgetc(m_pFile); ch != EOF; ch = std::fgetc(m_pFile)) {
-      strBytes += static_cast<char>(ch);
-    }
-    return strBytes;
-  }
+  int Descriptor() const { return m_file.Descriptor(); }
+  std::string Written() const { return m_file.Contents(); }
 
-  std::FILE* m_pFile = std::tmpfile();
+  velline_testing::ScratchFile m_file;
 };
 
 TEST_F(OutputFileTest, WritesTextBytesAndIntegersInOrder) {
-  COutput output(fileno(m_pFile));
+  COutput output(Descriptor());
   output.UseBinary();
   const std::string strZeros("a\0b", 3);
   output << "x=" << 0 << ' ' << -1 << ' ' << std::numeric_limits<std::int64_t>::min() << ' '
@@ -49,7 +43,7 @@ TEST_F(OutputFileTest, WritesTextBytesAndIntegersInOrder) {
 }
 
 TEST_F(OutputFileTest, WritesAcrossAndBeyondTheBuffer) {
-  COutput output(fileno(m_pFile));
+  COutput output(Descriptor());
   output.UseBinary();
   std::string strExpected;
   // Small pieces that fill the buffer, one larger than the buffer, then one

@@ -1,29 +1,26 @@
 #include "messages/json_writer.h"
 
-#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "vellineutils/testing/scratch_file.h"
+
 namespace {
 
-// The text that a writer wrote to a temporary file.
+// The text that a writer wrote to a file.
 std::string Written(void (*fnWrite)(CJsonWriter&)) {
-  std::FILE* pFile = std::tmpfile();
+  velline_testing::ScratchFile file;
+  EXPECT_NE(file.File(), nullptr);
+  if (!file.File()) return "";
   {
-    COutput output(fileno(pFile));
+    COutput output(file.Descriptor());
     output.UseBinary();
     CJsonWriter json(output);
     fnWrite(json);
     output.Flush();
   }
-  std::string strText;
-  std::rewind(pFile);
-  for (int ch = std::fgetc(pFile); ch != EOF; ch = std::fgetc(pFile)) {
-    strText += static_cast<char>(ch);
-  }
-  std::fclose(pFile);
-  return strText;
+  return file.Contents();
 }
 
 std::string g_strBytes;

@@ -345,24 +345,14 @@ void AddInputOptions(CLI::App& command, CInputOptions& options, const char* szJs
           "Colour the text output: auto (on a terminal, unless NO_COLOR is set), always or "
           "never (default auto)")
       ->type_name("WHEN")
-      ->check(CLI::IsMember({"auto", "always", "never"}));
+      ->check(CLI::IsMember(ColourWhens()));
   command.add_option("-j,--jobs", options.m_nJobs,
-                     "Read a raw file with N threads (at most 16), its output as with one "
+                     "Read a raw file with N threads, its output as with one "
                      "(default: the number of cores for raw files of more than 8 MB, else 1; "
                      "always 1 for standard input, hexadecimal text, -m and --skip)")
       ->type_name("N")
-      ->check(CLI::Range(1u, 256u));
-  command.add_flag("--one-byte-csi", options.m_controlBytes.m_bOneByteCSI,
-                   "Recognise the one-byte CSI instead of the two-byte form");
-  command.add_option_function<std::string>(
-      "--control-bytes",
-      [&options](const std::string& strText) {
-        const std::string strError = ParseControlBytes(strText, options.m_controlBytes);
-        if (!strError.empty()) throw CLI::ValidationError("--control-bytes", strError);
-      },
-      "The feed's five control bytes in hexadecimal, CSI,CSI1,CSI2,P,R: the one-byte CSI, the "
-      "two bytes of the two-byte CSI, the position and the repeat terminator (default "
-      "9B,1B,5B,60,62)");
+      ->check(CLI::Range(1u, c_nMostJobs));
+  AddControlByteOptions(command, options.m_controlBytes);
 }
 
 std::string UnreadableReason(const CInsertMessage& message) {

@@ -25,6 +25,10 @@ struct CInputOptions {
   unsigned m_nJobs = 0;                   // -j; 0: chosen by the input
 };
 
+// The most threads that -j takes: beyond them a capture is read no faster
+// (the output is written by one), and each costs memory for its ranges.
+constexpr unsigned c_nMostJobs = 16;
+
 // Adds the sources and the options above to a subcommand, --json with the
 // help text `szJsonHelp`; a null `szJsonHelp` leaves --json out.
 void AddInputOptions(CLI::App& command, CInputOptions& options,

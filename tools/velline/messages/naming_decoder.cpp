@@ -190,6 +190,13 @@ std::string DecodeErrorText(const CInsertMessage& message, CNamingDecoder& decod
          ": " + pError->strReason;
 }
 
+void NoteInnerGS(CToolContext& context, const CInsertMessage& message) {
+  context.ReportMessageFault(Where(message) + ": note: a message start (GS) at byte " +
+                             std::to_string(message.m_nInnerGS) +
+                             " inside the message, read as data as the library reads it: the "
+                             "message before it may have lost its FS");
+}
+
 std::function<void(const CInsertMessage&)> MakeDecodingHandler(
     CToolContext& context, const CInputOptions& options, const CAppendixA* pDictionary,
     bool bProtocolLog,

@@ -171,6 +171,11 @@ std::string DecodeErrorText(const CInsertMessage& message, CNamingDecoder& decod
 
 // The handler of ForEachMessage that decodes each message as
 // DecodeEachMessage does and calls `fnReport`, with a decoder of its own.
+// Notes on standard error a message start (GS) inside a decoded message,
+// which the decoder reads as data, and remembers a malformed message: the
+// message before it may have lost its FS.
+void NoteInnerGS(CToolContext& context, const CInsertMessage& message);
+
 std::function<void(const CInsertMessage&)> MakeDecodingHandler(
     CToolContext& context, const CInputOptions& options, const CAppendixA* pDictionary,
     bool bProtocolLog,

@@ -7,6 +7,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -16,19 +18,26 @@
 
 namespace {
 
-constexpr unsigned long long c_nRangeSize = 128 * 1024;
+constexpr unsigned long long c_nRangeSize = 32 * 1024;
 // The longest range read on a worker, whose output is held until written.
 constexpr unsigned long long c_nMostHeldRange = 8 * c_nRangeSize;
 constexpr unsigned long long c_nParallelFrom = 8ull << 20;
-// The most threads: beyond them a capture is read no faster (the output is
-// written by one), and each costs memory for the ranges it holds.
-constexpr unsigned c_nMostJobs = 16;
+// The most output held in all for ranges not yet written: a damaged range
+// may write many times its own size.
+constexpr std::size_t c_nHeldOutputBudget = 16 << 20;
+// Output is held in pieces of about this size (a writer's buffer).
+constexpr std::size_t c_nPieceSize = 64 * 1024;
+
+// A piece of a range's output, for standard output or standard error.
+struct CHeldPiece {
+  std::string m_strBytes;
+  bool m_bError = false;
+};
 
 // One range and what reading it gave.
 struct CRangeJob {
   CMessageRange m_range;
-  std::string m_strOutput;
-  std::string m_strErrors;
+  std::deque<CHeldPiece> m_pieces;  // held until the range is written
   CMessageCounts m_counts;
   std::exception_ptr m_pError;
   bool m_bDone = false;
@@ -36,7 +45,10 @@ struct CRangeJob {
 
 // The ranges of one file in flight: cut on the calling thread, read by the
 // workers, written by the calling thread in order. At most two more than
-// there are workers wait, so that memory stays bounded.
+// there are workers wait, and their output held in memory has a budget: a
+// worker whose range is not being written waits while the budget is spent,
+// and the calling thread, which waits for the output of the range it
+// writes, writes it as it comes.
 class CRangeQueue {
  public:
   CRangeQueue(CToolContext& context, const CInputOptions& options, const std::string& strName,
@@ -47,16 +59,21 @@ class CRangeQueue {
     for (unsigned i = 0; i < nJobs; ++i) m_vecWorkers.emplace_back([this] { Work(); });
   }
 
+  // Ranges not yet read are dropped (after an error), and so is the output
+  // of those being read.
   ~CRangeQueue() {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_bClosed = true;
+      m_pending.clear();
     }
     m_ready.notify_all();
+    m_room.notify_all();
     for (std::thread& worker : m_vecWorkers) worker.join();
   }
 
-  // Queues a range, writing out the oldest ones first while too many wait.
+  // Queues a range, writing out the oldest ones first while too many wait
+  // or their output fills the budget.
   // A range that holds a large message is read on the calling thread once
   // every range before it is written, its output written as it comes: held
   // in memory, the output of one message could grow without bound.
@@ -66,13 +83,12 @@ class CRangeQueue {
       ReadRange(range, m_counts);
       return;
     }
-    while (m_jobs.size() >= m_nMostWaiting) WriteOldest();
+    while (m_jobs.size() >= m_nMostWaiting || (!m_jobs.empty() && IsBudgetSpent())) {
+      WriteOldest();
+    }
     std::unique_ptr<CRangeJob> pJob;
     if (m_vecFree.empty()) {
       pJob = std::make_unique<CRangeJob>();
-      // Room for the output of most ranges at once, so that it is not
-      // grown on one worker's heap and again on another's.
-      pJob->m_strOutput.reserve(4 * c_nRangeSize);
     } else {
       pJob = std::move(m_vecFree.back());
       m_vecFree.pop_back();
@@ -93,27 +109,104 @@ class CRangeQueue {
   }
 
  private:
+  // The output of one range, handed to the queue on the worker that reads it.
+  class CJobSink : public COutputSink {
+   public:
+    CJobSink(CRangeQueue& queue, CRangeJob& job) : m_queue(queue), m_job(job) {}
+    void TakeOutput(std::string_view bytes) override { m_queue.Hold(m_job, bytes, false); }
+    void TakeErrorLine(const std::string& strLine) override {
+      m_queue.Hold(m_job, strLine + '\n', true);
+    }
+
+   private:
+    CRangeQueue& m_queue;
+    CRangeJob& m_job;
+  };
+
+  bool IsBudgetSpent() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nHeld >= c_nHeldOutputBudget;
+  }
+
+  // Holds output of `job`, then waits while the budget is spent, unless
+  // `job` is the range being written.
+  void Hold(CRangeJob& job, std::string_view bytes, bool bError) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_bClosed) return;
+    std::deque<CHeldPiece>& pieces = job.m_pieces;
+    if (pieces.empty() || pieces.back().m_bError != bError ||
+        pieces.back().m_strBytes.size() + bytes.size() > c_nPieceSize) {
+      pieces.emplace_back();
+      pieces.back().m_bError = bError;
+      // The room of a piece written out, so that memory is not taken anew
+      // from one worker's heap after another's.
+      if (!m_vecSpare.empty()) {
+        pieces.back().m_strBytes.swap(m_vecSpare.back());
+        m_vecSpare.pop_back();
+      }
+    }
+    pieces.back().m_strBytes.append(bytes);
+    m_nHeld += bytes.size();
+    if (m_pWriting == &job) {
+      if (m_nHeld >= c_nHeldOutputBudget) m_done.notify_all();
+      return;
+    }
+    if (m_nHeld < c_nHeldOutputBudget) return;
+    ++m_nWaitingForRoom;
+    m_room.wait(lock, [this, &job] {
+      return m_bClosed || m_nHeld < c_nHeldOutputBudget || m_pWriting == &job;
+    });
+    --m_nWaitingForRoom;
+  }
+
+  // Writes the output of the oldest range as it is held, until the range
+  // is read.
   void WriteOldest() {
     CRangeJob& job = *m_jobs.front();
-    {
-      std::unique_lock<std::mutex> lock(m_mutex);
-      m_done.wait(lock, [&job] { return job.m_bDone; });
+    std::deque<CHeldPiece> taken;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_pWriting = &job;
+    if (m_nWaitingForRoom != 0) m_room.notify_all();
+    for (;;) {
+      m_done.wait(lock, [this, &job] {
+        return job.m_bDone || (!job.m_pieces.empty() && m_nHeld >= c_nHeldOutputBudget);
+      });
+      if (job.m_pieces.empty()) break;
+      taken.swap(job.m_pieces);
+      for (const CHeldPiece& piece : taken) m_nHeld -= piece.m_strBytes.size();
+      if (m_nWaitingForRoom != 0 && m_nHeld < c_nHeldOutputBudget) m_room.notify_all();
+      lock.unlock();
+      WritePieces(taken);
+      lock.lock();
+      // The room of each piece for later ones.
+      for (CHeldPiece& piece : taken) {
+        if (piece.m_strBytes.capacity() <= c_nPieceSize) {
+          m_vecSpare.push_back(std::move(piece.m_strBytes));
+        }
+      }
+      taken.clear();
     }
+    m_pWriting = nullptr;
+    lock.unlock();
     if (job.m_pError) std::rethrow_exception(job.m_pError);
-    COutput& output = StandardOutput();
-    output.Write(job.m_strOutput);
-    output.EndMessage();
-    if (!job.m_strErrors.empty()) {
-      std::fwrite(job.m_strErrors.data(), 1, job.m_strErrors.size(), stderr);
-    }
+    StandardOutput().EndMessage();
     m_counts.Add(job.m_counts);
-    // Kept with the room of its strings for a later range.
-    job.m_strOutput.clear();
-    job.m_strErrors.clear();
     job.m_counts = CMessageCounts();
     job.m_bDone = false;
     m_vecFree.push_back(std::move(m_jobs.front()));
     m_jobs.pop_front();
+  }
+
+  static void WritePieces(std::deque<CHeldPiece>& pieces) {
+    COutput& output = StandardOutput();
+    for (CHeldPiece& piece : pieces) {
+      if (piece.m_bError) {
+        std::fwrite(piece.m_strBytes.data(), 1, piece.m_strBytes.size(), stderr);
+      } else {
+        output.Write(piece.m_strBytes);
+      }
+      piece.m_strBytes.clear();
+    }
   }
 
   void Work() {
@@ -149,7 +242,8 @@ class CRangeQueue {
 
   void Read(CRangeJob& job) {
     try {
-      CThreadOutput redirect(job.m_strOutput, job.m_strErrors);
+      CJobSink sink(*this, job);
+      CThreadOutput redirect(sink);
       ReadRange(job.m_range, job.m_counts);
       redirect.Flush();
     } catch (...) {
@@ -170,8 +264,13 @@ class CRangeQueue {
 
   std::mutex m_mutex;
   std::condition_variable m_ready;  // a range to read, or the end
-  std::condition_variable m_done;   // a range read
+  std::condition_variable m_done;   // a range read, or output held
+  std::condition_variable m_room;   // output written, or another range to write
   std::deque<CRangeJob*> m_pending;
+  std::size_t m_nHeld = 0;  // bytes of output held by the ranges in flight
+  std::vector<std::string> m_vecSpare;  // the room of pieces written out
+  unsigned m_nWaitingForRoom = 0;  // workers waiting while the budget is spent
+  const CRangeJob* m_pWriting = nullptr;  // the range whose output is being written
   bool m_bClosed = false;
   std::vector<std::thread> m_vecWorkers;
 };

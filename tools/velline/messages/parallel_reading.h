@@ -1,5 +1,5 @@
 // Reading the messages of a capture on several threads: a raw file is cut
-// at message boundaries into ranges of about 128 KB, the ranges
+// at message boundaries into ranges of about 32 KB, the ranges
 // are decoded and reported on worker threads, each into memory, and their
 // output is written in input order, so that it is byte for byte what one
 // thread writes. Other inputs (pipes, hexadecimal text) and one job are
@@ -39,11 +39,10 @@ typedef std::function<CountedReport()> ReportMaker;
 bool CutIntoRanges(CInputStream& stream, unsigned long long nSize,
                    const std::function<void(const CMessageRange&)>& fnRange);
 
-// The number of threads to read with, at most 16: `nRequested` when it is
-// not 0; else
-// the number of cores for raw input from regular files of more than 8 MB
-// together, 1 otherwise. Always 1 when `bInOrderOnly` (a selection that
-// counts messages across the input).
+// The number of threads to read with, at most c_nMostJobs: `nRequested`
+// when it is not 0; else the number of cores for raw input from regular
+// files of more than 8 MB together, 1 otherwise. Always 1 when
+// `bInOrderOnly` (a selection that counts messages across the input).
 unsigned ChooseJobs(unsigned nRequested, const CInputOptions& options, bool bInOrderOnly);
 
 // Decodes every message of every source as DecodeEachMessage does, with

@@ -1,4 +1,4 @@
-#include "io/source_files.h"
+#include "cli/source_files.h"
 
 #include "io/input_stream.h"
 

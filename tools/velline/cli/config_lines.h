@@ -8,8 +8,8 @@
 // the one partial-update list) through ParseFile(stream), so that what a
 // line yields is what the library makes of it. While lines are judged, the
 // library's log goes nowhere; the context's routing is restored afterwards.
-#ifndef VELLINE_TOOLS_IO_CONFIG_LINES_H_
-#define VELLINE_TOOLS_IO_CONFIG_LINES_H_
+#ifndef VELLINE_TOOLS_CLI_CONFIG_LINES_H_
+#define VELLINE_TOOLS_CLI_CONFIG_LINES_H_
 
 #include <cstddef>
 #include <functional>
@@ -63,4 +63,4 @@ bool ForEachPartialListLine(const CToolContext& context, const std::string& strP
 // What is wrong with an unreadable dictionary line, in words.
 std::string UnreadableLineProblem(const CDictionaryLine& line);
 
-#endif  // VELLINE_TOOLS_IO_CONFIG_LINES_H_
+#endif  // VELLINE_TOOLS_CLI_CONFIG_LINES_H_

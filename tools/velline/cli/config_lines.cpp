@@ -1,4 +1,4 @@
-#include "io/config_lines.h"
+#include "cli/config_lines.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,7 +1,7 @@
 // The inputs that a subcommand reads line by line, in turn: files, or
 // standard input for "-" or when none is named.
-#ifndef VELLINE_TOOLS_IO_SOURCE_FILES_H_
-#define VELLINE_TOOLS_IO_SOURCE_FILES_H_
+#ifndef VELLINE_TOOLS_CLI_SOURCE_FILES_H_
+#define VELLINE_TOOLS_CLI_SOURCE_FILES_H_
 
 #include <cstddef>
 #include <functional>
@@ -28,4 +28,4 @@ void ForEachSourceLine(
     const std::function<void(const std::string& strSource, std::size_t nLine,
                              std::string_view line, std::size_t nLength, bool bHasEnd)>& fnLine);
 
-#endif  // VELLINE_TOOLS_IO_SOURCE_FILES_H_
+#endif  // VELLINE_TOOLS_CLI_SOURCE_FILES_H_
