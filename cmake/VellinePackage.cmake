@@ -4,7 +4,8 @@
 #                     its manual page;
 #   vellineutils-dev  the headers, the CMake package, the pkg-config file and
 #                     what links against the library (the .so link, or the
-#                     import libraries and the .def).
+#                     import libraries and the .def);
+#   vellineutils-wireshark  the Wireshark plugin, where it is built.
 # Every install rule names its component; unnamed ones are Runtime.
 set(CPACK_PACKAGE_NAME vellineutils)
 set(CPACK_PACKAGE_VENDOR VellineUtils)
@@ -13,6 +14,15 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Field dictionary, value validation, insert decoding and encoding for Velline page-feed clients")
 set(CPACK_COMPONENTS_ALL Runtime Development)
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS Runtime)
+if(VELLINEUTILS_BUILD_WIRESHARK)
+  list(APPEND CPACK_COMPONENTS_ALL Wireshark)
+  set(CPACK_COMPONENT_WIRESHARK_DEPENDS Runtime)
+  set(CPACK_DEBIAN_WIRESHARK_PACKAGE_NAME vellineutils-wireshark)
+  set(CPACK_DEBIAN_WIRESHARK_PACKAGE_SECTION net)
+  # A plugin loads only into the Wireshark version it was built for.
+  set(CPACK_DEBIAN_WIRESHARK_PACKAGE_DEPENDS
+      "libwireshark-data (>= ${VELLINEUTILS_WIRESHARK_VERSION}), libwireshark-data (<< ${VELLINEUTILS_WIRESHARK_VERSION}.99)")
+endif()
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -371,6 +371,12 @@ VELLINEUTILS_API vu_status vu_type_from_name(const char* name, size_t length, in
  * Static, zero-terminated. */
 VELLINEUTILS_API const char* vu_section_name(int section);
 
+/* The bytes as the library's texts show bytes of a value: printable ASCII
+ * as it is, a backslash as \\, every other byte as \xNN; into the
+ * caller's (buffer, size) as every text result. */
+VELLINEUTILS_API vu_status vu_printable(const unsigned char* data, size_t length, char* buffer,
+                                        size_t size, size_t* text_length, vu_error* error);
+
 /* The record of the field that a key names, by the one rule of every face:
  * the field of that name if held, or else, when the key is an FID written
  * in decimal and nothing else (an optional '-' and digits, within 32 bits:
@@ -1041,6 +1047,13 @@ VELLINEUTILS_API vu_status vu_check_field_empty_partial_update(vu_checker* check
 VELLINEUTILS_API vu_status vu_check_insert(vu_checker* checker, const vu_parser* parser,
                                            const unsigned char* message, size_t length,
                                            int* decoded, vu_error* error);
+
+/* vu_check_insert for a message that stands at offset `base` of a larger
+ * input (a stream, a connection): every place, and every byte that a text
+ * names, counts from that input's start. */
+VELLINEUTILS_API vu_status vu_check_insert_at(vu_checker* checker, const vu_parser* parser,
+                                              const unsigned char* message, size_t length,
+                                              size_t base, int* decoded, vu_error* error);
 
 /* The number of problems since the insert began (0 for a NULL checker). */
 VELLINEUTILS_API size_t vu_check_problem_count(const vu_checker* checker);

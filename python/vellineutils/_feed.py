@@ -253,7 +253,7 @@ class _Splitter(Handle):
 
 class Decoder(Handle):
     """An incremental decoder for a stream of insert messages, each ending at
-    its FS, as velline decode cuts them (bytes before a message's GS belong
+    its FS, as the library's splitter cuts them (bytes before a message's GS belong
     to it and mean nothing): feed() takes bytes as they arrive, from a socket
     or a growing file, and returns the messages completed so far; finish()
     returns the rest as a message that is not complete. With protocol_log each
@@ -473,7 +473,7 @@ def decode(data: Union[Text, BinaryIO, Iterable[Text]], parser: Optional[Parser]
     """Decodes insert messages, yielding one Message per message:
 
     - bytes-like data (bytes, bytearray, memoryview) is a stream of messages,
-      each ending at its FS, as velline decode reads a file; the rest after
+      each ending at its FS, as the library cuts a stream; the rest after
       the last FS, if it holds a GS, is one more message that is not complete;
     - a binary file object is read as such a stream, in chunks;
     - any other iterable gives one message per item (bytes-like).

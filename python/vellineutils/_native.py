@@ -10,7 +10,7 @@ from ctypes import (CFUNCTYPE, POINTER, Structure, c_char, c_char_p, c_int, c_in
                     c_size_t, c_ubyte, c_uint16, c_uint32, c_uint64, c_void_p)
 
 ENVIRONMENT_VARIABLE = "VELLINEUTILS_LIBRARY"
-VERSION = "1.0.0"
+VERSION = "1.1.0"
 
 OK = 0
 ERROR_BUFFER = 2

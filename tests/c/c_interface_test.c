@@ -1256,6 +1256,15 @@ static void test_check_places(const char* directory) {
   CHECK_OK(vu_check_problem_offset(checker, 0, &offset, &error));
   CHECK(offset == 8 + 25);
   CHECK(vu_check_problem_offset(checker, 1, &offset, &error) == VU_ERROR_ARGUMENT);
+  /* A message at a base of a larger input: its places and texts count from
+   * that input's start. */
+  length = from_hex(cases[3].hex, bytes);
+  CHECK_OK(vu_check_insert_at(checker, parser, bytes, length, 1000, &decoded, &error));
+  CHECK(decoded == 0 && problem_at_is(checker, 0, 2, "", 0, "", VU_CHECK_DECODE_ERROR, 0,
+                                      "decode error in the identifier at byte 1014",
+                                      "RS in the identifier"));
+  CHECK_OK(vu_check_problem_offset(checker, 0, &offset, &error));
+  CHECK(offset == 1014);
   /* Fields given by calls have no place. */
   CHECK_OK(vu_check_add_field_value(checker, TEXT("9999"), (const unsigned char*)"x", 1, &error));
   CHECK_OK(vu_check_problem_offset(checker, 1, &offset, &error));
@@ -1286,6 +1295,18 @@ static void test_check_places(const char* directory) {
   CHECK(vu_check_problems_found(NULL) == 0);
   vu_parser_destroy(parser);
   vu_checker_destroy(checker);
+}
+
+static void test_printable(void) {
+  static const unsigned char bytes[] = {'B', '\\', 'A', 0x01, 0xFF};
+  char text[32];
+  size_t length = 0;
+  vu_error error;
+  CHECK_OK(vu_printable(bytes, sizeof bytes, text, sizeof text, &length, &error));
+  CHECK(length == 12 && strcmp(text, "B\\\\A\\x01\\xFF") == 0);
+  CHECK(vu_printable(bytes, sizeof bytes, text, 4, &length, &error) == VU_ERROR_BUFFER &&
+        length == 12 && strcmp(text, "B\\\\") == 0);
+  CHECK(vu_printable(NULL, 1, text, sizeof text, &length, &error) == VU_ERROR_ARGUMENT);
 }
 
 static void test_checking(const char* directory) {
@@ -1687,6 +1708,7 @@ int main(int argc, char** argv) {
     test_reading_without_the_directory(directory_of(argc, argv));
   } else if (strcmp(group, "check_places") == 0) {
     test_check_places(directory_of(argc, argv));
+    test_printable();
   } else if (strcmp(group, "bulk") == 0) {
     test_bulk(directory_of(argc, argv));
   } else {

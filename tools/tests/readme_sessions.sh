@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# readme_sessions.sh VELLINE PAGE [DIR]: replays the sessions of PAGE (the
-# README or a page of doc/), its ```console blocks, from DIR (default the
-# directory it stands in), as a reader would after building. Each line "$ COMMAND" runs in one shell for the whole file (so
-# `echo $?` tells the status of the command before it), with `velline` being
-# VELLINE; what it prints, standard output and standard error together, must
-# be the lines below it up to the next command or the end of the block.
+# readme_sessions.sh VELLINE PAGE [TSHARK [DIR]]: replays the sessions of
+# PAGE (the README or a page of doc/), its ```console blocks, from DIR
+# (default the directory it stands in), as a reader would after building.
+# Each line "$ COMMAND" runs in one shell for the whole file (so `echo $?`
+# tells the status of the command before it), with `velline` being VELLINE
+# and `tshark` TSHARK; what it prints, standard output and standard error
+# together, must be the lines below it up to the next command or the end of
+# the block. A block right after the line "<!-- tshark session -->" is
+# replayed only when TSHARK is given (not empty).
 set -uo pipefail
-VELLINE=$1 readme=$(realpath "$2")
+VELLINE=$1 readme=$(realpath "$2") TSHARK=${3:-}
 velline() { "$VELLINE" "$@"; }
-cd "${3:-$(dirname "$readme")}" || exit 1
+tshark() { "$TSHARK" "$@"; }
+cd "${4:-$(dirname "$readme")}" || exit 1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -28,10 +32,17 @@ replay() {
   command=""
 }
 
-in_block=0
+in_block=0 skipped=0 tshark_next=0
 while IFS= read -r -u 3 line; do
   if ((!in_block)); then
-    [ "$line" = '```console' ] && in_block=1 expected=""
+    if [ "$line" = '```console' ]; then
+      in_block=1 expected="" skipped=$((tshark_next && ${#TSHARK} == 0))
+    fi
+    [ "$line" = '<!-- tshark session -->' ] && tshark_next=1 || tshark_next=0
+    continue
+  fi
+  if ((skipped)); then
+    [ "$line" = '```' ] && in_block=0
     continue
   fi
   if [ "$line" = '```' ]; then

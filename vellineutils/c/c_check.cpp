@@ -158,18 +158,24 @@ vu_status vu_check_field_empty_partial_update(vu_checker* pChecker, vu_error* pE
   });
 }
 
-vu_status vu_check_insert(vu_checker* pChecker, const vu_parser* pParser,
-                          const unsigned char* pMessage, size_t nLength, int* pDecoded,
-                          vu_error* pError) {
+vu_status vu_check_insert_at(vu_checker* pChecker, const vu_parser* pParser,
+                             const unsigned char* pMessage, size_t nLength, size_t nBase,
+                             int* pDecoded, vu_error* pError) {
   return OnChecker(pChecker, pError, [&](vu_checker& checker) -> vu_status {
     if (!vu::Require(pParser && pDecoded, pError, "parser or result pointer is null") ||
         !vu::RequireBytes(pMessage, nLength, pError)) {
       return VU_ERROR_ARGUMENT;
     }
     *pDecoded = vu::ToInt(checker.checker.CheckInsert(
-        pMessage, static_cast<std::uint32_t>(nLength), pParser->parser));
+        pMessage, static_cast<std::uint32_t>(nLength), pParser->parser, nBase));
     return vu::Succeed(pError);
   });
+}
+
+vu_status vu_check_insert(vu_checker* pChecker, const vu_parser* pParser,
+                          const unsigned char* pMessage, size_t nLength, int* pDecoded,
+                          vu_error* pError) {
+  return vu_check_insert_at(pChecker, pParser, pMessage, nLength, 0, pDecoded, pError);
 }
 
 size_t vu_check_problem_count(const vu_checker* pChecker) {

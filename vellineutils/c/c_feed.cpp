@@ -9,6 +9,7 @@
 #include "vellineutils/c/c_records.h"
 #include "vellineutils/feed/insert_faults.h"
 #include "vellineutils/feed/kest_velline_decoder.h"
+#include "vellineutils/feed/printable.h"
 #include "vellineutils/feed/velline_parser.h"
 
 // A decoder that delivers its events to the C callbacks, or, while it
@@ -239,6 +240,19 @@ const char* vu_decoder_get_protocol_logs(vu_decoder* pDecoder, size_t* pLength) 
   const char* szLogs = pDecoder ? pDecoder->GetProtocolLogs() : "";
   if (pLength) *pLength = std::strlen(szLogs);
   return szLogs;
+}
+
+vu_status vu_printable(const unsigned char* pData, size_t nLength, char* pBuffer, size_t nSize,
+                       size_t* pTextLength, vu_error* pError) {
+  return vu::Guard(pError, [&]() -> vu_status {
+    if (!vu::Require(pTextLength != nullptr, pError, "length pointer is null") ||
+        !vu::RequireBytes(pData, nLength, pError)) {
+      return VU_ERROR_ARGUMENT;
+    }
+    return vu::CopyText(
+        Printable(std::string_view(reinterpret_cast<const char*>(pData), nLength)), pBuffer,
+        nSize, pTextLength, pError);
+  });
 }
 
 const char* vu_section_name(int nSection) {

@@ -111,7 +111,7 @@ struct CCheckProblem {
   std::string strExplanation;  // why, or empty
 };
 
-// The kind's name as the tool's JSON writes it: "not_in_dictionary",
+// The kind's name, as a text for reports and JSON: "not_in_dictionary",
 // "invalid_value", "too_long", "not_partial", "sanitizer", "decode_error",
 // "undecodable_partial", "message_start", "truncated"; "" for a value
 // outside the enumeration.

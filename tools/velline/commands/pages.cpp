@@ -50,7 +50,9 @@ int RunPages(CToolContext& context, const CPagesOptions& options) {
                       if (message.m_nInnerGS != 0) NoteInnerGS(context, message);
                       const CReplayedRecord* pRecord = replay.Apply(message, parser);
                       if (!pRecord || !pRecord->m_image.GetPage()) return;
-                      if (!options.m_strHtml.empty()) html.AddStep(*pRecord, Where(message));
+                      if (!options.m_strHtml.empty()) {
+                        html.AddStep(*pRecord, replay.PageBefore(), Where(message));
+                      }
                       if (bShow && options.m_bEach && pRecord->m_nChangedCells > 0) {
                         WritePage(options, *pRecord, Where(message));
                       }

@@ -1,80 +1,102 @@
 // The HTTP side of velline watch: serves its own page, its script and an
 // event stream (Server-Sent Events), nothing else, from the state that the
-// reading thread publishes. Built on cpp-httplib.
+// reading thread changes. One thread of its own serves every client, each
+// socket non-blocking, so that no client can hold up another:
 //
-// Memory is bounded: the state holds what the caller publishes per key
-// (the caller bounds the keys), the last c_nProblems problems and the last
-// c_nBacklog events; a client that falls further behind is sent the whole
-// state again.
+// - Only requests whose Host names the listen address, 127.0.0.1, localhost
+//   or [::1] with the port are served (421 for any other: a page of another
+//   site whose name resolves to the loopback address reads nothing).
+// - Only GET and HEAD (405 for any other method, before a byte of its body
+//   is read); no request body is ever read.
+// - A request must arrive whole within its deadline, and a connection that
+//   starts no request within its idle deadline is closed; a response that
+//   makes no progress for the write deadline is given up.
+// - Memory is bounded in bytes: at most c_nMaxConnections connections (when
+//   full, the oldest still waiting for its request gives way), each holding
+//   at most a request's head; events wait for the server thread in at most
+//   c_nPendingBytes (past that, every subscriber is sent the state afresh);
+//   and a subscriber is dropped, with a note, once the events it has not
+//   taken pass its byte budget. Its browser reconnects and gets the state.
 #ifndef VELLINE_TOOLS_IO_LIVE_VIEW_H_
 #define VELLINE_TOOLS_IO_LIVE_VIEW_H_
 
-#include <condition_variable>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
+
+// How long a client may take, and how far behind it may fall.
+struct SLiveViewSettings {
+  std::chrono::milliseconds m_requestDeadline{5000};  // from a request's first byte
+  std::chrono::milliseconds m_idleDeadline{5000};     // before a request starts
+  std::chrono::milliseconds m_writeDeadline{10000};   // a response without progress
+  std::chrono::milliseconds m_keepAlive{10000};       // a comment to a quiet subscriber
+  std::size_t m_nSubscriberBytes = 1u << 20;          // the events one may lag behind
+  // Notes of the server (a subscriber dropped); standard error when empty.
+  std::function<void(const std::string&)> m_fnNote;
+};
 
 class CLiveView {
  public:
-  static constexpr std::size_t c_nBacklog = 1000;
-  static constexpr std::size_t c_nProblems = 100;
+  static constexpr std::size_t c_nMaxConnections = 1024;
+  static constexpr std::size_t c_nMaxSubscribers = 256;
+  static constexpr std::size_t c_nPendingBytes = 4u << 20;
+  // The longest request head taken (request line and header lines).
+  static constexpr std::size_t c_nMaxHead = 8192;
 
-  // The page is made by `fnPage` from the HTML fragments of the state, in
-  // key order, and the problems' fragments, newest last.
-  CLiveView(std::function<std::string(const std::string& strRecords,
-                                      const std::string& strProblems)> fnPage,
-            std::string strScript);
+  using SSettings = SLiveViewSettings;
+
+  struct SEvent {
+    std::string m_strName;
+    std::string m_strJson;
+  };
+
+  // "event: NAME\ndata: JSON\n\n".
+  static std::string EventText(const std::string& strName, const std::string& strJson);
+
+  // `fnPage` makes the page and `fnSnapshot` the events that give a new
+  // subscriber the whole state (after a "reset" that the view sends); both
+  // are called under the lock that Update changes the state under.
+  CLiveView(std::function<std::string()> fnPage, std::function<std::string()> fnSnapshot,
+            std::string strScript, SSettings settings = SSettings());
   ~CLiveView();
+  CLiveView(const CLiveView&) = delete;
+  CLiveView& operator=(const CLiveView&) = delete;
 
   // Listens on `strHost`:`nPort` (0: a port the system chooses) and serves
-  // on threads of its own. The port listened on; -1 when it cannot listen.
-  int Start(const std::string& strHost, int nPort);
-  // Waits until the server stops (it does not stop by itself).
+  // on a thread of its own. The port listened on; -1 when it cannot listen,
+  // `strError` then saying why.
+  int Start(const std::string& strHost, int nPort, std::string& strError);
+  // Waits until the server stops: after Stop, or never.
   void Wait();
+  // Closes every connection and ends the server thread.
+  void Stop();
 
-  // The state of `strKey` becomes `strHtml` (for the page) and `strJson` (the
-  // data of a "record" event, sent to the clients).
-  void Publish(const std::string& strKey, const std::string& strHtml, const std::string& strJson);
-  // `strKey` leaves the state; the clients get a "dropped" event.
-  void Drop(const std::string& strKey, const std::string& strJson);
-  // A problem, kept among the last c_nProblems and sent as a "problem" event.
-  void Problem(const std::string& strHtml, const std::string& strJson);
+  // Runs `fnChange` under the state's lock; the events it adds are sent to
+  // every subscriber, in order.
+  void Update(const std::function<void(std::vector<SEvent>&)>& fnChange);
 
  private:
-  struct SEvent {
-    std::string strName;
-    std::string strJson;
-  };
-  struct SEntry {
-    std::string strHtml;
-    std::string strJson;
-  };
-
-  void Send(const std::string& strName, const std::string& strJson);
-  // What a client gets first, and after it fell behind: a "reset", every
-  // entry, every problem.
-  std::string SnapshotLocked() const;
-  // The next events for a client that has had those before `nNext`; waits
-  // a while for one. Empty when there was none.
-  std::string NextEvents(std::uint64_t& nNext, bool& bFirst);
-
   class CServer;
+
+  std::function<std::string()> m_fnPage;
+  std::function<std::string()> m_fnSnapshot;
+  std::string m_strScript;
+  SSettings m_settings;
+
+  std::mutex m_mutex;  // the caller's state and what follows
+  std::vector<std::shared_ptr<const std::string>> m_vecPending;  // events not yet handed out
+  std::size_t m_nPendingBytes = 0;
+  bool m_bOverflow = false;  // events were lost: every subscriber starts afresh
+  std::uint64_t m_nVersion = 0;  // changes made
+
   std::unique_ptr<CServer> m_pServer;
   std::thread m_thread;
-  std::function<std::string(const std::string&, const std::string&)> m_fnPage;
-  std::string m_strScript;
-
-  mutable std::mutex m_mutex;
-  std::condition_variable m_changed;
-  std::map<std::string, SEntry> m_mapEntries;
-  std::deque<SEntry> m_problems;
-  std::deque<SEvent> m_backlog;  // the events m_nSent - size() to m_nSent - 1
-  std::uint64_t m_nSent = 0;
 };
 
 #endif  // VELLINE_TOOLS_IO_LIVE_VIEW_H_

@@ -13,21 +13,35 @@ std::string_view PageCells(const CPageImage& page) {
 }
 
 CRecordReplay::CRecordReplay(const CAppendixA& dictionary, const CRecordSelection& selection,
-                             std::size_t nMaxRecords)
-    : m_dictionary(dictionary), m_selection(selection), m_nMaxRecords(nMaxRecords) {}
+                             std::size_t nMaxRecords, bool bTellDrops)
+    : m_dictionary(dictionary),
+      m_selection(selection),
+      m_nMaxRecords(nMaxRecords),
+      m_bTellDrops(bTellDrops) {}
+
+const CReplayedRecord* CRecordReplay::Find(const std::string& strName) const {
+  const auto it = m_mapRecords.find(strName);
+  return it == m_mapRecords.end() ? nullptr : &*it->second;
+}
+
+void CRecordReplay::DropFirst() {
+  m_strLastDropped = m_records.front().m_strName;
+  m_mapRecords.erase(m_records.front().m_strName);
+  m_records.pop_front();
+  ++m_nDropped;
+}
 
 CReplayedRecord& CRecordReplay::RecordFor(const std::string& strName) {
   const auto it = m_mapRecords.find(strName);
   if (it != m_mapRecords.end()) return *it->second;
   if (m_records.size() == m_nMaxRecords) {
-    const std::string strNote = "velline: more than " + std::to_string(m_nMaxRecords) +
-                                " records: " + Printable(m_records.front().m_strName) +
-                                ", the record seen first, dropped\n";
-    std::fputs(strNote.c_str(), stderr);
-    m_strLastDropped = m_records.front().m_strName;
-    m_mapRecords.erase(m_records.front().m_strName);
-    m_records.pop_front();
-    ++m_nDropped;
+    if (m_bTellDrops) {
+      const std::string strNote = "velline: more than " + std::to_string(m_nMaxRecords) +
+                                  " records: " + Printable(m_records.front().m_strName) +
+                                  ", the record seen first, dropped\n";
+      std::fputs(strNote.c_str(), stderr);
+    }
+    DropFirst();
   }
   m_records.emplace_back(m_dictionary, strName);
   m_mapRecords.emplace(strName, std::prev(m_records.end()));

@@ -45,20 +45,28 @@ constexpr std::size_t c_nMaxReplayedRecords = 100000;
 class CRecordReplay {
  public:
   // Holds at most `nMaxRecords` records: when a new one would be more, the
-  // one seen first is dropped and a note saying so goes to standard error.
+  // one seen first is dropped and, with `bTellDrops`, a note saying so goes
+  // to standard error.
   CRecordReplay(const CAppendixA& dictionary, const CRecordSelection& selection,
-                std::size_t nMaxRecords);
+                std::size_t nMaxRecords, bool bTellDrops = true);
 
   // Applies the insert `message` to the record its header names, made when
   // new; values and pieces cut at a row's end are told on standard error.
   // Null, and nothing applied, for a record not selected.
   const CReplayedRecord* Apply(const CInsertMessage& message, const CVellineParser& parser);
 
+  // The record named `strName`, or null when none is held.
+  const CReplayedRecord* Find(const std::string& strName) const;
   // The records held, in the order they were first seen.
   const std::list<CReplayedRecord>& Records() const { return m_records; }
   std::size_t Dropped() const { return m_nDropped; }
   // The name of the record dropped last; empty while none was.
   const std::string& LastDropped() const { return m_strLastDropped; }
+  // Drops the record seen first, which there must be; counted as above.
+  void DropFirst();
+  // The cells of the page of the record that the last Apply changed as they
+  // were before it (spaces for a page that it made); empty without a page.
+  const std::string& PageBefore() const { return m_strBefore; }
 
  private:
   CReplayedRecord& RecordFor(const std::string& strName);
@@ -66,11 +74,12 @@ class CRecordReplay {
   const CAppendixA& m_dictionary;
   const CRecordSelection& m_selection;
   std::size_t m_nMaxRecords;
+  bool m_bTellDrops;
   std::list<CReplayedRecord> m_records;
   std::unordered_map<std::string, std::list<CReplayedRecord>::iterator> m_mapRecords;
   std::size_t m_nDropped = 0;
   std::string m_strLastDropped;
-  std::string m_strBefore;  // scratch: the page before the insert
+  std::string m_strBefore;  // the page before the last insert
 };
 
 // The cell as the grids show it: bytes outside 0x20 to 0x7E as '?', as the
