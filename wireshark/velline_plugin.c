@@ -86,27 +86,14 @@ static char* velline_directory_in_use;
 
 /* ---- Text ------------------------------------------------------------- */
 
-/* The bytes as the library's texts show a value: printable ASCII as it is, a
- * backslash doubled, every other byte as \xNN. */
+/* The bytes as the library's texts show a value (vu_printable). */
 static char* velline_escape(wmem_allocator_t* scope, const unsigned char* data, size_t length) {
-  size_t plain = 0;
-  while (plain < length && data[plain] >= 0x20 && data[plain] <= 0x7E && data[plain] != '\\') {
-    ++plain;
-  }
-  if (plain == length) return wmem_strndup(scope, (const char*)data, length);
-  wmem_strbuf_t* text = wmem_strbuf_sized_new(scope, length + 1, 0);
-  wmem_strbuf_append_len(text, (const char*)data, plain);
-  for (size_t i = plain; i < length; ++i) {
-    const unsigned char ch = data[i];
-    if (ch == '\\') {
-      wmem_strbuf_append(text, "\\\\");
-    } else if (ch >= 0x20 && ch <= 0x7E) {
-      wmem_strbuf_append_c(text, (gchar)ch);
-    } else {
-      wmem_strbuf_append_printf(text, "\\x%02X", ch);
-    }
-  }
-  return wmem_strbuf_finalize(text);
+  size_t text_length = 0;
+  vu_printable(data, length, NULL, 0, &text_length, NULL);  /* the length it needs */
+  char* text = (char*)wmem_alloc(scope, text_length + 1);
+  text[0] = '\0';
+  vu_printable(data, length, text, text_length + 1, &text_length, NULL);
+  return text;
 }
 
 static char* velline_escape_range(wmem_allocator_t* scope, const vu_decode_records* records,
