@@ -86,27 +86,14 @@ static char* velline_directory_in_use;
 
 /* ---- Text ------------------------------------------------------------- */
 
-/* The bytes as the library's texts show a value: printable ASCII as it is, a
- * backslash doubled, every other byte as \xNN. */
+/* The bytes as the library's texts show a value (vu_printable). */
 static char* velline_escape(wmem_allocator_t* scope, const unsigned char* data, size_t length) {
-  size_t plain = 0;
-  while (plain < length && data[plain] >= 0x20 && data[plain] <= 0x7E && data[plain] != '\\') {
-    ++plain;
-  }
-  if (plain == length) return wmem_strndup(scope, (const char*)data, length);
-  wmem_strbuf_t* text = wmem_strbuf_sized_new(scope, length + 1, 0);
-  wmem_strbuf_append_len(text, (const char*)data, plain);
-  for (size_t i = plain; i < length; ++i) {
-    const unsigned char ch = data[i];
-    if (ch == '\\') {
-      wmem_strbuf_append(text, "\\\\");
-    } else if (ch >= 0x20 && ch <= 0x7E) {
-      wmem_strbuf_append_c(text, (gchar)ch);
-    } else {
-      wmem_strbuf_append_printf(text, "\\x%02X", ch);
-    }
-  }
-  return wmem_strbuf_finalize(text);
+  size_t text_length = 0;
+  vu_printable(data, length, NULL, 0, &text_length, NULL);  /* the length it needs */
+  char* text = (char*)wmem_alloc(scope, text_length + 1);
+  text[0] = '\0';
+  vu_printable(data, length, text, text_length + 1, &text_length, NULL);
+  return text;
 }
 
 static char* velline_escape_range(wmem_allocator_t* scope, const vu_decode_records* records,
@@ -435,13 +422,19 @@ static const char* velline_field_label(wmem_allocator_t* scope, const vu_decode_
                          held ? record.fid : 0, id, id_length);
 }
 
+static const char* velline_checked_subject(wmem_allocator_t* scope,
+                                          const vu_check_problem* checked) {
+  return velline_subject(scope, checked->held, checked->name, checked->name_length, checked->fid,
+                         checked->id, checked->id_length);
+}
+
 static void velline_add_checked_problem(proto_tree* tree, const velline_message_place* place,
-                                        velline_range range, const vu_check_problem* checked) {
+                                        velline_range range, const char* subject,
+                                        const vu_check_problem* checked) {
   wmem_allocator_t* scope = place->pinfo->pool;
   const velline_problem problem = {
       velline_expert_of_kind(checked->kind),
-      velline_subject(scope, checked->held, checked->name, checked->name_length, checked->fid,
-                      checked->id, checked->id_length),
+      subject,
       checked->kind_name,
       checked->has_code ? &checked->code : NULL,
       wmem_strndup(scope, checked->text, checked->text_length),
@@ -458,24 +451,38 @@ static velline_range velline_byte(const velline_message_place* place, uint32_t o
   return velline_make_range(offset, 1);
 }
 
-/* A decode fault: the decoder's reason, at the byte where it stopped. */
-static void velline_add_decode_error(proto_tree* tree, const velline_message_place* place) {
+/* Who a decode fault is about, as velline check names it: the field it
+ * stopped in, "field N" for an identifier, else the header. */
+static const char* velline_decode_error_subject(const velline_message_place* place) {
   const vu_decoded_message* message = place->message;
-  const vu_decode_records* records = place->records;
+  const uint32_t fields = message->end_field - message->first_field;
+  if (message->error_section == VU_SECTION_VALUE && fields > 0) {
+    return velline_field_label(place->pinfo->pool, place->records,
+                               &place->records->fields[message->end_field - 1]);
+  }
+  if (message->error_section == VU_SECTION_IDENTIFIER) {
+    return wmem_strdup_printf(place->pinfo->pool, "field %u", fields + 1);
+  }
+  return "header";
+}
+
+static velline_range velline_decode_error_range(const velline_message_place* place) {
+  return velline_byte(place, place->message->offset + place->message->error_offset);
+}
+
+/* A decode fault: the decoder's reason at the byte where it stopped, and,
+ * when no checker judged the message, the problem it is. */
+static void velline_add_decode_error(proto_tree* tree, const velline_message_place* place,
+                                     gboolean as_problem) {
+  const vu_decoded_message* message = place->message;
   wmem_allocator_t* scope = place->pinfo->pool;
   char* reason =
-      velline_escape_range(scope, records, message->reason_start, message->reason_end);
-  const velline_range at = velline_byte(place, message->offset + message->error_offset);
+      velline_escape_range(scope, place->records, message->reason_start, message->reason_end);
+  const velline_range at = velline_decode_error_range(place);
   velline_add_string(tree, hf_decode_error, place, at, reason);
-  const uint32_t fields = message->end_field - message->first_field;
-  const char* subject = "header";
-  if (message->error_section == VU_SECTION_VALUE && fields > 0) {
-    subject = velline_field_label(scope, records, &records->fields[message->end_field - 1]);
-  } else if (message->error_section == VU_SECTION_IDENTIFIER) {
-    subject = wmem_strdup_printf(scope, "field %u", fields + 1);
-  }
+  if (!as_problem) return;
   const velline_problem problem = {
-      &ei_decode_error, subject, "decode_error", NULL,
+      &ei_decode_error, velline_decode_error_subject(place), "decode_error", NULL,
       wmem_strdup_printf(scope, "decode error in the %s at byte %" G_GUINT64_FORMAT,
                          vu_section_name((int)message->error_section),
                          place->stream_offset + message->error_offset),
@@ -516,19 +523,37 @@ static velline_range velline_problem_range(const velline_message_place* place, u
   return value.length ? value : field;
 }
 
-/* Whether the plugin shows the problem itself, from the decoded records: a
- * decode error and a message start say at which byte of the connection
- * they stand, where the checker counts from the message's first byte. */
-static gboolean velline_shown_from_records(int kind) {
-  return kind == VU_CHECK_DECODE_ERROR || kind == VU_CHECK_MESSAGE_START ||
-         kind == VU_CHECK_TRUNCATED;
+/* A problem of the message's own, as the checker words it: a decode fault
+ * where the decoder stopped, a message start at its GS, a message cut
+ * short over the whole message. */
+static void velline_add_message_problem(proto_tree* tree, const velline_message_place* place,
+                                        proto_tree** field_trees, size_t index,
+                                        const vu_check_problem* checked) {
+  const vu_decoded_message* message = place->message;
+  const uint32_t field_count = message->end_field - message->first_field;
+  if (checked->kind == VU_CHECK_DECODE_ERROR) {
+    velline_add_checked_problem(field_count ? field_trees[field_count - 1] : tree, place,
+                                velline_decode_error_range(place),
+                                velline_decode_error_subject(place), checked);
+    return;
+  }
+  velline_range range = place->range;
+  size_t offset = 0;
+  if (checked->kind == VU_CHECK_MESSAGE_START &&
+      vu_check_problem_offset(velline_checker, index, &offset, NULL) == VU_OK) {
+    range = velline_byte(place, (uint32_t)(offset - place->stream_offset + message->offset));
+  }
+  velline_add_checked_problem(tree, place, range, "input", checked);
 }
 
-/* The checker's problems of the message, each under its field's item. The
- * decoder's line about a partial update it drops is already shown with the
- * message, and dropped here. */
-static void velline_check_message(proto_tree* tree, const velline_message_place* place,
-                                  proto_tree** field_trees) {
+/* The checker's problems of the message, each under its field's item; the
+ * message's own (a decode fault, a message start, a message cut short)
+ * under the message, or the field a decode fault stopped in. The checker
+ * counts their bytes from the connection's start. The decoder's line about
+ * a partial update it drops is already shown with the message, and dropped
+ * here. False when the checker could not judge the message. */
+static gboolean velline_check_message(proto_tree* tree, const velline_message_place* place,
+                                      proto_tree** field_trees) {
   const vu_decoded_message* message = place->message;
   const uint32_t field_count = message->end_field - message->first_field;
   const guint8* bytes = tvb_get_ptr(place->tvb, place->range.offset, place->range.length);
@@ -536,27 +561,33 @@ static void velline_check_message(proto_tree* tree, const velline_message_place*
   velline_log_lines = lines;
   int decoded = 0;
   vu_error error;
-  const vu_status status = vu_check_insert(velline_checker, velline_parser, bytes,
-                                           (size_t)place->range.length, &decoded, &error);
+  const vu_status status =
+      vu_check_insert_at(velline_checker, velline_parser, bytes, (size_t)place->range.length,
+                         (size_t)place->stream_offset, &decoded, &error);
   velline_log_lines = NULL;
   g_ptr_array_free(lines, TRUE);
   if (status != VU_OK) {
     expert_add_info_format(place->pinfo, proto_tree_get_parent(tree), &ei_library,
                            "the library could not check the message: %s", error.message);
-    return;
+    return FALSE;
   }
   const size_t count = vu_check_problem_count(velline_checker);
   for (size_t i = 0; i < count; ++i) {
     vu_check_problem problem;
     if (vu_check_get_problem(velline_checker, i, &problem, NULL) != VU_OK) break;
-    if (velline_shown_from_records(problem.kind)) continue;
+    if (problem.kind == VU_CHECK_DECODE_ERROR || problem.kind == VU_CHECK_MESSAGE_START ||
+        problem.kind == VU_CHECK_TRUNCATED) {
+      velline_add_message_problem(tree, place, field_trees, i, &problem);
+      continue;
+    }
     const gboolean of_field = problem.field >= 1 && problem.field <= field_count;
     velline_range range = place->range;
     if (of_field) range = velline_problem_range(place, message->first_field + problem.field - 1,
                                                 problem.kind);
     velline_add_checked_problem(of_field ? field_trees[problem.field - 1] : tree, place, range,
-                                &problem);
+                                velline_checked_subject(place->pinfo->pool, &problem), &problem);
   }
+  return TRUE;
 }
 
 /* ---- Messages --------------------------------------------------------- */
@@ -630,10 +661,14 @@ static proto_item* velline_dissect_message(tvbuff_t* tvb, packet_info* pinfo, pr
                          ? velline_add_field(message_tree, &place, message->first_field + f)
                          : message_tree;
   }
-  if (pref_check && velline_checker) velline_check_message(message_tree, &place, field_trees);
+  const gboolean checked =
+      pref_check && velline_checker && velline_check_message(message_tree, &place, field_trees);
   if (message->error_section != VU_SECTION_NONE) {
-    velline_add_decode_error(field_count ? field_trees[field_count - 1] : message_tree, &place);
+    velline_add_decode_error(field_count ? field_trees[field_count - 1] : message_tree, &place,
+                             !checked);
   }
+  if (checked) return item;
+  /* Without a checker the message's own problems come from its records. */
   const uint32_t inner_gs = places->messages[index].inner_gs_offset;
   if (inner_gs != VU_NO_PLACE && (message->flags & VU_MESSAGE_DECODED)) {
     velline_add_message_start(message_tree, &place, inner_gs);
