@@ -11,9 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "vellineutils/norv/log_sink.h"
 #include "registration.h"
 #include "summary_table.h"
+#include "vellineutils/norv/log_sink.h"
 
 int main(int argc, char** argv) {
   std::vector<char*> vecArgs;

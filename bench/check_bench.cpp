@@ -8,14 +8,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "generated_inputs.h"
+#include "registration.h"
+#include "summary_table.h"
 #include "vellineutils/check/insert_checker.h"
 #include "vellineutils/dictionary/appendix_a.h"
 #include "vellineutils/partial/appendix_p.h"
 #include "vellineutils/testing/allocation_counter.h"
 #include "vellineutils/validation/validation.h"
-#include "generated_inputs.h"
-#include "registration.h"
-#include "summary_table.h"
 
 namespace velline_bench {
 namespace {
@@ -56,8 +56,9 @@ const SQuoteCheck& QuoteCheck() {
     ForEachField(QuoteMix(), [&](const std::string& strId, const std::string& strValue) {
       auto found = mapTypes.find(strId);
       if (found == mapTypes.end()) {
-        found = mapTypes.emplace(strId, std::vector<EAppendix_AType>(std::begin(c_aeTypes),
-                                                                     std::end(c_aeTypes)))
+        found = mapTypes
+                    .emplace(strId, std::vector<EAppendix_AType>(std::begin(c_aeTypes),
+                                                                 std::end(c_aeTypes)))
                     .first;
       }
       std::vector<EAppendix_AType>& vecTypes = found->second;
@@ -107,9 +108,9 @@ void CheckMix(benchmark::State& state, const SMessageMix* pMix) {
   }
   const std::uint64_t nAllocations = AllocationCount() - nAllocationsBefore;
   if (nProblems != 0) state.SkipWithError("a field of the mix was found wrong");
-  ReportSizes(state, nBytes,
-              static_cast<std::uint64_t>(state.iterations()) * pMix->nFields /
-                  pMix->vecMessages.size());
+  ReportSizes(
+      state, nBytes,
+      static_cast<std::uint64_t>(state.iterations()) * pMix->nFields / pMix->vecMessages.size());
   ReportAllocations(state, nAllocations);
 }
 

@@ -5,12 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "vellineutils/feed/insert_reader.h"
-#include "vellineutils/feed/kest_velline_decoder.h"
-#include "vellineutils/testing/allocation_counter.h"
 #include "generated_inputs.h"
 #include "registration.h"
 #include "summary_table.h"
+#include "vellineutils/feed/insert_reader.h"
+#include "vellineutils/feed/kest_velline_decoder.h"
+#include "vellineutils/testing/allocation_counter.h"
 
 namespace velline_bench {
 namespace {
@@ -59,8 +59,8 @@ std::uint32_t SplitSections(const unsigned char* pData, std::size_t nLength) {
 // Per message, cycling through the mix: the bytes gone through, and the
 // fields (the mix's average per message).
 void ReportMix(benchmark::State& state, const SMessageMix& mix, std::uint64_t nBytes) {
-  const std::uint64_t nFields = static_cast<std::uint64_t>(state.iterations()) * mix.nFields /
-                                mix.vecMessages.size();
+  const std::uint64_t nFields =
+      static_cast<std::uint64_t>(state.iterations()) * mix.nFields / mix.vecMessages.size();
   ReportSizes(state, nBytes, nFields);
 }
 
@@ -119,8 +119,8 @@ void DecodeMix(benchmark::State& state, const SMessageMix* pMix, bool bLogging) 
   }
   const std::uint64_t nAllocations = AllocationCount() - nAllocationsBefore;
   benchmark::DoNotOptimize(decoder.m_nSum);
-  const std::uint64_t nRounds = static_cast<std::uint64_t>(state.iterations()) /
-                                pMix->vecMessages.size();
+  const std::uint64_t nRounds =
+      static_cast<std::uint64_t>(state.iterations()) / pMix->vecMessages.size();
   if (!bAllDecoded || decoder.m_nFields < nRounds * pMix->nFields) {
     state.SkipWithError("a message did not decode");
   }

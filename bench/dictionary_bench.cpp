@@ -8,11 +8,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "vellineutils/dictionary/appendix_a.h"
-#include "vellineutils/partial/appendix_p.h"
 #include "generated_inputs.h"
 #include "registration.h"
 #include "summary_table.h"
+#include "vellineutils/dictionary/appendix_a.h"
+#include "vellineutils/partial/appendix_p.h"
 
 namespace velline_bench {
 namespace {
@@ -150,36 +150,39 @@ std::vector<const char*> NamePointers() {
 void LookupFidByZeroTerminatedName(benchmark::State& state) {
   const CAppendixA& dictionary = LoadedDictionary();
   const std::vector<const char*> vecNames = NamePointers();
-  RunLookups(state, vecNames, [&](const char* sz) { return dictionary.LookupFid(sz, true); },
-             vecNames.size());
+  RunLookups(
+      state, vecNames, [&](const char* sz) { return dictionary.LookupFid(sz, true); },
+      vecNames.size());
 }
 
 void LookupFidByStringName(benchmark::State& state) {
   const CAppendixA& dictionary = LoadedDictionary();
-  RunLookups(state, DictionaryNames(),
-             [&](const std::string& str) { return dictionary.LookupFid(str, true); },
-             DictionaryNames().size());
+  RunLookups(
+      state, DictionaryNames(),
+      [&](const std::string& str) { return dictionary.LookupFid(str, true); },
+      DictionaryNames().size());
 }
 
 void LookupLengthByFid(benchmark::State& state) {
   const CAppendixA& dictionary = LoadedDictionary();
-  RunLookups(state, DictionaryFids(),
-             [&](std::int32_t nFid) { return dictionary.LookupLength(nFid); },
-             DictionaryFids().size());
+  RunLookups(
+      state, DictionaryFids(), [&](std::int32_t nFid) { return dictionary.LookupLength(nFid); },
+      DictionaryFids().size());
 }
 
 void LookupNameByFid(benchmark::State& state) {
   const CAppendixA& dictionary = LoadedDictionary();
-  RunLookups(state, DictionaryFids(),
-             [&](std::int32_t nFid) { return dictionary.LookupName(nFid).size(); },
-             DictionaryFids().size());
+  RunLookups(
+      state, DictionaryFids(),
+      [&](std::int32_t nFid) { return dictionary.LookupName(nFid).size(); },
+      DictionaryFids().size());
 }
 
 void IsPartialOnList(benchmark::State& state) {
   const CAppendixP& list = LoadedPartialList();
-  RunLookups(state, PartialLookupNames(),
-             [&](const std::string& str) { return list.IsPartial(str); },
-             PartialLookupNames().size() / 2);
+  RunLookups(
+      state, PartialLookupNames(), [&](const std::string& str) { return list.IsPartial(str); },
+      PartialLookupNames().size() / 2);
 }
 
 // ---- the FID index under FIDs of two shapes
@@ -221,14 +224,10 @@ void AddAndLookUpFids(benchmark::State& state, const std::vector<Appendix_AItem>
 }  // namespace
 
 void RegisterDictionaryBenchmarks() {
-  Register("dictionary/getline_memory", GetlineFromMemory)
-      ->Unit(benchmark::kMillisecond);
-  Register("dictionary/parse_stream", ParseFileFromMemory)
-      ->Unit(benchmark::kMillisecond);
-  Register("dictionary/getline_file", GetlineFromFile)
-      ->Unit(benchmark::kMillisecond);
-  Register("dictionary/parse_file", ParseFileFromDirectory)
-      ->Unit(benchmark::kMillisecond);
+  Register("dictionary/getline_memory", GetlineFromMemory)->Unit(benchmark::kMillisecond);
+  Register("dictionary/parse_stream", ParseFileFromMemory)->Unit(benchmark::kMillisecond);
+  Register("dictionary/getline_file", GetlineFromFile)->Unit(benchmark::kMillisecond);
+  Register("dictionary/parse_file", ParseFileFromDirectory)->Unit(benchmark::kMillisecond);
   AddRow({"Dictionary load, ParseFile(stream), 15,000 fields", "dictionary/parse_stream", "load",
           "dictionary/getline_memory", 3, -1});
   AddRow({"Dictionary load, ParseFile() from the file", "dictionary/parse_file", "load",
@@ -240,8 +239,8 @@ void RegisterDictionaryBenchmarks() {
       ->Unit(benchmark::kMillisecond);
   Register("fid_index/multiples_of_65536", AddAndLookUpFids, &s_vecSameLowBits)
       ->Unit(benchmark::kMillisecond);
-  AddRow({"AddItem and LookupLength, 30,000 consecutive FIDs", "fid_index/consecutive", "load",
-          "", -1, -1});
+  AddRow({"AddItem and LookupLength, 30,000 consecutive FIDs", "fid_index/consecutive", "load", "",
+          -1, -1});
   AddRow({"AddItem and LookupLength, 30,000 FIDs, multiples of 65536",
           "fid_index/multiples_of_65536", "load", "fid_index/consecutive", 1.5, -1});
 

@@ -9,13 +9,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "generated_inputs.h"
+#include "registration.h"
+#include "summary_table.h"
 #include "vellineutils/feed/kest_velline_decoder.h"
 #include "vellineutils/feed/kest_velline_encoder.h"
 #include "vellineutils/page/page_row_update.h"
 #include "vellineutils/testing/allocation_counter.h"
-#include "generated_inputs.h"
-#include "registration.h"
-#include "summary_table.h"
 
 namespace velline_bench {
 namespace {
@@ -73,9 +73,9 @@ bool Encode(CKestVellineEncoder& encoder, const std::vector<SField>& vecFields) 
   bool bAll = encoder.BeginInsert(c_strHeader);
   for (const SField& field : vecFields) {
     if (field.bPartial) {
-      bAll = encoder.AddFieldPartialUpdate(field.strId, field.vecEncoderPieces.data(),
-                                           static_cast<std::uint32_t>(
-                                               field.vecEncoderPieces.size())) &&
+      bAll = encoder.AddFieldPartialUpdate(
+                 field.strId, field.vecEncoderPieces.data(),
+                 static_cast<std::uint32_t>(field.vecEncoderPieces.size())) &&
              bAll;
 
     } else {
@@ -113,8 +113,8 @@ const SEncodeInput& EncodeInput(const SMessageMix& mix) {
 }
 
 void ReportMix(benchmark::State& state, const SMessageMix& mix, std::uint64_t nBytes) {
-  const std::uint64_t nFields = static_cast<std::uint64_t>(state.iterations()) * mix.nFields /
-                                mix.vecMessages.size();
+  const std::uint64_t nFields =
+      static_cast<std::uint64_t>(state.iterations()) * mix.nFields / mix.vecMessages.size();
   ReportSizes(state, nBytes, nFields);
 }
 

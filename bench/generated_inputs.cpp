@@ -74,9 +74,8 @@ struct SDictionary {
 };
 
 void AddDefinition(SDictionary& dictionary, const std::string& strName,
-                   const std::string& strDDEName, std::int32_t nFid,
-                   const std::string& strRipple, const char* szType, int nLength,
-                   const char* szRest) {
+                   const std::string& strDDEName, std::int32_t nFid, const std::string& strRipple,
+                   const char* szType, int nLength, const char* szRest) {
   const std::string strQuoted = "\"" + strDDEName + "\"";
   char achLine[256];
   std::snprintf(achLine, sizeof achLine, "%-16s %-26s %6d  %-16s %-13s %4d    %s\n",
@@ -128,8 +127,8 @@ SDictionary MakeDictionary() {
     const std::string strBase = kind.szAcronym + std::to_string(nGroup);
     const std::string strDDEBase = std::string(kind.szDDEName) + " " + std::to_string(nGroup);
     const int nChain = random.Between(1, 5);
-    for (int k = 0; k < nChain && static_cast<int>(dictionary.vecNames.size()) <
-                                      c_nDictionaryFields; ++k) {
+    for (int k = 0;
+         k < nChain && static_cast<int>(dictionary.vecNames.size()) < c_nDictionaryFields; ++k) {
       const std::string strSuffix = k == 0 ? "" : "_" + std::to_string(k);
       const std::string strRipple = k + 1 < nChain ? strBase + "_" + std::to_string(k + 1) : "NULL";
       const bool bNegative =
@@ -183,14 +182,13 @@ const SPartialList& PartialList() {
 
 // ---- page rows
 
-const char* const c_apszWords[] = {"MARKET", "CLOSE", "OPEN",  "BID",   "OFFER", "YIELD", "SPOT",
-                                   "FWD",    "1M",    "3M",    "6M",    "12M",   "INDEX", "RATE",
-                                   "SWAP",   "BOND",  "NOTE",  "+0.25", "-1.50", "N/A",   "LDN"};
+const char* const c_apszWords[] = {"MARKET", "CLOSE", "OPEN", "BID",   "OFFER", "YIELD", "SPOT",
+                                   "FWD",    "1M",    "3M",   "6M",    "12M",   "INDEX", "RATE",
+                                   "SWAP",   "BOND",  "NOTE", "+0.25", "-1.50", "N/A",   "LDN"};
 
 std::string PriceText(CRandom& random) {
   char achPrice[32];
-  std::snprintf(achPrice, sizeof achPrice, "%u.%04u", random.Between(1, 9999),
-                random.Below(10000));
+  std::snprintf(achPrice, sizeof achPrice, "%u.%04u", random.Between(1, 9999), random.Below(10000));
   return achPrice;
 }
 
@@ -199,7 +197,9 @@ std::string PriceText(CRandom& random) {
 std::string RowText(CRandom& random) {
   std::string strRow;
   switch (random.Below(4)) {
-    case 0: strRow.assign(c_nRowWidth, random.Below(2) ? '-' : '='); break;
+    case 0:
+      strRow.assign(c_nRowWidth, random.Below(2) ? '-' : '=');
+      break;
     case 1:
       strRow = c_apszWords[random.Below(21)];
       strRow.resize(10, ' ');
@@ -251,8 +251,8 @@ std::vector<unsigned char> PartialRow(CRandom& random) {
   std::vector<unsigned char> vecRow;
   std::size_t nPosition = random.Below(8);
   for (int n = 0; n < nPieces && nPosition < c_nRowWidth - 4; ++n) {
-    const std::size_t nLength = std::min<std::size_t>(random.Between(4, 16),
-                                                      c_nRowWidth - nPosition);
+    const std::size_t nLength =
+        std::min<std::size_t>(random.Between(4, 16), c_nRowWidth - nPosition);
     Append(vecRow, c_szCSI + std::to_string(nPosition) + c_chPosition);
     AppendCompressed(vecRow, strText.substr(nPosition, nLength));
     nPosition += nLength + random.Below(12);
@@ -265,15 +265,20 @@ std::vector<unsigned char> PartialRow(CRandom& random) {
 std::string QuoteValue(CRandom& random) {
   char achValue[32];
   switch (random.Below(6)) {
-    case 0: return PriceText(random);
-    case 1: return std::to_string(random.Between(100, 999999999));
+    case 0:
+      return PriceText(random);
+    case 1:
+      return std::to_string(random.Between(100, 999999999));
     case 2:
-      std::snprintf(achValue, sizeof achValue, "%02u:%02u:%02u", random.Below(24),
-                    random.Below(60), random.Below(60));
+      std::snprintf(achValue, sizeof achValue, "%02u:%02u:%02u", random.Below(24), random.Below(60),
+                    random.Below(60));
       return achValue;
-    case 3: return std::to_string(random.Between(100, 999));
-    case 4: return "05 MAR 2027";
-    default: return std::string(c_apszWords[random.Below(21)]) + " " + PriceText(random);
+    case 3:
+      return std::to_string(random.Between(100, 999));
+    case 4:
+      return "05 MAR 2027";
+    default:
+      return std::string(c_apszWords[random.Below(21)]) + " " + PriceText(random);
   }
 }
 

@@ -6,13 +6,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "generated_inputs.h"
+#include "registration.h"
+#include "summary_table.h"
 #include "vellineutils/config/market_data_configuration_file.h"
 #include "vellineutils/dictionary/appendix_a.h"
 #include "vellineutils/page/record_image.h"
 #include "vellineutils/testing/allocation_counter.h"
-#include "generated_inputs.h"
-#include "registration.h"
-#include "summary_table.h"
 
 namespace velline_bench {
 namespace {
@@ -47,9 +47,9 @@ void ApplyMix(benchmark::State& state, const SMessageMix* pMix) {
   const std::uint64_t nAllocationsBefore = AllocationCount();
   for (auto _ : state) {
     const std::vector<unsigned char>& vecMessage = pMix->vecMessages[i];
-    bAllApplied = vecImages[i].ApplyInsert(vecMessage.data(), std::uint32_t(vecMessage.size()),
-                                           parser) &&
-                  bAllApplied;
+    bAllApplied =
+        vecImages[i].ApplyInsert(vecMessage.data(), std::uint32_t(vecMessage.size()), parser) &&
+        bAllApplied;
     nBytes += vecMessage.size();
     if (++i == pMix->vecMessages.size()) i = 0;
   }
@@ -58,8 +58,8 @@ void ApplyMix(benchmark::State& state, const SMessageMix* pMix) {
     if (!image.GetPage() || image.GetFields().size() != 14) bAllApplied = false;
   }
   if (!bAllApplied) state.SkipWithError("a message was not applied to its page");
-  const std::uint64_t nFields = static_cast<std::uint64_t>(state.iterations()) * pMix->nFields /
-                                pMix->vecMessages.size();
+  const std::uint64_t nFields =
+      static_cast<std::uint64_t>(state.iterations()) * pMix->nFields / pMix->vecMessages.size();
   ReportSizes(state, nBytes, nFields);
   ReportAllocations(state, nAllocations);
 }

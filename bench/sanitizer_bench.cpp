@@ -6,11 +6,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "vellineutils/page/sanitize_quarn_row.h"
-#include "vellineutils/testing/allocation_counter.h"
 #include "generated_inputs.h"
 #include "registration.h"
 #include "summary_table.h"
+#include "vellineutils/page/sanitize_quarn_row.h"
+#include "vellineutils/testing/allocation_counter.h"
 
 namespace velline_bench {
 namespace {
@@ -76,8 +76,8 @@ void RegisterSanitizerBenchmarks() {
   Register("sanitize/lower_case_row", SanitizeRows, true);
   AddRow({"CSanitizeQuarnRow, legal 64-byte rows", "sanitize/legal_row", "row",
           "sanitize/memcpy_row", -1, 0});
-  AddRow({"CSanitizeQuarnRow, rows with lower case (copy and sanitize)",
-          "sanitize/lower_case_row", "row", "sanitize/memcpy_row", -1, 0});
+  AddRow({"CSanitizeQuarnRow, rows with lower case (copy and sanitize)", "sanitize/lower_case_row",
+          "row", "sanitize/memcpy_row", -1, 0});
 }
 
 }  // namespace velline_bench

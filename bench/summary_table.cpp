@@ -144,8 +144,7 @@ void CSummaryReporter::Finalize() {
 }
 
 // Benchmark, figure, baseline, ratio, target, met.
-std::vector<std::string> CSummaryReporter::RowCells(const SRow& row,
-                                                    const SResult& result) const {
+std::vector<std::string> CSummaryReporter::RowCells(const SRow& row, const SResult& result) const {
   Cells cells = {row.strLabel, "", "-", "-", "", ""};
   bool bMet = true;
   cells[1] = Duration(result.dNanoseconds) + " per " + row.strPer;

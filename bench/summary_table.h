@@ -5,11 +5,11 @@
 #define VELLINEUTILS_BENCH_SUMMARY_TABLE_H_
 
 #include <cstdint>
-#include <map>
-#include <utility>
 #include <istream>
+#include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -71,7 +71,7 @@ class CSummaryReporter : public benchmark::ConsoleReporter {
 
  private:
   struct SResult {
-    double dNanoseconds = 0;  // CPU time per iteration
+    double dNanoseconds = 0;                    // CPU time per iteration
     std::map<std::string, double> mapCounters;  // per iteration
     double dAllocations = -1;                   // per iteration; -1 when not reported
     bool bFromLeast = false;                    // figures from the least of repetitions

@@ -6,11 +6,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "vellineutils/norv/calendar_clock.h"
-#include "vellineutils/validation/validation.h"
-#include "vellineutils/testing/allocation_counter.h"
 #include "registration.h"
 #include "summary_table.h"
+#include "vellineutils/norv/calendar_clock.h"
+#include "vellineutils/testing/allocation_counter.h"
+#include "vellineutils/validation/validation.h"
 
 namespace velline_bench {
 namespace {
@@ -29,36 +29,53 @@ struct SValidator {
 // The entry point is measured on dates, the check it dispatches to last.
 const SValidator c_aValidators[] = {
     {"integer", "IsValidInteger",
-     [](const std::string& s) { int n = 0; return IsValidInteger(s, n); },
-     [](const std::wstring& s) { int n = 0; return IsValidInteger(s, n); },
+     [](const std::string& s) {
+       int n = 0;
+       return IsValidInteger(s, n);
+     },
+     [](const std::wstring& s) {
+       int n = 0;
+       return IsValidInteger(s, n);
+     },
      "-34359738368", "12.5"},
-    {"enumerated", "IsValidEnumerated",
-     [](const std::string& s) { return IsValidEnumerated(s); },
-     [](const std::wstring& s) { return IsValidEnumerated(s); },
-     "826", "GBP"},
+    {"enumerated", "IsValidEnumerated", [](const std::string& s) { return IsValidEnumerated(s); },
+     [](const std::wstring& s) { return IsValidEnumerated(s); }, "826", "GBP"},
     {"price_whole", "IsValidPrice (whole)",
-     [](const std::string& s) { int n = 0; return IsValidPrice(s, n); },
-     [](const std::wstring& s) { int n = 0; return IsValidPrice(s, n); },
+     [](const std::string& s) {
+       int n = 0;
+       return IsValidPrice(s, n);
+     },
+     [](const std::wstring& s) {
+       int n = 0;
+       return IsValidPrice(s, n);
+     },
      "8589934592", "8589934593"},
     {"price_fraction", "IsValidPrice (fraction)",
-     [](const std::string& s) { int n = 0; return IsValidPrice(s, n); },
-     [](const std::wstring& s) { int n = 0; return IsValidPrice(s, n); },
+     [](const std::string& s) {
+       int n = 0;
+       return IsValidPrice(s, n);
+     },
+     [](const std::wstring& s) {
+       int n = 0;
+       return IsValidPrice(s, n);
+     },
      "102 3/4", "102 5/4"},
-    {"date", "IsValidDate",
-     [](const std::string& s) { return IsValidDate(s); },
-     [](const std::wstring& s) { return IsValidDate(s); },
-     "29 FEB 2024", "31 APR 2025"},
-    {"time", "IsValidTime",
-     [](const std::string& s) { return IsValidTime(s); },
-     [](const std::wstring& s) { return IsValidTime(s); },
-     "23:59", "24:00"},
+    {"date", "IsValidDate", [](const std::string& s) { return IsValidDate(s); },
+     [](const std::wstring& s) { return IsValidDate(s); }, "29 FEB 2024", "31 APR 2025"},
+    {"time", "IsValidTime", [](const std::string& s) { return IsValidTime(s); },
+     [](const std::wstring& s) { return IsValidTime(s); }, "23:59", "24:00"},
     {"time_seconds", "IsValidTimeWithSeconds",
      [](const std::string& s) { return IsValidTimeWithSeconds(s); },
-     [](const std::wstring& s) { return IsValidTimeWithSeconds(s); },
-     "23:59:59", "23:59:60"},
+     [](const std::wstring& s) { return IsValidTimeWithSeconds(s); }, "23:59:59", "23:59:60"},
     {"value_date", "IsValidValue (date)",
-     [](const std::string& s) { int n = 0; return IsValidValue(s, eDate, n); },
-     [](const std::wstring& s) { int n = 0; return IsValidValue(s, eDate, n); },
+     [](const std::string& s) {
+       int n = 0;
+       return IsValidValue(s, eDate, n);
+     },
+     [](const std::wstring& s) {
+       int n = 0;
+       return IsValidValue(s, eDate, n);
+     },
      "05 MAR 2027", "05-MAR-2027"},
 };
 
@@ -115,8 +132,8 @@ void RegisterThreadedRejections() {
   for (const SValidator& validator : c_aValidators) {
     const bool bWide = validator.szSlug == std::string("value_date");
     if (!bWide && validator.szSlug != std::string("integer")) continue;
-    const std::string strBaseline = std::string("validation/") + validator.szSlug +
-                                    (bWide ? "/wide" : "/narrow") + "/invalid";
+    const std::string strBaseline =
+        std::string("validation/") + validator.szSlug + (bWide ? "/wide" : "/narrow") + "/invalid";
     const std::string strName = strBaseline + "/8threads";
     Register(strName, bWide ? RunWide : RunNarrow, &validator, false)->Threads(c_nThreads);
     AddRow({std::string(validator.szName) + (bWide ? " wide" : " narrow") + ", invalid \"" +
@@ -138,8 +155,7 @@ void RegisterValidationBenchmarks() {
                                      (bValid ? ", valid \"" + std::string(validator.szValid)
                                              : ", invalid \"" + std::string(validator.szInvalid)) +
                                      "\"" + (bValid ? "" : " (suppressed)");
-        Register(strName, bWide ? RunWide : RunNarrow, &validator,
-                                     bValid);
+        Register(strName, bWide ? RunWide : RunNarrow, &validator, bValid);
         AddRow({strLabel, strName, "call", "", -1, 0});
       }
     }

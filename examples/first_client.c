@@ -25,9 +25,9 @@ static void validate(const char* value, int type) {
   int valid = 0;
   int code = 0;
   /* The explanation comes to the caller; nothing is logged. */
-  vu_status status = vu_is_valid_value_explained(value, strlen(value), type, &valid, &code,
-                                                 explanation, sizeof explanation, &length,
-                                                 &g_error);
+  vu_status status =
+      vu_is_valid_value_explained(value, strlen(value), type, &valid, &code, explanation,
+                                  sizeof explanation, &length, &g_error);
   if (status != VU_ERROR_BUFFER) check(status);
   if (valid) {
     printf("[%s] for BID: valid\n", value);
@@ -111,8 +111,7 @@ int main(int argc, char** argv) {
   check(vu_encoder_begin_insert(encoder, TEXT("QUOTE.A"), &g_error));
   check(vu_encoder_add_field_value(encoder, TEXT("BID"), (const unsigned char*)"101 1/4", 7,
                                    &g_error));
-  check(vu_encoder_add_field_value(encoder, TEXT("9999"), (const unsigned char*)"X", 1,
-                                   &g_error));
+  check(vu_encoder_add_field_value(encoder, TEXT("9999"), (const unsigned char*)"X", 1, &g_error));
   check(vu_encoder_add_field_partial_update(encoder, TEXT("ROW64_3"), &piece, 1, &g_error));
   check(vu_encoder_end_insert(encoder, &g_error));
   message = vu_encoder_get_data(encoder, &message_length);

@@ -46,10 +46,9 @@ int main(int argc, char** argv) {
   const CKestVellineEncoder::PartialUpdatePiece piece = {
       5, reinterpret_cast<const unsigned char*>("RATES"), 5};
   // Each call tells whether the format took what it was given.
-  const bool bWritten =
-      encoder.BeginInsert("QUOTE.A") && encoder.AddFieldValue("BID", "101 1/4") &&
-      encoder.AddFieldValue("9999", "X") && encoder.AddFieldPartialUpdate("ROW64_3", &piece, 1) &&
-      encoder.EndInsert();
+  const bool bWritten = encoder.BeginInsert("QUOTE.A") && encoder.AddFieldValue("BID", "101 1/4") &&
+                        encoder.AddFieldValue("9999", "X") &&
+                        encoder.AddFieldPartialUpdate("ROW64_3", &piece, 1) && encoder.EndInsert();
   if (!bWritten) {
     std::cerr << "refused: " << encoder.GetRefusalText() << "\n";
     return 1;

@@ -156,8 +156,8 @@ Decoded DecodeValue(const CVellineParser& parser, const Bytes& vecRaw) {
     return decoded;
   }
   std::vector<CVellineParser::PartialUpdatePosition> vecPositions;
-  parser.GetPartialUpdatePositions(vecExpanded.data(), static_cast<std::uint32_t>(vecExpanded.size()),
-                                   vecPositions);
+  parser.GetPartialUpdatePositions(vecExpanded.data(),
+                                   static_cast<std::uint32_t>(vecExpanded.size()), vecPositions);
   decoded.strLogPart = "[]";
   if (vecPositions.empty()) {
     decoded.vecEvents.push_back({EKind::eEmpty, "", Bytes(), 0});
@@ -210,9 +210,9 @@ Expected Expect(const CVellineParser& parser, const Bytes& vecMessage) {
                               decoded.vecEvents.end());
     expected.strProtocolLog += decoded.strLogPart;
     if (decoded.bUndecodable) {
-      expected.vecLines.push_back({norv::ELogLevel::eError,
-                                   "Unable to decode partial update for field " +
-                                       field.strId.substr(0, field.strId.find('\0'))});
+      expected.vecLines.push_back(
+          {norv::ELogLevel::eError, "Unable to decode partial update for field " +
+                                        field.strId.substr(0, field.strId.find('\0'))});
     }
     if (!decoded.vecEvents.empty() && decoded.vecEvents.front().eKind == EKind::eEmpty) {
       expected.vecLines.push_back({norv::ELogLevel::eDebug, "Empty partial update ignored"});
@@ -350,15 +350,16 @@ void CheckOutcome(const Outcome& outcome, const Expected& expected, std::uint32_
   CheckGrammar(outcome.vecEvents);
   const bool bAborted = nAbortAt != 0 && nAbortAt <= expected.vecEvents.size();
   const std::size_t nDelivered = bAborted ? nAbortAt : expected.vecEvents.size();
-  VELLINE_FUZZ_CHECK(outcome.vecEvents ==
-                     std::vector<Event>(expected.vecEvents.begin(),
-                                        expected.vecEvents.begin() + nDelivered));
+  VELLINE_FUZZ_CHECK(
+      outcome.vecEvents ==
+      std::vector<Event>(expected.vecEvents.begin(), expected.vecEvents.begin() + nDelivered));
   VELLINE_FUZZ_CHECK(outcome.bResult == (!bAborted && !expected.bError));
   if (!bAborted) VELLINE_FUZZ_CHECK(outcome.vecLines == expected.vecLines);
   if (outcome.bSwitchedLogging) return;  // the log then covers part of the message
   const std::string& strRead = outcome.strLogRead;
   VELLINE_FUZZ_CHECK(outcome.strProtocolLog.compare(0, strRead.size(), strRead) == 0 ||
-                     strRead.compare(0, outcome.strProtocolLog.size(), outcome.strProtocolLog) == 0);
+                     strRead.compare(0, outcome.strProtocolLog.size(), outcome.strProtocolLog) ==
+                         0);
   if (!bLogging) {
     VELLINE_FUZZ_CHECK(outcome.strProtocolLog.empty() && outcome.nLookups == 0);
     return;

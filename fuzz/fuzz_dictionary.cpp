@@ -93,7 +93,8 @@ LineResult ReadLineAlone(const std::string& strLine) {
   result.bHasRecord = nRecords == 1;
   if (result.bHasRecord) {
     CheckRecordShape(result.item);
-    VELLINE_FUZZ_CHECK(dictionary.GetItem(result.item.strName) == dictionary.GetItem(result.item.nFid));
+    VELLINE_FUZZ_CHECK(dictionary.GetItem(result.item.strName) ==
+                       dictionary.GetItem(result.item.nFid));
   }
   return result;
 }
@@ -113,7 +114,8 @@ void CheckNameLookups(const CAppendixA& dictionary, const std::string& strName,
                       const Appendix_AItem& item) {
   const Appendix_AItem* pItem = dictionary.GetItem(strName);
   VELLINE_FUZZ_CHECK(pItem != nullptr && SameRecord(*pItem, item));
-  VELLINE_FUZZ_CHECK(dictionary.GetItem(strName.c_str()) == pItem || strName.find('\0') != std::string::npos);
+  VELLINE_FUZZ_CHECK(dictionary.GetItem(strName.c_str()) == pItem ||
+                     strName.find('\0') != std::string::npos);
   VELLINE_FUZZ_CHECK(dictionary.FieldExists(strName));
   VELLINE_FUZZ_CHECK(dictionary.LookupFid(strName, true) == item.nFid);
   VELLINE_FUZZ_CHECK(dictionary.LookupFidStr(strName, true) == std::to_string(item.nFid));
@@ -214,8 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
   std::istringstream again(strText);
   VELLINE_FUZZ_CHECK(!dictionary.ParseFile(again));
   ProbeUnheldKeys(dictionary, strText.substr(0, 16),
-                  nSize >= 4 ? static_cast<std::int32_t>(pData[0] | pData[1] << 8 |
-                                                         pData[2] << 16 |
+                  nSize >= 4 ? static_cast<std::int32_t>(pData[0] | pData[1] << 8 | pData[2] << 16 |
                                                          static_cast<std::uint32_t>(pData[3]) << 24)
                              : 0);
   return 0;

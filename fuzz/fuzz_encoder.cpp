@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "vellineutils/testing/encoder_round_trip.h"
 #include "vellineutils/feed/kest_velline_encoder.h"
+#include "vellineutils/testing/encoder_round_trip.h"
 #include "vellineutils/testing/row_update_check.h"
 
 namespace {

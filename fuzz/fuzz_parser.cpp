@@ -67,8 +67,8 @@ bool PositionSequenceAt(const Dialect& dialect, const std::uint8_t* pData, std::
 
 // Candidates from 0 on; after a CSI that starts nothing, the next candidate
 // is the byte after it.
-bool PlainIsPartialUpdate(const Dialect& dialect, const std::uint8_t* pData,
-                          std::uint32_t nLength, bool bAtStartOnly) {
+bool PlainIsPartialUpdate(const Dialect& dialect, const std::uint8_t* pData, std::uint32_t nLength,
+                          bool bAtStartOnly) {
   const std::uint32_t nMinimal = dialect.bTwoByte ? 4 : 3;
   if (nLength < nMinimal) return false;
   const std::uint32_t nLast = bAtStartOnly ? 0 : nLength - nMinimal;
@@ -119,8 +119,7 @@ std::vector<Record> PlainPositions(const Dialect& dialect, const std::uint8_t* p
         if (record.nPositionLength == 0) record.nPositionOffset = i - 1;
         if (++record.nPositionLength == 3) eState = EScan::eScanning;
       } else {
-        eState = ch == dialect.chP && record.nPositionLength >= 1 ? EScan::eData
-                                                                 : EScan::eScanning;
+        eState = ch == dialect.chP && record.nPositionLength >= 1 ? EScan::eData : EScan::eScanning;
       }
     } else if (i + 1 < nLength && PlainPieceEndsAt(dialect, pData, nLength, i)) {
       PlainEndPiece(record, nLength, vecRecords);
@@ -203,15 +202,16 @@ void CheckRecord(const CVellineParser& parser, const Dialect& dialect, const std
   VELLINE_FUZZ_CHECK(record.nPositionOffset >= dialect.CSILength());
   const std::uint32_t nCSI = record.nPositionOffset - dialect.CSILength();
   VELLINE_FUZZ_CHECK(record.nDataOffset == record.nPositionOffset + record.nPositionLength + 1);
-  VELLINE_FUZZ_CHECK(record.nDataOffset <= nLength && record.nDataLength <= nLength - record.nDataOffset);
+  VELLINE_FUZZ_CHECK(record.nDataOffset <= nLength &&
+                     record.nDataLength <= nLength - record.nDataOffset);
   VELLINE_FUZZ_CHECK(SequenceDigits(pData, nLength, record.nPositionOffset, dialect.chP) ==
                      record.nPositionLength);
   VELLINE_FUZZ_CHECK(dialect.IsCSIAt(pData, nLength, nCSI));
   VELLINE_FUZZ_CHECK(parser.IsPartialUpdate(pData + nCSI, nLength - nCSI, true));
 }
 
-void CheckPositions(const CVellineParser& parser, const Dialect& dialect,
-                    const std::uint8_t* pData, std::uint32_t nLength) {
+void CheckPositions(const CVellineParser& parser, const Dialect& dialect, const std::uint8_t* pData,
+                    std::uint32_t nLength) {
   const Record sentinel = {7, 7, 7, 7};
   std::vector<Record> vecRecords(1, sentinel);
   parser.GetPartialUpdatePositions(pData, nLength, vecRecords);
@@ -235,8 +235,8 @@ void CheckPositions(const CVellineParser& parser, const Dialect& dialect,
                                  PlainPositions(dialect, pData, nLength)));
 }
 
-void CheckExpansion(const CVellineParser& parser, const Dialect& dialect,
-                    const std::uint8_t* pData, std::uint32_t nLength) {
+void CheckExpansion(const CVellineParser& parser, const Dialect& dialect, const std::uint8_t* pData,
+                    std::uint32_t nLength) {
   std::vector<unsigned char> vecOut(3, 0xAB);
   parser.ExpandCompressedOctets(pData, nLength, vecOut);
   std::uint32_t nCSIs = 0;

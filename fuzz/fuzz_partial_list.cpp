@@ -64,9 +64,9 @@ ExpectedReading Expect(const std::string& strText, std::size_t nFailAt) {
       expected.setNames.insert(strName);
     } else {
       // The log prints the line up to its first zero byte.
-      expected.vecErrors.push_back({norv::ELogLevel::eError,
-                                    "Line ignored in appendix_p file: " +
-                                        strLine.substr(0, strLine.find('\0')) + " "});
+      expected.vecErrors.push_back(
+          {norv::ELogLevel::eError,
+           "Line ignored in appendix_p file: " + strLine.substr(0, strLine.find('\0')) + " "});
     }
   }
   return expected;
@@ -111,8 +111,7 @@ class CountingNotifier : public CAppendixPConfigurationNotifier {
 // Delivers the text up to `nFailAt`, then raises a read error.
 class FailingBuffer : public std::streambuf {
  public:
-  FailingBuffer(std::string& strText, std::size_t nFailAt)
-      : m_bFails(nFailAt < strText.size()) {
+  FailingBuffer(std::string& strText, std::size_t nFailAt) : m_bFails(nFailAt < strText.size()) {
     char* pBegin = &strText[0];
     setg(pBegin, pBegin, pBegin + (m_bFails ? nFailAt : strText.size()));
   }

@@ -44,20 +44,27 @@ struct Verdict {
 
 // The check under test, as one call on a narrow or a wide text.
 enum class ECheck { eValue, eInteger, ePrice, eDate, eTime, eTimeSeconds, eEnumerated };
-const ECheck c_aeChecks[] = {ECheck::eValue, ECheck::eInteger,     ECheck::ePrice,
-                             ECheck::eDate,  ECheck::eTime,        ECheck::eTimeSeconds,
+const ECheck c_aeChecks[] = {ECheck::eValue,     ECheck::eInteger, ECheck::ePrice,
+                             ECheck::eDate,      ECheck::eTime,    ECheck::eTimeSeconds,
                              ECheck::eEnumerated};
 
 template <typename Text>
 bool Call(ECheck eCheck, const Text& text, EAppendix_AType eType, int& nCode) {
   switch (eCheck) {
-    case ECheck::eValue: return IsValidValue(text, eType, nCode);
-    case ECheck::eInteger: return IsValidInteger(text, nCode);
-    case ECheck::ePrice: return IsValidPrice(text, nCode);
-    case ECheck::eDate: return IsValidDate(text);
-    case ECheck::eTime: return IsValidTime(text);
-    case ECheck::eTimeSeconds: return IsValidTimeWithSeconds(text);
-    case ECheck::eEnumerated: return IsValidEnumerated(text);
+    case ECheck::eValue:
+      return IsValidValue(text, eType, nCode);
+    case ECheck::eInteger:
+      return IsValidInteger(text, nCode);
+    case ECheck::ePrice:
+      return IsValidPrice(text, nCode);
+    case ECheck::eDate:
+      return IsValidDate(text);
+    case ECheck::eTime:
+      return IsValidTime(text);
+    case ECheck::eTimeSeconds:
+      return IsValidTimeWithSeconds(text);
+    case ECheck::eEnumerated:
+      return IsValidEnumerated(text);
   }
   return false;
 }
@@ -103,9 +110,9 @@ void CheckLines(ECheck eCheck, const std::vector<LoggedLine>& vecLines) {
   for (const LoggedLine& line : vecLines) {
     if (IsSuppressionWarning(line)) continue;
     ++nMessages;
-    VELLINE_FUZZ_CHECK(line.eLevel == norv::ELogLevel::eError ||
-                       (line.eLevel == norv::ELogLevel::eDebug &&
-                        line.strText.compare(0, 7, "Month [") == 0));
+    VELLINE_FUZZ_CHECK(
+        line.eLevel == norv::ELogLevel::eError ||
+        (line.eLevel == norv::ELogLevel::eDebug && line.strText.compare(0, 7, "Month [") == 0));
   }
   const bool bTwoMessages = eCheck == ECheck::eTimeSeconds || eCheck == ECheck::eValue;
   VELLINE_FUZZ_CHECK(nMessages <= (bTwoMessages ? 2u : 1u));
@@ -220,23 +227,33 @@ void JudgeAnyWideText(const std::uint8_t* pData, std::size_t nSize, EAppendix_AT
 
 ECheck CheckOfType(int nType) {
   switch (nType) {
-    case eInteger: return ECheck::eInteger;
-    case ePrice: return ECheck::ePrice;
-    case eDate: return ECheck::eDate;
-    case eTime: return ECheck::eTime;
-    case eTimeSeconds: return ECheck::eTimeSeconds;
-    default: return ECheck::eEnumerated;
+    case eInteger:
+      return ECheck::eInteger;
+    case ePrice:
+      return ECheck::ePrice;
+    case eDate:
+      return ECheck::eDate;
+    case eTime:
+      return ECheck::eTime;
+    case eTimeSeconds:
+      return ECheck::eTimeSeconds;
+    default:
+      return ECheck::eEnumerated;
   }
 }
 
 int CodeOfType(int nType, int nValidatorCode) {
   switch (nType) {
     case eInteger:
-    case ePrice: return nValidatorCode;
-    case eDate: return 402;
+    case ePrice:
+      return nValidatorCode;
+    case eDate:
+      return 402;
     case eTime:
-    case eTimeSeconds: return 401;
-    default: return 408;
+    case eTimeSeconds:
+      return 401;
+    default:
+      return 408;
   }
 }
 

@@ -16,11 +16,11 @@
 #include "vellineutils/check/insert_checker.h"
 #include "vellineutils/config/market_data_configuration_file.h"
 #include "vellineutils/dictionary/appendix_a.h"
-#include "vellineutils/testing/recording_decoder.h"
 #include "vellineutils/norv/calendar_clock.h"
 #include "vellineutils/page/sanitize_quarn_row.h"
 #include "vellineutils/partial/appendix_p.h"
 #include "vellineutils/testing/log_recorder.h"
+#include "vellineutils/testing/recording_decoder.h"
 #include "vellineutils/testing/temp_dir.h"
 #include "vellineutils/validation/validation.h"
 
@@ -219,7 +219,8 @@ TEST(Concurrency, EachSanitizerNoticeIsLoggedOncePerProcess) {
 // finds what one checker alone finds.
 TEST(Concurrency, CheckersOnEightThreadsFindWhatOneFinds) {
   velline_testing::TempDir dir;
-  dir.Write("appendix_a", "BID \"BID\" 22 NULL PRICE 17\nROW64_1 \"ROW\" 215 NULL ALPHANUMERIC 64\n");
+  dir.Write("appendix_a",
+            "BID \"BID\" 22 NULL PRICE 17\nROW64_1 \"ROW\" 215 NULL ALPHANUMERIC 64\n");
   dir.Write("appendix_p", "ROW64_1\n");
   CMarketDataConfigurationFile::Setup(dir.Path());
   const CAppendixA& dictionary = *norv::NorvSingleton<CAppendixA>::Instance();

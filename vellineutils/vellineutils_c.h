@@ -101,8 +101,8 @@ enum {
 /* Filled by every failing call that is given one; a message longer than the
  * array is cut at a character boundary. */
 typedef struct vu_error {
-  vu_status status;  /* the status of the failed call */
-  char message[VU_ERROR_MESSAGE_SIZE];  /* what went wrong, zero-terminated */
+  vu_status status;                    /* the status of the failed call */
+  char message[VU_ERROR_MESSAGE_SIZE]; /* what went wrong, zero-terminated */
 } vu_error;
 
 /* ---- Version ------------------------------------------------------------ */
@@ -219,15 +219,15 @@ enum {
 /* One field of the dictionary. The texts are not zero-terminated; they stay
  * valid until vu_dictionary_destroy_instance. */
 typedef struct vu_field {
-  const char* name;  /* the field's name */
+  const char* name; /* the field's name */
   size_t name_length;
-  const char* dde_name;  /* its DDE name */
+  const char* dde_name; /* its DDE name */
   size_t dde_name_length;
-  int32_t fid;  /* its FID */
+  int32_t fid;              /* its FID */
   const char* ripple_field; /* empty when the file says NULL */
   size_t ripple_field_length;
-  int type;                 /* a VU_TYPE_ value */
-  int32_t length;  /* the longest value, in bytes */
+  int type;           /* a VU_TYPE_ value */
+  int32_t length;     /* the longest value, in bytes */
   int32_t page_row;   /* for a page field ROWww_r: r; otherwise 0 */
   int32_t page_width; /* for a page field ROWww_r: ww; otherwise 0 */
 } vu_field;
@@ -278,8 +278,7 @@ VELLINEUTILS_API vu_status vu_dictionary_lookup_type_by_fid(const vu_dictionary*
                                                             int32_t fid, int* type,
                                                             vu_error* error);
 VELLINEUTILS_API vu_status vu_dictionary_lookup_length_by_name(const vu_dictionary* dictionary,
-                                                               const char* name,
-                                                               size_t name_length,
+                                                               const char* name, size_t name_length,
                                                                int32_t* field_length,
                                                                vu_error* error);
 VELLINEUTILS_API vu_status vu_dictionary_lookup_length_by_fid(const vu_dictionary* dictionary,
@@ -287,9 +286,11 @@ VELLINEUTILS_API vu_status vu_dictionary_lookup_length_by_fid(const vu_dictionar
                                                               vu_error* error);
 
 /* The DDE name and the ripple field's name (the empty text when not held). */
-VELLINEUTILS_API vu_status vu_dictionary_lookup_dde_name_by_name(
-    const vu_dictionary* dictionary, const char* name, size_t name_length, char* buffer,
-    size_t size, size_t* length, vu_error* error);
+VELLINEUTILS_API vu_status vu_dictionary_lookup_dde_name_by_name(const vu_dictionary* dictionary,
+                                                                 const char* name,
+                                                                 size_t name_length, char* buffer,
+                                                                 size_t size, size_t* length,
+                                                                 vu_error* error);
 VELLINEUTILS_API vu_status vu_dictionary_lookup_dde_name_by_fid(const vu_dictionary* dictionary,
                                                                 int32_t fid, char* buffer,
                                                                 size_t size, size_t* length,
@@ -303,24 +304,22 @@ VELLINEUTILS_API vu_status vu_dictionary_lookup_ripple_field_name_by_fid(
 
 /* The FID of the ripple field: of that name if held, otherwise the number
  * its name begins with; 0 for a field not held. */
-VELLINEUTILS_API vu_status vu_dictionary_lookup_ripple_field_fid_by_name(
-    const vu_dictionary* dictionary, const char* name, size_t name_length, int32_t* fid,
-    vu_error* error);
+VELLINEUTILS_API vu_status
+vu_dictionary_lookup_ripple_field_fid_by_name(const vu_dictionary* dictionary, const char* name,
+                                              size_t name_length, int32_t* fid, vu_error* error);
 VELLINEUTILS_API vu_status vu_dictionary_lookup_ripple_field_fid_by_fid(
     const vu_dictionary* dictionary, int32_t fid, int32_t* ripple_fid, vu_error* error);
 
 VELLINEUTILS_API vu_status vu_dictionary_field_exists_by_name(const vu_dictionary* dictionary,
-                                                              const char* name,
-                                                              size_t name_length, int* exists,
-                                                              vu_error* error);
+                                                              const char* name, size_t name_length,
+                                                              int* exists, vu_error* error);
 VELLINEUTILS_API vu_status vu_dictionary_field_exists_by_fid(const vu_dictionary* dictionary,
                                                              int32_t fid, int* exists,
                                                              vu_error* error);
 
 /* True for a held field whose page width and row are both non-zero. */
 VELLINEUTILS_API vu_status vu_dictionary_is_page_field_by_name(const vu_dictionary* dictionary,
-                                                               const char* name,
-                                                               size_t name_length,
+                                                               const char* name, size_t name_length,
                                                                int* page_field, vu_error* error);
 VELLINEUTILS_API vu_status vu_dictionary_is_page_field_by_fid(const vu_dictionary* dictionary,
                                                               int32_t fid, int* page_field,
@@ -332,9 +331,11 @@ VELLINEUTILS_API vu_status vu_dictionary_is_page_field_by_fid(const vu_dictionar
 VELLINEUTILS_API vu_status vu_dictionary_get_page_field_data_by_name(
     const vu_dictionary* dictionary, const char* name, size_t name_length, int* found,
     int32_t* page_width, int32_t* page_row, vu_error* error);
-VELLINEUTILS_API vu_status vu_dictionary_get_page_field_data_by_fid(
-    const vu_dictionary* dictionary, int32_t fid, int* found, int32_t* page_width,
-    int32_t* page_row, vu_error* error);
+VELLINEUTILS_API vu_status vu_dictionary_get_page_field_data_by_fid(const vu_dictionary* dictionary,
+                                                                    int32_t fid, int* found,
+                                                                    int32_t* page_width,
+                                                                    int32_t* page_row,
+                                                                    vu_error* error);
 
 /* The whole record: *found 1 and *field filled, or *found 0 and *field left
  * as it was. */
@@ -343,8 +344,8 @@ VELLINEUTILS_API vu_status vu_dictionary_get_item_by_name(const vu_dictionary* d
                                                           int* found, vu_field* field,
                                                           vu_error* error);
 VELLINEUTILS_API vu_status vu_dictionary_get_item_by_fid(const vu_dictionary* dictionary,
-                                                         int32_t fid, int* found,
-                                                         vu_field* field, vu_error* error);
+                                                         int32_t fid, int* found, vu_field* field,
+                                                         vu_error* error);
 
 /* Called once per field of the FID index, in the index's own order (not the
  * file's); the record is valid during the call, its texts as above. A
@@ -383,9 +384,8 @@ VELLINEUTILS_API vu_status vu_printable(const unsigned char* data, size_t length
  * "022" is 22, "77x" and "+22" are none), the field of that FID. *found and
  * *field as for vu_dictionary_get_item_by_name. */
 VELLINEUTILS_API vu_status vu_dictionary_find_field(const vu_dictionary* dictionary,
-                                                    const char* key, size_t key_length,
-                                                    int* found, vu_field* field,
-                                                    vu_error* error);
+                                                    const char* key, size_t key_length, int* found,
+                                                    vu_field* field, vu_error* error);
 
 /* ---- Partial-update field list ---------------------------------------- */
 
@@ -406,9 +406,9 @@ VELLINEUTILS_API vu_status vu_partial_list_instance(vu_partial_list** list, vu_e
 VELLINEUTILS_API void vu_partial_list_destroy_instance(void);
 
 /* True when the name is in the list, compared byte for byte. */
-VELLINEUTILS_API vu_status vu_partial_list_is_partial(const vu_partial_list* list,
-                                                      const char* name, size_t name_length,
-                                                      int* partial, vu_error* error);
+VELLINEUTILS_API vu_status vu_partial_list_is_partial(const vu_partial_list* list, const char* name,
+                                                      size_t name_length, int* partial,
+                                                      vu_error* error);
 
 /* Reads the file again: names that are new are reported as added while the
  * file is read, names no longer there as removed afterwards. *read is 0 when
@@ -439,9 +439,8 @@ typedef void (*vu_field_name_callback)(void* user_data, const char* name, size_t
  * may attach or detach notifiers and query the list; a reading it starts
  * (vu_partial_list_parse_file) is refused with VU_ERROR_STATE. */
 VELLINEUTILS_API vu_status vu_notifier_create(vu_field_name_callback on_added,
-                                              vu_field_name_callback on_removed,
-                                              void* user_data, vu_notifier** notifier,
-                                              vu_error* error);
+                                              vu_field_name_callback on_removed, void* user_data,
+                                              vu_notifier** notifier, vu_error* error);
 /* Detach it first: the list keeps calling an attached notifier. */
 VELLINEUTILS_API void vu_notifier_destroy(vu_notifier* notifier);
 
@@ -474,8 +473,8 @@ VELLINEUTILS_API vu_status vu_partial_list_set_notifier(vu_partial_list* list,
 
 /* Checks the value by `type` (a VU_TYPE_ value; unknown values accept any
  * text). Sets *error_code to 0 first; the empty text is always valid. */
-VELLINEUTILS_API vu_status vu_is_valid_value(const char* value, size_t length, int type,
-                                             int* valid, int* error_code, vu_error* error);
+VELLINEUTILS_API vu_status vu_is_valid_value(const char* value, size_t length, int type, int* valid,
+                                             int* error_code, vu_error* error);
 VELLINEUTILS_API vu_status vu_is_valid_value_w(const uint16_t* value, size_t length, int type,
                                                int* valid, int* error_code, vu_error* error);
 
@@ -497,8 +496,7 @@ VELLINEUTILS_API vu_status vu_is_valid_value_w(const uint16_t* value, size_t len
 VELLINEUTILS_API vu_status vu_is_valid_value_explained(const char* value, size_t length, int type,
                                                        int* valid, int* error_code,
                                                        char* explanation, size_t size,
-                                                       size_t* explanation_length,
-                                                       vu_error* error);
+                                                       size_t* explanation_length, vu_error* error);
 VELLINEUTILS_API vu_status vu_is_valid_value_explained_w(const uint16_t* value, size_t length,
                                                          int type, int* valid, int* error_code,
                                                          char* explanation, size_t size,
@@ -509,8 +507,8 @@ VELLINEUTILS_API vu_status vu_is_valid_value_explained_w(const uint16_t* value, 
  * as it was. */
 VELLINEUTILS_API vu_status vu_is_valid_integer(const char* value, size_t length, int* valid,
                                                int* error_code, vu_error* error);
-VELLINEUTILS_API vu_status vu_is_valid_integer_w(const uint16_t* value, size_t length,
-                                                 int* valid, int* error_code, vu_error* error);
+VELLINEUTILS_API vu_status vu_is_valid_integer_w(const uint16_t* value, size_t length, int* valid,
+                                                 int* error_code, vu_error* error);
 VELLINEUTILS_API vu_status vu_is_valid_price(const char* value, size_t length, int* valid,
                                              int* error_code, vu_error* error);
 VELLINEUTILS_API vu_status vu_is_valid_price_w(const uint16_t* value, size_t length, int* valid,
@@ -542,14 +540,13 @@ typedef struct vu_parser vu_parser;
 /* One piece of a partial update, as offsets into the scanned bytes; a
  * leading-data record has its three first fields 0. */
 typedef struct vu_partial_update_position {
-  uint32_t position_offset;  /* the position digits */
+  uint32_t position_offset; /* the position digits */
   uint32_t position_length;
-  uint32_t data_offset;  /* the piece's data */
+  uint32_t data_offset; /* the piece's data */
   uint32_t data_length;
 } vu_partial_update_position;
 
-VELLINEUTILS_API vu_status vu_parser_create(unsigned char one_byte_csi,
-                                            unsigned char two_byte_csi1,
+VELLINEUTILS_API vu_status vu_parser_create(unsigned char one_byte_csi, unsigned char two_byte_csi1,
                                             unsigned char two_byte_csi2,
                                             unsigned char position_terminator,
                                             unsigned char repeat_terminator, vu_parser** parser,
@@ -575,13 +572,9 @@ VELLINEUTILS_API vu_status vu_parser_get_partial_update_positions(
  * caller's buffer of `capacity` bytes; *expanded_length receives their
  * number. Too small a buffer holds the first `capacity` bytes and gives
  * VU_ERROR_BUFFER. */
-VELLINEUTILS_API vu_status vu_parser_expand_compressed_octets(const vu_parser* parser,
-                                                              const unsigned char* data,
-                                                              size_t length,
-                                                              unsigned char* octets,
-                                                              size_t capacity,
-                                                              size_t* expanded_length,
-                                                              vu_error* error);
+VELLINEUTILS_API vu_status vu_parser_expand_compressed_octets(
+    const vu_parser* parser, const unsigned char* data, size_t length, unsigned char* octets,
+    size_t capacity, size_t* expanded_length, vu_error* error);
 
 /* ---- Insert decoder ---------------------------------------------------- */
 
@@ -606,8 +599,8 @@ typedef struct vu_decoder_callbacks {
   void (*on_field_value)(vu_decoder* decoder, void* user_data, const unsigned char* data,
                          size_t length);
   /* One piece of a partial update. */
-  void (*on_field_partial_update)(vu_decoder* decoder, void* user_data,
-                                  const unsigned char* data, uint32_t position, size_t length);
+  void (*on_field_partial_update)(vu_decoder* decoder, void* user_data, const unsigned char* data,
+                                  uint32_t position, size_t length);
   /* A partial update without pieces. */
   void (*on_field_empty_partial_update)(vu_decoder* decoder, void* user_data);
   /* The name the protocol log shows for an identifier, or NULL. */
@@ -616,9 +609,8 @@ typedef struct vu_decoder_callbacks {
 } vu_decoder_callbacks;
 
 /* The callbacks are copied; protocol logging starts disabled. */
-VELLINEUTILS_API vu_status vu_decoder_create(const vu_decoder_callbacks* callbacks,
-                                             void* user_data, vu_decoder** decoder,
-                                             vu_error* error);
+VELLINEUTILS_API vu_status vu_decoder_create(const vu_decoder_callbacks* callbacks, void* user_data,
+                                             vu_decoder** decoder, vu_error* error);
 VELLINEUTILS_API void vu_decoder_destroy(vu_decoder* decoder);
 
 /* Decodes the bytes as one insert message and delivers its events before it
@@ -666,26 +658,26 @@ typedef struct vu_encoder vu_encoder;
 /* Reasons for a refusal; the values are stable. */
 enum {
   VU_REFUSAL_NONE = 0,
-  VU_REFUSAL_SEPARATOR_IN_HEADER = 1,      /* FS, GS, RS or US */
+  VU_REFUSAL_SEPARATOR_IN_HEADER = 1, /* FS, GS, RS or US */
   VU_REFUSAL_SEPARATOR_IN_FIELD_ID = 2,
   VU_REFUSAL_SEPARATOR_IN_VALUE = 3,
   VU_REFUSAL_VALUE_READ_AS_PARTIAL_UPDATE = 4, /* a full value holding a position sequence */
-  VU_REFUSAL_SEQUENCE_IN_DATA = 5,         /* a sequence the decoder would act on */
-  VU_REFUSAL_HEADER_TOO_LONG = 6,          /* over 31 bytes */
-  VU_REFUSAL_FIELD_ID_TOO_LONG = 7,        /* over 111 bytes */
-  VU_REFUSAL_VALUE_TOO_LONG = 8,           /* over 479 bytes as written */
-  VU_REFUSAL_POSITION_OUT_OF_RANGE = 9,    /* over 99 */
+  VU_REFUSAL_SEQUENCE_IN_DATA = 5,             /* a sequence the decoder would act on */
+  VU_REFUSAL_HEADER_TOO_LONG = 6,              /* over 31 bytes */
+  VU_REFUSAL_FIELD_ID_TOO_LONG = 7,            /* over 111 bytes */
+  VU_REFUSAL_VALUE_TOO_LONG = 8,               /* over 479 bytes as written */
+  VU_REFUSAL_POSITION_OUT_OF_RANGE = 9,        /* over 99 */
   VU_REFUSAL_EMPTY_PIECE = 10,
-  VU_REFUSAL_DIALECT_CANNOT_CARRY = 11,    /* control bytes unfit for partial updates */
-  VU_REFUSAL_NO_FIELD = 12,                /* vu_encoder_end_insert before any field */
+  VU_REFUSAL_DIALECT_CANNOT_CARRY = 11, /* control bytes unfit for partial updates */
+  VU_REFUSAL_NO_FIELD = 12,             /* vu_encoder_end_insert before any field */
   VU_REFUSAL_NO_INSERT_BEGUN = 13
 };
 
 /* One piece of a partial update: `length` bytes at `data` for `position`. */
 typedef struct vu_piece {
-  uint32_t position;  /* where the piece goes */
-  const unsigned char* data;  /* its bytes */
-  size_t length;  /* the number of bytes */
+  uint32_t position;         /* where the piece goes */
+  const unsigned char* data; /* its bytes */
+  size_t length;             /* the number of bytes */
 } vu_piece;
 
 /* Encodes for the dialect of `parser` (copied: later changes to it do not
@@ -704,16 +696,15 @@ VELLINEUTILS_API vu_status vu_encoder_begin_insert(vu_encoder* encoder, const ch
 
 /* A field with a full value; an empty value reads back as the one byte 0. */
 VELLINEUTILS_API vu_status vu_encoder_add_field_value(vu_encoder* encoder, const char* id,
-                                                      size_t id_length,
-                                                      const unsigned char* data, size_t length,
-                                                      vu_error* error);
+                                                      size_t id_length, const unsigned char* data,
+                                                      size_t length, vu_error* error);
 
 /* A field with a partial update of `count` pieces, in the order given; with
  * no pieces, an empty partial update. */
-VELLINEUTILS_API vu_status vu_encoder_add_field_partial_update(vu_encoder* encoder,
-                                                               const char* id, size_t id_length,
-                                                               const vu_piece* pieces,
-                                                               size_t count, vu_error* error);
+VELLINEUTILS_API vu_status vu_encoder_add_field_partial_update(vu_encoder* encoder, const char* id,
+                                                               size_t id_length,
+                                                               const vu_piece* pieces, size_t count,
+                                                               vu_error* error);
 
 /* Ends the message with FS. */
 VELLINEUTILS_API vu_status vu_encoder_end_insert(vu_encoder* encoder, vu_error* error);
@@ -739,24 +730,20 @@ enum { VU_ROW_UNCHANGED = 0, VU_ROW_FULL = 1, VU_ROW_PIECES = 2 };
 
 /* `length` characters of the new row from column `position`. */
 typedef struct vu_page_row_piece {
-  uint32_t position;  /* the column the piece starts at, from 1 */
-  uint32_t length;  /* the number of characters */
+  uint32_t position; /* the column the piece starts at, from 1 */
+  uint32_t length;   /* the number of characters */
 } vu_page_row_piece;
 
-VELLINEUTILS_API vu_status vu_page_row_update_create(vu_page_row_update** update,
-                                                     vu_error* error);
+VELLINEUTILS_API vu_status vu_page_row_update_create(vu_page_row_update** update, vu_error* error);
 VELLINEUTILS_API void vu_page_row_update_destroy(vu_page_row_update* update);
 
 /* Chooses the update from the old row to the new one with the costs of
  * `encoder` (its dialect and compression); pieces only when pieces_allowed
  * (the field may be updated partially). *kind receives a VU_ROW_ value. */
-VELLINEUTILS_API vu_status vu_page_row_update_choose(vu_page_row_update* update,
-                                                     const vu_encoder* encoder,
-                                                     const unsigned char* old_row,
-                                                     size_t old_length,
-                                                     const unsigned char* new_row,
-                                                     size_t new_length, int pieces_allowed,
-                                                     int* kind, vu_error* error);
+VELLINEUTILS_API vu_status vu_page_row_update_choose(
+    vu_page_row_update* update, const vu_encoder* encoder, const unsigned char* old_row,
+    size_t old_length, const unsigned char* new_row, size_t new_length, int pieces_allowed,
+    int* kind, vu_error* error);
 
 /* The pieces of the last choice in column order (none unless VU_ROW_PIECES),
  * *count of them, valid until the next choice or destruction; and the bytes
@@ -797,8 +784,7 @@ VELLINEUTILS_API vu_status vu_page_image_create(uint32_t width, uint32_t rows,
 /* Rows of `width`, as many as the highest row number of the dictionary's
  * page fields of that width (none when it holds none). */
 VELLINEUTILS_API vu_status vu_page_image_create_for_width(const vu_dictionary* dictionary,
-                                                          uint32_t width,
-                                                          vu_page_image** image,
+                                                          uint32_t width, vu_page_image** image,
                                                           vu_error* error);
 VELLINEUTILS_API void vu_page_image_destroy(vu_page_image* image);
 
@@ -840,12 +826,12 @@ typedef struct vu_record_image vu_record_image;
 /* One field as the image holds it; the pointers are valid until the next
  * change to the image or its destruction. */
 typedef struct vu_record_field {
-  int32_t fid;                /* 0 when the identifier resolves to none */
-  const char* id;             /* the identifier of its first update */
+  int32_t fid;    /* 0 when the identifier resolves to none */
+  const char* id; /* the identifier of its first update */
   size_t id_length;
   const unsigned char* value; /* the latest value; a row field's row */
   size_t value_length;
-  uint32_t row;               /* its row in the record's page, or 0 */
+  uint32_t row; /* its row in the record's page, or 0 */
 } vu_record_field;
 
 VELLINEUTILS_API vu_status vu_record_image_create(const vu_dictionary* dictionary,
@@ -858,21 +844,19 @@ VELLINEUTILS_API void vu_record_image_destroy(vu_record_image* image);
  * fields applied before it stand. */
 VELLINEUTILS_API vu_status vu_record_image_apply_insert(vu_record_image* image,
                                                         const vu_parser* parser,
-                                                        const unsigned char* data,
-                                                        size_t length, int* decoded,
-                                                        vu_error* error);
+                                                        const unsigned char* data, size_t length,
+                                                        int* decoded, vu_error* error);
 
 /* One field's full value, or its partial update of `count` pieces (none: an
  * empty partial update); *applied receives a VU_APPLIED value. */
 VELLINEUTILS_API vu_status vu_record_image_apply_value(vu_record_image* image, const char* id,
-                                                       size_t id_length,
-                                                       const unsigned char* data,
+                                                       size_t id_length, const unsigned char* data,
                                                        size_t length, int* applied,
                                                        vu_error* error);
 VELLINEUTILS_API vu_status vu_record_image_apply_pieces(vu_record_image* image, const char* id,
-                                                        size_t id_length,
-                                                        const vu_piece* pieces, size_t count,
-                                                        int* applied, vu_error* error);
+                                                        size_t id_length, const vu_piece* pieces,
+                                                        size_t count, int* applied,
+                                                        vu_error* error);
 
 /* The number of fields; the field at `index` (0 to count - 1) in the order
  * of their first update, VU_ERROR_ARGUMENT past the last. */
@@ -881,10 +865,9 @@ VELLINEUTILS_API vu_status vu_record_image_get_field(const vu_record_image* imag
                                                      vu_record_field* field, vu_error* error);
 /* The field that `id` resolves to: *found 1 and the field stored, or *found
  * 0 while it has no value. */
-VELLINEUTILS_API vu_status vu_record_image_find_field(const vu_record_image* image,
-                                                      const char* id, size_t id_length,
-                                                      int* found, vu_record_field* field,
-                                                      vu_error* error);
+VELLINEUTILS_API vu_status vu_record_image_find_field(const vu_record_image* image, const char* id,
+                                                      size_t id_length, int* found,
+                                                      vu_record_field* field, vu_error* error);
 
 /* The record's page, valid while the image is; NULL while no row field has
  * been updated. */
@@ -977,22 +960,22 @@ enum {
  * vu_check_problems_found, or its destruction; texts are not zero-terminated
  * unless said so. */
 typedef struct vu_check_problem {
-  uint32_t field;           /* the field's place in the insert, from 1; 0 for none */
-  const char* id;           /* the field's identifier as given; empty for none */
+  uint32_t field; /* the field's place in the insert, from 1; 0 for none */
+  const char* id; /* the field's identifier as given; empty for none */
   size_t id_length;
-  int held;                 /* 1 when the dictionary holds the field, else 0 */
-  int32_t fid;              /* the field's FID when held, else 0 */
-  const char* name;         /* the field's name when held, else empty */
+  int held;         /* 1 when the dictionary holds the field, else 0 */
+  int32_t fid;      /* the field's FID when held, else 0 */
+  const char* name; /* the field's name when held, else empty */
   size_t name_length;
-  int kind;                 /* a VU_CHECK_ value */
-  const char* kind_name;    /* "not_in_dictionary", "invalid_value", "too_long", "not_partial",
+  int kind;              /* a VU_CHECK_ value */
+  const char* kind_name; /* "not_in_dictionary", "invalid_value", "too_long", "not_partial",
                                "sanitizer", "decode_error", "undecodable_partial",
                                "message_start" or "truncated"; static, zero-terminated */
-  int has_code;             /* 1 for VU_CHECK_INVALID_VALUE, else 0 */
-  int code;                 /* the validator's error code when has_code, else 0 */
-  const char* text;         /* what is wrong, in words */
+  int has_code;          /* 1 for VU_CHECK_INVALID_VALUE, else 0 */
+  int code;              /* the validator's error code when has_code, else 0 */
+  const char* text;      /* what is wrong, in words */
   size_t text_length;
-  const char* explanation;  /* why; explanation_length 0 when there is none */
+  const char* explanation; /* why; explanation_length 0 when there is none */
   size_t explanation_length;
 } vu_check_problem;
 
@@ -1018,10 +1001,10 @@ VELLINEUTILS_API vu_status vu_check_begin_insert(vu_checker* checker, const char
 VELLINEUTILS_API vu_status vu_check_add_field_value(vu_checker* checker, const char* id,
                                                     size_t id_length, const unsigned char* data,
                                                     size_t length, vu_error* error);
-VELLINEUTILS_API vu_status vu_check_add_field_partial_update(vu_checker* checker,
-                                                             const char* id, size_t id_length,
-                                                             const vu_piece* pieces,
-                                                             size_t count, vu_error* error);
+VELLINEUTILS_API vu_status vu_check_add_field_partial_update(vu_checker* checker, const char* id,
+                                                             size_t id_length,
+                                                             const vu_piece* pieces, size_t count,
+                                                             vu_error* error);
 
 /* The fields as a decoder's callbacks receive them, so that a client's
  * decoder can hand them on: vu_check_field_id starts a field and judges its
@@ -1029,8 +1012,8 @@ VELLINEUTILS_API vu_status vu_check_add_field_partial_update(vu_checker* checker
  * or an empty partial update, also asks the partial-update list). Values
  * are judged as given: pass the decoder's single zero byte for an empty
  * value as length 0. */
-VELLINEUTILS_API vu_status vu_check_field_id(vu_checker* checker, const char* id,
-                                             size_t id_length, vu_error* error);
+VELLINEUTILS_API vu_status vu_check_field_id(vu_checker* checker, const char* id, size_t id_length,
+                                             vu_error* error);
 VELLINEUTILS_API vu_status vu_check_field_value(vu_checker* checker, const unsigned char* data,
                                                 size_t length, vu_error* error);
 VELLINEUTILS_API vu_status vu_check_field_piece(vu_checker* checker, uint32_t position,
@@ -1086,8 +1069,7 @@ VELLINEUTILS_API vu_status vu_checker_set_problem_callback(vu_checker* checker,
  * '?'. *changed is 1 when a byte was changed. The first row of the process
  * that needs each kind of change logs one warning naming `page`. */
 VELLINEUTILS_API vu_status vu_sanitize_quarn_row(char* row, size_t length, const char* page,
-                                                 size_t page_length, int* changed,
-                                                 vu_error* error);
+                                                 size_t page_length, int* changed, vu_error* error);
 
 /* ---- Decoding and validating in bulk ------------------------------------ */
 
@@ -1110,28 +1092,32 @@ VELLINEUTILS_API vu_status vu_sanitize_quarn_row(char* row, size_t length, const
  * is the empty range while logging is off. */
 typedef struct vu_decoded_message {
   uint32_t flags;        /* VU_MESSAGE_ flags */
-  uint32_t offset;  /* the message's first byte in the data */
-  uint32_t length;  /* its length in bytes */
+  uint32_t offset;       /* the message's first byte in the data */
+  uint32_t length;       /* its length in bytes */
   uint32_t header_start; /* the header, its US bytes left out */
   uint32_t header_end;
-  uint32_t first_field;  /* its fields: [first_field, end_field) of the fields */
-  uint32_t end_field;  /* one past its last field */
-  uint32_t error_section;  /* the section of a decode error: a VU_SECTION_ value */
+  uint32_t first_field;   /* its fields: [first_field, end_field) of the fields */
+  uint32_t end_field;     /* one past its last field */
+  uint32_t error_section; /* the section of a decode error: a VU_SECTION_ value */
   uint32_t error_offset;  /* the byte of a decode error, from offset */
   uint32_t reason_start;  /* the reason of a decode error: a range of the text */
   uint32_t reason_end;
-  uint32_t log_start;  /* the protocol log: a range of the text */
+  uint32_t log_start; /* the protocol log: a range of the text */
   uint32_t log_end;
 } vu_decoded_message;
 
 enum {
-  VU_MESSAGE_DECODED = 1, /* no decode error and no abort */
-  VU_MESSAGE_COMPLETE = 2, /* the message ends with its FS */
+  VU_MESSAGE_DECODED = 1,    /* no decode error and no abort */
+  VU_MESSAGE_COMPLETE = 2,   /* the message ends with its FS */
   VU_MESSAGE_ONLY_VALUES = 4 /* every field a VU_FIELD_VALUE, no error, no log */
 };
 
-enum { VU_SECTION_NONE = 0, VU_SECTION_HEADER = 1, VU_SECTION_IDENTIFIER = 2,
-       VU_SECTION_VALUE = 3 };
+enum {
+  VU_SECTION_NONE = 0,
+  VU_SECTION_HEADER = 1,
+  VU_SECTION_IDENTIFIER = 2,
+  VU_SECTION_VALUE = 3
+};
 
 /* One field: its identifier, and exactly one of a full value (repeat
  * sequences expanded; an empty value is the one byte 0), pieces, or an empty
@@ -1139,35 +1125,39 @@ enum { VU_SECTION_NONE = 0, VU_SECTION_HEADER = 1, VU_SECTION_IDENTIFIER = 2,
  * a field whose value the decode did not reach (a decode error, or data that
  * ends before the FS). */
 typedef struct vu_decoded_field {
-  uint32_t kind; /* a VU_FIELD_ value */
-  uint32_t id_start;  /* the identifier: a range of the text */
+  uint32_t kind;     /* a VU_FIELD_ value */
+  uint32_t id_start; /* the identifier: a range of the text */
   uint32_t id_end;
   uint32_t value_start; /* VU_FIELD_VALUE: the value; otherwise an empty range */
   uint32_t value_end;
   uint32_t first_piece; /* VU_FIELD_PIECES: [first_piece, end_piece) */
-  uint32_t end_piece;  /* one past its last piece */
+  uint32_t end_piece;   /* one past its last piece */
 } vu_decoded_field;
 
-enum { VU_FIELD_VALUE = 0, VU_FIELD_PIECES = 1, VU_FIELD_EMPTY_PARTIAL_UPDATE = 2,
-       VU_FIELD_NO_VALUE = 3 };
+enum {
+  VU_FIELD_VALUE = 0,
+  VU_FIELD_PIECES = 1,
+  VU_FIELD_EMPTY_PARTIAL_UPDATE = 2,
+  VU_FIELD_NO_VALUE = 3
+};
 
 /* One piece of a partial update, in message order. */
 typedef struct vu_decoded_piece {
-  uint32_t position;  /* where the piece goes */
-  uint32_t start;  /* its data: a range of the text */
-  uint32_t end;  /* one past its end */
+  uint32_t position; /* where the piece goes */
+  uint32_t start;    /* its data: a range of the text */
+  uint32_t end;      /* one past its end */
 } vu_decoded_piece;
 
 /* The arrays of one vu_decoder_decode_records call, valid until the
  * decoder's next decode or its destruction. */
 typedef struct vu_decode_records {
-  const vu_decoded_message* messages;  /* the messages decoded */
+  const vu_decoded_message* messages; /* the messages decoded */
   size_t message_count;
-  const vu_decoded_field* fields;  /* their fields */
+  const vu_decoded_field* fields; /* their fields */
   size_t field_count;
-  const vu_decoded_piece* pieces;  /* the fields' pieces */
+  const vu_decoded_piece* pieces; /* the fields' pieces */
   size_t piece_count;
-  const unsigned char* text;  /* the bytes the ranges point into */
+  const unsigned char* text; /* the bytes the ranges point into */
   size_t text_length;
   size_t consumed; /* bytes of the data that the messages took */
   /* The same texts joined, for a caller that splits them in one step: the
@@ -1196,8 +1186,7 @@ typedef struct vu_decode_records {
 VELLINEUTILS_API vu_status vu_decoder_decode_records(vu_decoder* decoder, const vu_parser* parser,
                                                      const unsigned char* data, size_t length,
                                                      int final, size_t max_messages,
-                                                     vu_decode_records* result,
-                                                     vu_error* error);
+                                                     vu_decode_records* result, vu_error* error);
 
 /* Where the messages and fields of the last vu_decoder_decode_records call
  * stand in the data given to it, one place per message and per field, in
@@ -1219,9 +1208,9 @@ typedef struct vu_message_place {
  * an empty value (0) from a value of the one byte 0 (1), which the records
  * give alike. For VU_FIELD_NO_VALUE the raw value is what came of it. */
 typedef struct vu_field_place {
-  uint32_t id_offset;  /* the identifier's first byte */
+  uint32_t id_offset; /* the identifier's first byte */
   uint32_t id_length;
-  uint32_t value_offset;  /* the raw value's first byte */
+  uint32_t value_offset; /* the raw value's first byte */
   uint32_t value_length;
 } vu_field_place;
 
@@ -1229,7 +1218,7 @@ typedef struct vu_field_place {
 typedef struct vu_decode_places {
   const vu_message_place* messages; /* message_count of the records */
   size_t message_count;
-  const vu_field_place* fields;     /* field_count of the records */
+  const vu_field_place* fields; /* field_count of the records */
   size_t field_count;
 } vu_decode_places;
 
@@ -1286,9 +1275,8 @@ VELLINEUTILS_API int vu_value_error_code_w(const uint16_t* value, size_t length,
  * that value's rejection is logged, so a caller that wants its explanation
  * finds it as the last line logged by the call. */
 VELLINEUTILS_API vu_status vu_find_invalid_value(const char* values, const uint32_t* lengths,
-                                                 const int32_t* types, size_t count,
-                                                 size_t* index, int* error_code,
-                                                 vu_error* error);
+                                                 const int32_t* types, size_t count, size_t* index,
+                                                 int* error_code, vu_error* error);
 
 #ifdef __cplusplus
 }

@@ -72,7 +72,7 @@ class CBytes {
 // One piece of a partial update: its bytes for a position.
 struct SPiece {
   std::uint32_t nPosition;  // where the piece goes
-  CBytes bytes;  // its bytes
+  CBytes bytes;             // its bytes
 };
 
 namespace detail {
@@ -180,9 +180,8 @@ inline void SetDefaultLogLevel(int nLevel) {
 // Sets the market data directory, once, before the files are read
 // (vu_setup).
 inline void Setup(std::string_view svDirectory) {
-  detail::Call([&](vu_error* pError) {
-    return vu_setup(svDirectory.data(), svDirectory.size(), pError);
-  });
+  detail::Call(
+      [&](vu_error* pError) { return vu_setup(svDirectory.data(), svDirectory.size(), pError); });
 }
 
 // Reads the dictionary from the file `svName` of the directory instead of
@@ -216,14 +215,14 @@ struct SField {
         nPageRow(field.page_row),
         nPageWidth(field.page_width) {}
 
-  std::string_view svName;  // the field's name
-  std::string_view svDdeName;  // its DDE name
+  std::string_view svName;         // the field's name
+  std::string_view svDdeName;      // its DDE name
   std::string_view svRippleField;  // empty when the file says NULL
-  std::int32_t nFid;  // its FID
-  int nType;  // a VU_TYPE_ value
-  std::int32_t nLength;  // the longest value, in bytes
-  std::int32_t nPageRow;    // 0 for a field that is no page field
-  std::int32_t nPageWidth;  // 0 for a field that is no page field
+  std::int32_t nFid;               // its FID
+  int nType;                       // a VU_TYPE_ value
+  std::int32_t nLength;            // the longest value, in bytes
+  std::int32_t nPageRow;           // 0 for a field that is no page field
+  std::int32_t nPageWidth;         // 0 for a field that is no page field
 };
 
 // The process's dictionary, read on first use. A view: copies are the same
@@ -232,8 +231,8 @@ class CDictionary {
  public:
   // The process's dictionary, read on the first call.
   [[nodiscard]] static CDictionary Instance() {
-    return CDictionary(detail::Create<const vu_dictionary>(
-        [](const vu_dictionary** pp, vu_error* pError) {
+    return CDictionary(
+        detail::Create<const vu_dictionary>([](const vu_dictionary** pp, vu_error* pError) {
           return vu_dictionary_instance(pp, pError);
         }));
   }
@@ -245,18 +244,18 @@ class CDictionary {
   [[nodiscard]] std::int32_t LookupFid(std::string_view svName, bool bNameOnly = true) const {
     std::int32_t nFid = 0;
     detail::Call([&](vu_error* pError) {
-      return vu_dictionary_lookup_fid(m_pDictionary, svName.data(), svName.size(), bNameOnly,
-                                      &nFid, pError);
+      return vu_dictionary_lookup_fid(m_pDictionary, svName.data(), svName.size(), bNameOnly, &nFid,
+                                      pError);
     });
     return nFid;
   }
 
   // The field's name; the FID in decimal for a field not held.
   [[nodiscard]] std::string LookupName(std::int32_t nFid) const {
-    return detail::ReadText([&](char* pBuffer, std::size_t nSize, std::size_t* pLength,
-                                vu_error* pError) {
-      return vu_dictionary_lookup_name(m_pDictionary, nFid, pBuffer, nSize, pLength, pError);
-    });
+    return detail::ReadText(
+        [&](char* pBuffer, std::size_t nSize, std::size_t* pLength, vu_error* pError) {
+          return vu_dictionary_lookup_name(m_pDictionary, nFid, pBuffer, nSize, pLength, pError);
+        });
   }
 
   // The field of a name or of a FID; none for a field not held.
@@ -321,8 +320,8 @@ class CDictionary {
 // A verdict on a value: valid or not, the error code (0 when valid) and the
 // explanation of a rejection (empty when valid).
 struct SVerdict {
-  bool bValid;  // true when the value is valid
-  int nCode;  // the error code; 0 when valid
+  bool bValid;                 // true when the value is valid
+  int nCode;                   // the error code; 0 when valid
   std::string strExplanation;  // why it was rejected; empty when valid
   // True when the value is valid.
   explicit operator bool() const noexcept { return bValid; }
@@ -370,8 +369,8 @@ class CParser {
   CParser(unsigned char chOneByteCSI, unsigned char chTwoByteCSI1, unsigned char chTwoByteCSI2,
           unsigned char chPositionTerminator, unsigned char chRepeatTerminator)
       : m_spParser(detail::Create<vu_parser>([&](vu_parser** pp, vu_error* pError) {
-          return vu_parser_create(chOneByteCSI, chTwoByteCSI1, chTwoByteCSI2,
-                                  chPositionTerminator, chRepeatTerminator, pp, pError);
+          return vu_parser_create(chOneByteCSI, chTwoByteCSI1, chTwoByteCSI2, chPositionTerminator,
+                                  chRepeatTerminator, pp, pError);
         })) {}
 
   // Puts the two-byte CSI in force, or the one-byte one.
@@ -384,8 +383,8 @@ class CParser {
   [[nodiscard]] bool IsPartialUpdate(CBytes bytes, bool bAtStartOnly = false) const {
     int nPartial = 0;
     detail::Call([&](vu_error* pError) {
-      return vu_parser_is_partial_update(m_spParser.get(), bytes.Data(), bytes.Size(),
-                                         bAtStartOnly, &nPartial, pError);
+      return vu_parser_is_partial_update(m_spParser.get(), bytes.Data(), bytes.Size(), bAtStartOnly,
+                                         &nPartial, pError);
     });
     return nPartial != 0;
   }
@@ -486,7 +485,7 @@ struct SDecodedPiece {
         bytes(records.text + records.pieces[n].start,
               records.pieces[n].end - records.pieces[n].start) {}
   std::uint32_t nPosition;  // where the piece goes
-  CBytes bytes;  // its data
+  CBytes bytes;             // its data
 };
 
 // One decoded field: its identifier and a full value, pieces, an empty
@@ -599,9 +598,8 @@ class CDecoder {
   [[nodiscard]] CDecodedRecords Decode(const CParser& parser, CBytes input, bool bFinal = true,
                                        std::size_t nMaxMessages = 0) {
     detail::Call([&](vu_error* pError) {
-      return vu_decoder_decode_records(m_spDecoder.get(), parser.Get(), input.Data(),
-                                       input.Size(), bFinal, nMaxMessages, m_spRecords.get(),
-                                       pError);
+      return vu_decoder_decode_records(m_spDecoder.get(), parser.Get(), input.Data(), input.Size(),
+                                       bFinal, nMaxMessages, m_spRecords.get(), pError);
     });
     return CDecodedRecords(*m_spRecords);
   }
@@ -621,9 +619,8 @@ struct SProblem {
   // The problem `n` of the checker's last insert.
   SProblem(const vu_checker& checker, std::size_t n) {
     vu_check_problem problem;
-    detail::Call([&](vu_error* pError) {
-      return vu_check_get_problem(&checker, n, &problem, pError);
-    });
+    detail::Call(
+        [&](vu_error* pError) { return vu_check_get_problem(&checker, n, &problem, pError); });
     nField = problem.field;
     svId = detail::View(problem.id, problem.id_length);
     bHeld = problem.held != 0;
@@ -637,16 +634,16 @@ struct SProblem {
     svExplanation = detail::View(problem.explanation, problem.explanation_length);
   }
 
-  std::uint32_t nField;  // the field's place, from 1; 0 for none
-  std::string_view svId;  // the field's identifier as given; empty for none
-  bool bHeld;  // true when the dictionary holds the field
-  std::int32_t nFid;  // the field's FID when held, else 0
-  std::string_view svName;  // the field's name when held, else empty
-  int nKind;  // a VU_CHECK_ value
-  std::string_view svKindName;  // the kind's name, as the tool's JSON writes it
-  bool bHasCode;  // true for an invalid value
-  int nCode;  // the validator's error code when bHasCode, else 0
-  std::string_view svText;  // what is wrong, in words
+  std::uint32_t nField;            // the field's place, from 1; 0 for none
+  std::string_view svId;           // the field's identifier as given; empty for none
+  bool bHeld;                      // true when the dictionary holds the field
+  std::int32_t nFid;               // the field's FID when held, else 0
+  std::string_view svName;         // the field's name when held, else empty
+  int nKind;                       // a VU_CHECK_ value
+  std::string_view svKindName;     // the kind's name, as the tool's JSON writes it
+  bool bHasCode;                   // true for an invalid value
+  int nCode;                       // the validator's error code when bHasCode, else 0
+  std::string_view svText;         // what is wrong, in words
   std::string_view svExplanation;  // why; empty when there is none
 };
 
@@ -758,8 +755,8 @@ class CPageImage : public CPageView {
     const std::vector<vu_piece> vecC = detail::Pieces(vecPieces);
     int nApplied = 0;
     detail::Call([&](vu_error* pError) {
-      return vu_page_image_apply_pieces(m_spImage.get(), nRow, vecC.data(), vecC.size(),
-                                        &nApplied, pError);
+      return vu_page_image_apply_pieces(m_spImage.get(), nRow, vecC.data(), vecC.size(), &nApplied,
+                                        pError);
     });
     return nApplied;
   }
@@ -782,10 +779,10 @@ struct SRecordField {
         nRow(field.row) {}
   SRecordField(const vu_record_image& image, std::size_t n) : SRecordField(Get(image, n)) {}
 
-  std::int32_t nFid;  // 0 when the identifier resolves to none
+  std::int32_t nFid;      // 0 when the identifier resolves to none
   std::string_view svId;  // the identifier of its first update
-  CBytes value;  // a row field's row
-  std::uint32_t nRow;  // its row in the record's page, or 0
+  CBytes value;           // a row field's row
+  std::uint32_t nRow;     // its row in the record's page, or 0
 
  private:
   static vu_record_field Get(const vu_record_image& image, std::size_t n) {
@@ -833,8 +830,8 @@ class CRecordImage {
     int nFound = 0;
     vu_record_field field;
     detail::Call([&](vu_error* pError) {
-      return vu_record_image_find_field(m_spImage.get(), svId.data(), svId.size(), &nFound,
-                                        &field, pError);
+      return vu_record_image_find_field(m_spImage.get(), svId.data(), svId.size(), &nFound, &field,
+                                        pError);
     });
     if (!nFound) return std::nullopt;
     return SRecordField(field);

@@ -5,15 +5,15 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <wireshark.h>
 #include <epan/conversation.h>
+#include <epan/dissectors/packet-tcp.h>
 #include <epan/expert.h>
 #include <epan/packet.h>
 #include <epan/prefs-int.h>
+#include <epan/prefs.h>
 #include <epan/proto_data.h>
 #include <epan/tap.h>
-#include <epan/prefs.h>
-#include <epan/dissectors/packet-tcp.h>
+#include <wireshark.h>
 #include <wsutil/report_message.h>
 
 #include "vellineutils/vellineutils_c.h"
@@ -89,7 +89,7 @@ static char* velline_directory_in_use;
 /* The bytes as the library's texts show a value (vu_printable). */
 static char* velline_escape(wmem_allocator_t* scope, const unsigned char* data, size_t length) {
   size_t text_length = 0;
-  vu_printable(data, length, NULL, 0, &text_length, NULL);  /* the length it needs */
+  vu_printable(data, length, NULL, 0, &text_length, NULL); /* the length it needs */
   char* text = (char*)wmem_alloc(scope, text_length + 1);
   text[0] = '\0';
   vu_printable(data, length, text, text_length + 1, &text_length, NULL);
@@ -140,16 +140,17 @@ static gboolean velline_parse_control_bytes(const char* text, unsigned char byte
 static void velline_make_parser(void) {
   unsigned char bytes[5];
   if (!velline_parse_control_bytes(pref_control_bytes, bytes)) {
-    report_failure("Velline: control bytes must be five hexadecimal bytes CSI,CSI1,CSI2,P,R "
-                   "such as %s; using %s",
-                   VELLINE_DEFAULT_CONTROL_BYTES, VELLINE_DEFAULT_CONTROL_BYTES);
+    report_failure(
+        "Velline: control bytes must be five hexadecimal bytes CSI,CSI1,CSI2,P,R "
+        "such as %s; using %s",
+        VELLINE_DEFAULT_CONTROL_BYTES, VELLINE_DEFAULT_CONTROL_BYTES);
     velline_parse_control_bytes(VELLINE_DEFAULT_CONTROL_BYTES, bytes);
   }
   vu_parser_destroy(velline_parser);
   velline_parser = NULL;
   vu_error error;
-  if (vu_parser_create(bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], &velline_parser,
-                       &error) != VU_OK) {
+  if (vu_parser_create(bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], &velline_parser, &error) !=
+      VU_OK) {
     report_failure("Velline: %s", error.message);
     return;
   }
@@ -196,22 +197,25 @@ static void velline_read_dictionary(void) {
   velline_log_lines = NULL;
   g_ptr_array_free(lines, TRUE);
   if (!*velline_directory_in_use) {
-    report_warning("Velline: no market data directory: set the preference "
-                   "velline.dictionary_dir or the environment variable VELLINE_MARKET_DATA; "
-                   "fields are shown by their identifiers and not checked");
+    report_warning(
+        "Velline: no market data directory: set the preference "
+        "velline.dictionary_dir or the environment variable VELLINE_MARKET_DATA; "
+        "fields are shown by their identifiers and not checked");
   } else if (status != VU_OK) {
-    report_warning("Velline: %s; fields are shown without the dictionary's records and not "
-                   "checked",
-                   error.message);
+    report_warning(
+        "Velline: %s; fields are shown without the dictionary's records and not "
+        "checked",
+        error.message);
   }
 }
 
 static void velline_apply_preferences(void) {
   const char* wanted = velline_wanted_directory();
   if (velline_directory_in_use && strcmp(wanted, velline_directory_in_use) != 0) {
-    report_warning("Velline: the market data directory \"%s\" is read until Wireshark is "
-                   "restarted; restart it to read \"%s\"",
-                   velline_directory_in_use, wanted);
+    report_warning(
+        "Velline: the market data directory \"%s\" is read until Wireshark is "
+        "restarted; restart it to read \"%s\"",
+        velline_directory_in_use, wanted);
   }
   velline_make_parser();
 }
@@ -325,9 +329,8 @@ static proto_tree* velline_add_field(proto_tree* tree, const velline_message_pla
   char* id_text = velline_escape(scope, (const unsigned char*)id, id_length);
   vu_field record;
   const gboolean held = velline_find_field(id, id_length, &record);
-  char* name = held ? velline_escape(scope, (const unsigned char*)record.name,
-                                     record.name_length)
-                    : NULL;
+  char* name =
+      held ? velline_escape(scope, (const unsigned char*)record.name, record.name_length) : NULL;
   velline_range id_range, value_range;
   const velline_range range = velline_field_range(place, index, &id_range, &value_range);
   proto_item* item = proto_tree_add_none_format(tree, hf_field, place->tvb, range.offset,
@@ -358,13 +361,20 @@ static proto_tree* velline_add_field(proto_tree* tree, const velline_message_pla
 
 static expert_field* velline_expert_of_kind(int kind) {
   switch (kind) {
-    case VU_CHECK_NOT_IN_DICTIONARY: return &ei_not_in_dictionary;
-    case VU_CHECK_INVALID_VALUE: return &ei_invalid_value;
-    case VU_CHECK_TOO_LONG: return &ei_too_long;
-    case VU_CHECK_NOT_PARTIAL: return &ei_not_partial;
-    case VU_CHECK_SANITIZER: return &ei_sanitizer;
-    case VU_CHECK_UNDECODABLE_PARTIAL: return &ei_undecodable_partial;
-    default: return &ei_other_problem;
+    case VU_CHECK_NOT_IN_DICTIONARY:
+      return &ei_not_in_dictionary;
+    case VU_CHECK_INVALID_VALUE:
+      return &ei_invalid_value;
+    case VU_CHECK_TOO_LONG:
+      return &ei_too_long;
+    case VU_CHECK_NOT_PARTIAL:
+      return &ei_not_partial;
+    case VU_CHECK_SANITIZER:
+      return &ei_sanitizer;
+    case VU_CHECK_UNDECODABLE_PARTIAL:
+      return &ei_undecodable_partial;
+    default:
+      return &ei_other_problem;
   }
 }
 
@@ -406,8 +416,8 @@ static const char* velline_subject(wmem_allocator_t* scope, gboolean held, const
                                    size_t name_length, int32_t fid, const char* id,
                                    size_t id_length) {
   if (held) {
-    return wmem_strdup_printf(
-        scope, "%s (FID %d)", velline_escape(scope, (const unsigned char*)name, name_length), fid);
+    return wmem_strdup_printf(scope, "%s (FID %d)",
+                              velline_escape(scope, (const unsigned char*)name, name_length), fid);
   }
   return velline_escape(scope, (const unsigned char*)id, id_length);
 }
@@ -423,7 +433,7 @@ static const char* velline_field_label(wmem_allocator_t* scope, const vu_decode_
 }
 
 static const char* velline_checked_subject(wmem_allocator_t* scope,
-                                          const vu_check_problem* checked) {
+                                           const vu_check_problem* checked) {
   return velline_subject(scope, checked->held, checked->name, checked->name_length, checked->fid,
                          checked->id, checked->id_length);
 }
@@ -482,7 +492,10 @@ static void velline_add_decode_error(proto_tree* tree, const velline_message_pla
   velline_add_string(tree, hf_decode_error, place, at, reason);
   if (!as_problem) return;
   const velline_problem problem = {
-      &ei_decode_error, velline_decode_error_subject(place), "decode_error", NULL,
+      &ei_decode_error,
+      velline_decode_error_subject(place),
+      "decode_error",
+      NULL,
       wmem_strdup_printf(scope, "decode error in the %s at byte %" G_GUINT64_FORMAT,
                          vu_section_name((int)message->error_section),
                          place->stream_offset + message->error_offset),
@@ -496,7 +509,10 @@ static void velline_add_message_start(proto_tree* tree, const velline_message_pl
                                       uint32_t gs_offset) {
   const guint64 at = place->stream_offset + (gs_offset - place->message->offset);
   const velline_problem problem = {
-      &ei_message_start, "input", "message_start", NULL,
+      &ei_message_start,
+      "input",
+      "message_start",
+      NULL,
       wmem_strdup_printf(place->pinfo->pool,
                          "a message start (GS) at byte %" G_GUINT64_FORMAT
                          " where a field was expected: the message before it may have lost "
@@ -507,9 +523,12 @@ static void velline_add_message_start(proto_tree* tree, const velline_message_pl
 }
 
 static void velline_add_truncated(proto_tree* tree, const velline_message_place* place) {
-  static const velline_problem problem = {
-      &ei_truncated, "input", "truncated", NULL,
-      "truncated: the input ends before the message's FS", NULL};
+  static const velline_problem problem = {&ei_truncated,
+                                          "input",
+                                          "truncated",
+                                          NULL,
+                                          "truncated: the input ends before the message's FS",
+                                          NULL};
   velline_add_problem(tree, place, place->range, &problem);
 }
 
@@ -582,8 +601,8 @@ static gboolean velline_check_message(proto_tree* tree, const velline_message_pl
     }
     const gboolean of_field = problem.field >= 1 && problem.field <= field_count;
     velline_range range = place->range;
-    if (of_field) range = velline_problem_range(place, message->first_field + problem.field - 1,
-                                                problem.kind);
+    if (of_field)
+      range = velline_problem_range(place, message->first_field + problem.field - 1, problem.kind);
     velline_add_checked_problem(of_field ? field_trees[problem.field - 1] : tree, place, range,
                                 velline_checked_subject(place->pinfo->pool, &problem), &problem);
   }
@@ -604,9 +623,9 @@ static gboolean velline_experts_wanted(void) {
  * column or a colouring rule asks for one of them (tshark -Y velline.problem
  * builds a tree of the fields it asks for only). */
 static gboolean velline_fields_wanted(proto_tree* tree) {
-  static int* const fields[] = {&hf_field,    &hf_id,       &hf_fid,      &hf_name,
-                                &hf_type,     &hf_value,    &hf_piece_item, &hf_position,
-                                &hf_piece,    &hf_empty_partial_update};
+  static int* const fields[] = {
+      &hf_field, &hf_id,         &hf_fid,      &hf_name,  &hf_type,
+      &hf_value, &hf_piece_item, &hf_position, &hf_piece, &hf_empty_partial_update};
   if (!tree) return FALSE;
   if (PTREE_DATA(tree)->visible) return TRUE;
   for (size_t i = 0; i < array_length(fields); ++i) {
@@ -632,12 +651,15 @@ static void velline_add_header(proto_tree* tree, const velline_message_place* pl
 /* Shows message `index` of the records and adds its record to `info`, the
  * text of the Info column. */
 static proto_item* velline_dissect_message(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tree,
-                                           guint64 stream_offset,
-                                           const vu_decode_records* records,
+                                           guint64 stream_offset, const vu_decode_records* records,
                                            const vu_decode_places* places, size_t index,
                                            wmem_strbuf_t* info) {
   const vu_decoded_message* message = &records->messages[index];
-  const velline_message_place place = {tvb, pinfo, records, places, message,
+  const velline_message_place place = {tvb,
+                                       pinfo,
+                                       records,
+                                       places,
+                                       message,
                                        velline_make_range(message->offset, message->length),
                                        stream_offset + message->offset};
   char* header =
@@ -647,8 +669,8 @@ static proto_item* velline_dissect_message(tvbuff_t* tvb, packet_info* pinfo, pr
   wmem_strbuf_append(info, header);
   if (!tree && !velline_experts_wanted()) return NULL;
 
-  proto_item* item = proto_tree_add_item(tree, proto_velline, tvb, place.range.offset,
-                                         place.range.length, ENC_NA);
+  proto_item* item =
+      proto_tree_add_item(tree, proto_velline, tvb, place.range.offset, place.range.length, ENC_NA);
   proto_item_append_text(item, ", message: %s, %u field%s", header, field_count,
                          field_count == 1 ? "" : "s");
   proto_tree* message_tree = proto_item_add_subtree(item, ett_message);
@@ -792,9 +814,9 @@ static guint velline_dissect_next(tvbuff_t* tvb, packet_info* pinfo, proto_tree*
           velline_dissect_message(tvb, pinfo, tree, stream_offset, &records, &places, 0, info);
       for (guint i = 0; i < lines->len; ++i) {
         const char* line = (const char*)g_ptr_array_index(lines, i);
-        expert_add_info_format(pinfo, item, &ei_library_log, "%s",
-                               velline_escape(pinfo->pool, (const unsigned char*)line,
-                                              strlen(line)));
+        expert_add_info_format(
+            pinfo, item, &ei_library_log, "%s",
+            velline_escape(pinfo->pool, (const unsigned char*)line, strlen(line)));
       }
     }
   }
@@ -830,8 +852,7 @@ static guint velline_dissect_data(tvbuff_t* tvb, packet_info* pinfo, proto_tree*
  * back. */
 static gboolean velline_can_wait(tvbuff_t* tvb, packet_info* pinfo) {
   const guint length = tvb_captured_length(tvb);
-  return pinfo->can_desegment && length == tvb_reported_length(tvb) &&
-         length < VELLINE_MAX_PENDING;
+  return pinfo->can_desegment && length == tvb_reported_length(tvb) && length < VELLINE_MAX_PENDING;
 }
 
 static int velline_dissect(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tree, void* data) {
@@ -841,8 +862,7 @@ static int velline_dissect(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tree, 
   const guint length = tvb_captured_length(tvb);
   const gboolean final =
       velline_ends_the_connection(tvb, pinfo, tcp) || !velline_can_wait(tvb, pinfo);
-  const guint consumed =
-      velline_dissect_data(tvb, pinfo, tree, velline_stream_offset(tcp), final);
+  const guint consumed = velline_dissect_data(tvb, pinfo, tree, velline_stream_offset(tcp), final);
   if (tcp && !pinfo->fd->visited) velline_note_waiting(tvb, pinfo, tcp, consumed);
   if (consumed < length) {
     pinfo->desegment_offset = (int)consumed;
@@ -854,8 +874,7 @@ static int velline_dissect(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tree, 
 /* After the frame's dissection in a later pass: the bytes a connection
  * ended with in this frame that TCP did not hand over again (it holds back
  * a reassembly that never completes), shown from the first pass's copy. */
-static int velline_dissect_cut(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tree,
-                               void* data) {
+static int velline_dissect_cut(tvbuff_t* tvb, packet_info* pinfo, proto_tree* tree, void* data) {
   (void)data;
   if (!pinfo->fd->visited || !velline_parser || !velline_decoder) return 0;
   const velline_cut* cut =
@@ -876,9 +895,8 @@ static gboolean velline_dissect_heuristic(tvbuff_t* tvb, packet_info* pinfo, pro
   vu_decode_records records;
   vu_decode_places places;
   GPtrArray* lines = g_ptr_array_new_with_free_func(g_free);
-  const gboolean decoded =
-      velline_decode(tvb, TRUE, 1, &records, &places, lines, NULL) == VU_OK &&
-      records.message_count == 1;
+  const gboolean decoded = velline_decode(tvb, TRUE, 1, &records, &places, lines, NULL) == VU_OK &&
+                           records.message_count == 1;
   g_ptr_array_free(lines, TRUE);
   if (!decoded) return FALSE;
   const vu_decoded_message* first = &records.messages[0];
@@ -895,40 +913,55 @@ static gboolean velline_dissect_heuristic(tvbuff_t* tvb, packet_info* pinfo, pro
 
 static void velline_register_fields(void) {
   static hf_register_info hf[] = {
-      {&hf_prefix, {"Prefix", "velline.prefix", FT_BYTES, BASE_NONE, NULL, 0x0,
-                    "Bytes before the message's GS, kept with it", HFILL}},
-      {&hf_record, {"Record", "velline.record", FT_STRING, BASE_NONE, NULL, 0x0,
-                    "The message's header: the record it updates", HFILL}},
+      {&hf_prefix,
+       {"Prefix", "velline.prefix", FT_BYTES, BASE_NONE, NULL, 0x0,
+        "Bytes before the message's GS, kept with it", HFILL}},
+      {&hf_record,
+       {"Record", "velline.record", FT_STRING, BASE_NONE, NULL, 0x0,
+        "The message's header: the record it updates", HFILL}},
       {&hf_field, {"Field", "velline.field", FT_NONE, BASE_NONE, NULL, 0x0, NULL, HFILL}},
-      {&hf_id, {"Identifier", "velline.id", FT_STRING, BASE_NONE, NULL, 0x0,
-                "The field's identifier as sent: a name or an FID", HFILL}},
-      {&hf_fid, {"FID", "velline.fid", FT_INT32, BASE_DEC, NULL, 0x0,
-                 "The field's number in the dictionary", HFILL}},
-      {&hf_name, {"Name", "velline.name", FT_STRING, BASE_NONE, NULL, 0x0,
-                  "The field's name in the dictionary", HFILL}},
-      {&hf_type, {"Type", "velline.type", FT_STRING, BASE_NONE, NULL, 0x0,
-                  "The field's type in the dictionary", HFILL}},
-      {&hf_value, {"Value", "velline.value", FT_STRING, BASE_NONE, NULL, 0x0,
-                   "The full value, repeat sequences expanded", HFILL}},
-      {&hf_piece_item, {"Piece", "velline.piece_item", FT_NONE, BASE_NONE, NULL, 0x0,
-                        "One piece of a partial update", HFILL}},
-      {&hf_position, {"Position", "velline.position", FT_UINT32, BASE_DEC, NULL, 0x0,
-                      "The column a piece is written from", HFILL}},
-      {&hf_piece, {"Piece data", "velline.piece", FT_STRING, BASE_NONE, NULL, 0x0,
-                   "The bytes of a piece, repeat sequences expanded", HFILL}},
+      {&hf_id,
+       {"Identifier", "velline.id", FT_STRING, BASE_NONE, NULL, 0x0,
+        "The field's identifier as sent: a name or an FID", HFILL}},
+      {&hf_fid,
+       {"FID", "velline.fid", FT_INT32, BASE_DEC, NULL, 0x0, "The field's number in the dictionary",
+        HFILL}},
+      {&hf_name,
+       {"Name", "velline.name", FT_STRING, BASE_NONE, NULL, 0x0,
+        "The field's name in the dictionary", HFILL}},
+      {&hf_type,
+       {"Type", "velline.type", FT_STRING, BASE_NONE, NULL, 0x0,
+        "The field's type in the dictionary", HFILL}},
+      {&hf_value,
+       {"Value", "velline.value", FT_STRING, BASE_NONE, NULL, 0x0,
+        "The full value, repeat sequences expanded", HFILL}},
+      {&hf_piece_item,
+       {"Piece", "velline.piece_item", FT_NONE, BASE_NONE, NULL, 0x0,
+        "One piece of a partial update", HFILL}},
+      {&hf_position,
+       {"Position", "velline.position", FT_UINT32, BASE_DEC, NULL, 0x0,
+        "The column a piece is written from", HFILL}},
+      {&hf_piece,
+       {"Piece data", "velline.piece", FT_STRING, BASE_NONE, NULL, 0x0,
+        "The bytes of a piece, repeat sequences expanded", HFILL}},
       {&hf_empty_partial_update,
-       {"Empty partial update", "velline.empty_partial_update", FT_NONE, BASE_NONE, NULL, 0x0,
-        NULL, HFILL}},
-      {&hf_problem, {"Problem", "velline.problem", FT_STRING, BASE_NONE, NULL, 0x0,
-                     "What the checker found wrong", HFILL}},
-      {&hf_kind, {"Kind", "velline.kind", FT_STRING, BASE_NONE, NULL, 0x0,
-                  "The kind of problem, as velline check --json names it", HFILL}},
-      {&hf_code, {"Code", "velline.code", FT_UINT32, BASE_DEC, NULL, 0x0,
-                  "The validator's error code of an invalid value", HFILL}},
-      {&hf_explanation, {"Explanation", "velline.explanation", FT_STRING, BASE_NONE, NULL, 0x0,
-                         "Why the checker finds it wrong", HFILL}},
-      {&hf_decode_error, {"Decode error", "velline.decode_error", FT_STRING, BASE_NONE, NULL,
-                          0x0, "Why the decoder stopped", HFILL}},
+       {"Empty partial update", "velline.empty_partial_update", FT_NONE, BASE_NONE, NULL, 0x0, NULL,
+        HFILL}},
+      {&hf_problem,
+       {"Problem", "velline.problem", FT_STRING, BASE_NONE, NULL, 0x0,
+        "What the checker found wrong", HFILL}},
+      {&hf_kind,
+       {"Kind", "velline.kind", FT_STRING, BASE_NONE, NULL, 0x0,
+        "The kind of problem, as velline check --json names it", HFILL}},
+      {&hf_code,
+       {"Code", "velline.code", FT_UINT32, BASE_DEC, NULL, 0x0,
+        "The validator's error code of an invalid value", HFILL}},
+      {&hf_explanation,
+       {"Explanation", "velline.explanation", FT_STRING, BASE_NONE, NULL, 0x0,
+        "Why the checker finds it wrong", HFILL}},
+      {&hf_decode_error,
+       {"Decode error", "velline.decode_error", FT_STRING, BASE_NONE, NULL, 0x0,
+        "Why the decoder stopped", HFILL}},
   };
   static gint* ett[] = {&ett_message, &ett_field, &ett_piece, &ett_problem};
   proto_register_field_array(proto_velline, hf, array_length(hf));
@@ -937,30 +970,40 @@ static void velline_register_fields(void) {
 
 static void velline_register_experts(void) {
   static ei_register_info ei[] = {
-      {&ei_not_in_dictionary, {"velline.expert.not_in_dictionary", PI_PROTOCOL, PI_WARN,
-                               "Field not in the dictionary", EXPFILL}},
-      {&ei_invalid_value, {"velline.expert.invalid_value", PI_PROTOCOL, PI_WARN,
-                           "Value invalid for the field's type", EXPFILL}},
-      {&ei_too_long, {"velline.expert.too_long", PI_PROTOCOL, PI_WARN,
-                      "Value or piece longer than the field", EXPFILL}},
-      {&ei_not_partial, {"velline.expert.not_partial", PI_PROTOCOL, PI_WARN,
-                         "Partial update of a field not in appendix_p", EXPFILL}},
-      {&ei_sanitizer, {"velline.expert.sanitizer", PI_PROTOCOL, PI_WARN,
-                       "Page row that the sanitizer would change", EXPFILL}},
-      {&ei_decode_error, {"velline.expert.decode_error", PI_MALFORMED, PI_ERROR,
-                          "Message that does not decode", EXPFILL}},
-      {&ei_truncated, {"velline.expert.truncated", PI_MALFORMED, PI_ERROR,
-                       "Message cut short: the data ends before its FS", EXPFILL}},
-      {&ei_message_start, {"velline.expert.message_start", PI_MALFORMED, PI_WARN,
-                           "Message start where a field was expected", EXPFILL}},
-      {&ei_undecodable_partial, {"velline.expert.undecodable_partial", PI_MALFORMED, PI_WARN,
-                                 "Partial update that the decoder drops", EXPFILL}},
-      {&ei_other_problem, {"velline.expert.problem", PI_PROTOCOL, PI_WARN,
-                           "Problem found by the checker", EXPFILL}},
-      {&ei_library_log, {"velline.expert.library_log", PI_PROTOCOL, PI_WARN,
-                         "What the library logged while it decoded the message", EXPFILL}},
-      {&ei_library, {"velline.expert.library", PI_UNDECODED, PI_ERROR,
-                     "The library failed", EXPFILL}},
+      {&ei_not_in_dictionary,
+       {"velline.expert.not_in_dictionary", PI_PROTOCOL, PI_WARN, "Field not in the dictionary",
+        EXPFILL}},
+      {&ei_invalid_value,
+       {"velline.expert.invalid_value", PI_PROTOCOL, PI_WARN, "Value invalid for the field's type",
+        EXPFILL}},
+      {&ei_too_long,
+       {"velline.expert.too_long", PI_PROTOCOL, PI_WARN, "Value or piece longer than the field",
+        EXPFILL}},
+      {&ei_not_partial,
+       {"velline.expert.not_partial", PI_PROTOCOL, PI_WARN,
+        "Partial update of a field not in appendix_p", EXPFILL}},
+      {&ei_sanitizer,
+       {"velline.expert.sanitizer", PI_PROTOCOL, PI_WARN,
+        "Page row that the sanitizer would change", EXPFILL}},
+      {&ei_decode_error,
+       {"velline.expert.decode_error", PI_MALFORMED, PI_ERROR, "Message that does not decode",
+        EXPFILL}},
+      {&ei_truncated,
+       {"velline.expert.truncated", PI_MALFORMED, PI_ERROR,
+        "Message cut short: the data ends before its FS", EXPFILL}},
+      {&ei_message_start,
+       {"velline.expert.message_start", PI_MALFORMED, PI_WARN,
+        "Message start where a field was expected", EXPFILL}},
+      {&ei_undecodable_partial,
+       {"velline.expert.undecodable_partial", PI_MALFORMED, PI_WARN,
+        "Partial update that the decoder drops", EXPFILL}},
+      {&ei_other_problem,
+       {"velline.expert.problem", PI_PROTOCOL, PI_WARN, "Problem found by the checker", EXPFILL}},
+      {&ei_library_log,
+       {"velline.expert.library_log", PI_PROTOCOL, PI_WARN,
+        "What the library logged while it decoded the message", EXPFILL}},
+      {&ei_library,
+       {"velline.expert.library", PI_UNDECODED, PI_ERROR, "The library failed", EXPFILL}},
   };
   expert_module_t* module = expert_register_protocol(proto_velline);
   expert_register_field_array(module, ei, array_length(ei));
@@ -976,8 +1019,8 @@ static void velline_register_preferences(void) {
   prefs_register_string_preference(
       module, "control_bytes", "Control bytes",
       "The feed's five control bytes in hexadecimal, CSI,CSI1,CSI2,P,R: the one-byte CSI, the "
-      "two bytes of the two-byte CSI, the position and the repeat terminator (default "
-      VELLINE_DEFAULT_CONTROL_BYTES ")",
+      "two bytes of the two-byte CSI, the position and the repeat terminator (default " VELLINE_DEFAULT_CONTROL_BYTES
+      ")",
       &pref_control_bytes);
   prefs_register_bool_preference(module, "one_byte_csi", "One-byte CSI",
                                  "Recognise the one-byte CSI instead of the two-byte form",

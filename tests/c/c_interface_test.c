@@ -18,22 +18,22 @@
 
 static int g_failures = 0;
 
-#define CHECK(condition)                                                       \
-  do {                                                                         \
-    if (!(condition)) {                                                        \
+#define CHECK(condition)                                                            \
+  do {                                                                              \
+    if (!(condition)) {                                                             \
       fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      ++g_failures;                                                            \
-    }                                                                          \
+      ++g_failures;                                                                 \
+    }                                                                               \
   } while (0)
 
 /* A status check that prints the error's message when it fails. */
-#define CHECK_OK(call)                                                         \
-  do {                                                                         \
-    vu_status ok_status_ = (call);                                             \
-    if (ok_status_ != VU_OK) {                                                 \
+#define CHECK_OK(call)                                                                      \
+  do {                                                                                      \
+    vu_status ok_status_ = (call);                                                          \
+    if (ok_status_ != VU_OK) {                                                              \
       fprintf(stderr, "%s:%d: %s gave status %d\n", __FILE__, __LINE__, #call, ok_status_); \
-      ++g_failures;                                                            \
-    }                                                                          \
+      ++g_failures;                                                                         \
+    }                                                                                       \
   } while (0)
 
 #define TEXT(literal) literal, sizeof(literal) - 1
@@ -100,8 +100,8 @@ static void test_names(const vu_dictionary* dictionary) {
   static const struct {
     const char* key;
     int32_t fid; /* 0: not found */
-  } keys[] = {{"BID", 22}, {"22", 22}, {"022", 22}, {"77x", 0}, {"22x", 0}, {"+22", 0},
-              {"bid", 0},  {"", 0}};
+  } keys[] = {{"BID", 22}, {"22", 22}, {"022", 22}, {"77x", 0},
+              {"22x", 0},  {"+22", 0}, {"bid", 0},  {"", 0}};
   vu_error error;
   vu_field field;
   int type = -1;
@@ -122,8 +122,8 @@ static void test_names(const vu_dictionary* dictionary) {
   CHECK(strcmp(vu_section_name(VU_SECTION_NONE), "") == 0 && strcmp(vu_section_name(9), "") == 0);
   for (i = 0; i < sizeof keys / sizeof keys[0]; ++i) {
     field.fid = -5;
-    CHECK_OK(vu_dictionary_find_field(dictionary, keys[i].key, strlen(keys[i].key), &found,
-                                      &field, &error));
+    CHECK_OK(vu_dictionary_find_field(dictionary, keys[i].key, strlen(keys[i].key), &found, &field,
+                                      &error));
     CHECK(found == (keys[i].fid != 0) && field.fid == (keys[i].fid ? keys[i].fid : -5));
   }
 }
@@ -154,8 +154,8 @@ static void test_dictionary(const char* directory) {
   CHECK(number == 0);
   CHECK_OK(vu_dictionary_lookup_fid(dictionary, TEXT("last"), 0, &number, &error));
   CHECK(number == 0);
-  CHECK_OK(vu_dictionary_lookup_fid_str(dictionary, TEXT("BID"), 1, buffer, sizeof buffer,
-                                        &length, &error));
+  CHECK_OK(vu_dictionary_lookup_fid_str(dictionary, TEXT("BID"), 1, buffer, sizeof buffer, &length,
+                                        &error));
   CHECK(text_is(buffer, length, "22") && buffer[length] == '\0');
   CHECK_OK(vu_dictionary_lookup_fid_str(dictionary, TEXT("NO_SUCH"), 0, buffer, sizeof buffer,
                                         &length, &error));
@@ -180,8 +180,8 @@ static void test_dictionary(const char* directory) {
   CHECK_OK(vu_dictionary_lookup_dde_name_by_name(dictionary, TEXT("LAST"), buffer, sizeof buffer,
                                                  &length, &error));
   CHECK(text_is(buffer, length, "LAST PRICE"));
-  CHECK_OK(vu_dictionary_lookup_dde_name_by_fid(dictionary, 16, buffer, sizeof buffer, &length,
-                                                &error));
+  CHECK_OK(
+      vu_dictionary_lookup_dde_name_by_fid(dictionary, 16, buffer, sizeof buffer, &length, &error));
   CHECK(text_is(buffer, length, "PREVIOUS CLOSE"));
   CHECK_OK(vu_dictionary_lookup_ripple_field_name_by_name(dictionary, TEXT("LAST"), buffer,
                                                           sizeof buffer, &length, &error));
@@ -212,8 +212,7 @@ static void test_dictionary(const char* directory) {
   CHECK_OK(vu_dictionary_get_page_field_data_by_fid(dictionary, 6, &found, &width, &row, &error));
   CHECK(found == 1 && width == 0 && row == 0);
   width = row = -1;
-  CHECK_OK(vu_dictionary_get_page_field_data_by_fid(dictionary, 999, &found, &width, &row,
-                                                    &error));
+  CHECK_OK(vu_dictionary_get_page_field_data_by_fid(dictionary, 999, &found, &width, &row, &error));
   CHECK(found == 0 && width == -1 && row == -1);
 
   CHECK_OK(vu_dictionary_get_item_by_name(dictionary, TEXT("ROW64_14"), &found, &field, &error));
@@ -518,16 +517,32 @@ typedef struct wide_case {
 
 static void test_wide_text(void) {
   static const wide_case cases[] = {
-      {{'1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '1', EMOJI}, 13, VU_TYPE_INTEGER, 403,
+      {{'1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '1', EMOJI},
+       13,
+       VU_TYPE_INTEGER,
+       403,
        "[12345678901" EMOJI_UTF8 "] is an invalid integer - length is greater than [12]."},
-      {{'0', EMOJI, ' ', 'J', 'A', 'N', ' ', '2', '0', '2'}, 11, VU_TYPE_DATE, 402,
+      {{'0', EMOJI, ' ', 'J', 'A', 'N', ' ', '2', '0', '2'},
+       11,
+       VU_TYPE_DATE,
+       402,
        "[0" EMOJI_UTF8 " JAN 202] is an invalid date - character at position [2] must be space "
        "or tab."},
-      {{'1', '2', ':', EMOJI}, 5, VU_TYPE_TIME, 401,
+      {{'1', '2', ':', EMOJI},
+       5,
+       VU_TYPE_TIME,
+       401,
        "[12:" EMOJI_UTF8 "] is an invalid time - minute must be an integer."},
-      {{'1', 0xD83D, '2'}, 3, VU_TYPE_INTEGER, 408,
-       "[1\xEF\xBF\xBD" "2] is an invalid integer - not a valid number."},
-      {{'1', '2', ':', '3', 0xDE00}, 5, VU_TYPE_TIME, 401,
+      {{'1', 0xD83D, '2'},
+       3,
+       VU_TYPE_INTEGER,
+       408,
+       "[1\xEF\xBF\xBD"
+       "2] is an invalid integer - not a valid number."},
+      {{'1', '2', ':', '3', 0xDE00},
+       5,
+       VU_TYPE_TIME,
+       401,
        "[12:3\xEF\xBF\xBD] is an invalid time - minute must be an integer."},
   };
   log_record record;
@@ -545,8 +560,8 @@ static void test_wide_text(void) {
     if (valid != 0 || code != c->code || record.count != logged + 1 ||
         strcmp(record.lines[logged], c->line) != 0) {
       fprintf(stderr, "  wide case %u: valid %d, code %d, logged \"%s\"; expected 0, %d, \"%s\"\n",
-              (unsigned)i, valid, code, record.count > logged ? record.lines[logged] : "",
-              c->code, c->line);
+              (unsigned)i, valid, code, record.count > logged ? record.lines[logged] : "", c->code,
+              c->line);
       ++g_failures;
     }
   }
@@ -563,7 +578,8 @@ static vu_parser* sample_parser(void) {
 }
 
 static void test_parser(void) {
-  static const unsigned char pieces[] = {0x9B, '1', '2', '`', 'A', 'B', 'C', 0x9B, '4', '`', 'X', 'Y'};
+  static const unsigned char pieces[] = {0x9B, '1',  '2', '`', 'A', 'B',
+                                         'C',  0x9B, '4', '`', 'X', 'Y'};
   static const unsigned char leading[] = {'a', 'b', 0x9B, '5', '`', 'd'};
   static const unsigned char run[] = {'x', 0x1B, '[', '5', 'b', 'y'};
   vu_parser* parser = sample_parser();
@@ -597,8 +613,8 @@ static void test_parser(void) {
         positions[1].data_offset == 5);
   /* Too small an array: the first records and the number needed. */
   memset(positions, 0, sizeof positions);
-  CHECK(vu_parser_get_partial_update_positions(parser, pieces, sizeof pieces, positions, 1,
-                                               &count, &error) == VU_ERROR_BUFFER);
+  CHECK(vu_parser_get_partial_update_positions(parser, pieces, sizeof pieces, positions, 1, &count,
+                                               &error) == VU_ERROR_BUFFER);
   CHECK(error.status == VU_ERROR_BUFFER && count == 2 && positions[0].data_length == 3 &&
         positions[1].data_length == 0);
 
@@ -648,8 +664,8 @@ static void on_field_value(vu_decoder* decoder, void* user_data, const unsigned 
   if (++events->values == events->log_at_value) vu_decoder_enable_protocol_logging(decoder, 1);
 }
 
-static void on_field_partial_update(vu_decoder* decoder, void* user_data,
-                                    const unsigned char* data, uint32_t position, size_t length) {
+static void on_field_partial_update(vu_decoder* decoder, void* user_data, const unsigned char* data,
+                                    uint32_t position, size_t length) {
   char kind[16];
   (void)decoder;
   sprintf(kind, "piece %u ", (unsigned)position);
@@ -723,14 +739,21 @@ static void test_decoder(void) {
   /* Switched on from the first field's value, the log goes on from the next
    * logged step, the second field's name, after the text that the last
    * logged decode left. */
-  CHECK_OK(vu_decoder_parse_insert(decoder, parser, (const unsigned char*)"\x1dH\x1e" "1\x1f" "A\x1c", 7,
-                                   &decoded, &error));
+  CHECK_OK(vu_decoder_parse_insert(decoder, parser,
+                                   (const unsigned char*)"\x1dH\x1e"
+                                                         "1\x1f"
+                                                         "A\x1c",
+                                   7, &decoded, &error));
   vu_decoder_enable_protocol_logging(decoder, 0);
   memset(&events, 0, sizeof events);
   events.log_at_value = 1;
-  CHECK_OK(vu_decoder_parse_insert(
-      decoder, parser, (const unsigned char*)"\x1dH\x1e" "7\x1f" "X\x1e" "8\x1f" "Y\x1c", 11, &decoded,
-      &error));
+  CHECK_OK(vu_decoder_parse_insert(decoder, parser,
+                                   (const unsigned char*)"\x1dH\x1e"
+                                                         "7\x1f"
+                                                         "X\x1e"
+                                                         "8\x1f"
+                                                         "Y\x1c",
+                                   11, &decoded, &error));
   logs = vu_decoder_get_protocol_logs(decoder, &length);
   CHECK(decoded == 1 && strcmp(logs, "\r\n    1 = [A]\r\n    8 = [Y]") == 0);
   vu_decoder_destroy(decoder);
@@ -758,9 +781,8 @@ static void test_decoder(void) {
 
 /* Decodes the encoder's message with the sample parser into `events`. */
 static int decode_encoded(const vu_encoder* encoder, vu_parser* parser, decode_events* events) {
-  static const vu_decoder_callbacks callbacks = {on_field_id, on_field_value,
-                                                 on_field_partial_update,
-                                                 on_field_empty_partial_update, NULL};
+  static const vu_decoder_callbacks callbacks = {
+      on_field_id, on_field_value, on_field_partial_update, on_field_empty_partial_update, NULL};
   vu_decoder* decoder = NULL;
   vu_error error;
   size_t length = 0;
@@ -808,8 +830,9 @@ static void test_encoder(void) {
   CHECK(vu_encoder_get_refusal(encoder) == VU_REFUSAL_NONE);
   vu_encoder_get_data(encoder, &compressed);
   CHECK(decode_encoded(encoder, parser, &events) == 1);
-  CHECK(strcmp(events.text, "id 25;value AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA;id ROW64_3;"
-                            "piece 5 xy;piece 12 z;id 40;empty;") == 0);
+  CHECK(strcmp(events.text,
+               "id 25;value AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA;id ROW64_3;"
+               "piece 5 xy;piece 12 z;id 40;empty;") == 0);
 
   vu_encoder_set_compression(encoder, 0);
   CHECK(vu_encoder_get_compression(encoder) == 0);
@@ -821,7 +844,9 @@ static void test_encoder(void) {
 
   /* Refusals name the field and leave the message as it was. */
   CHECK_OK(vu_encoder_begin_insert(encoder, TEXT("HDR"), &error));
-  CHECK(vu_encoder_add_field_value(encoder, TEXT("BAD_FIELD"), (const unsigned char*)"a\x1e" "b",
+  CHECK(vu_encoder_add_field_value(encoder, TEXT("BAD_FIELD"),
+                                   (const unsigned char*)"a\x1e"
+                                                         "b",
                                    3, &error) == VU_ERROR_REFUSED);
   CHECK(error.status == VU_ERROR_REFUSED && strstr(error.message, "BAD_FIELD") != NULL);
   CHECK(vu_encoder_get_refusal(encoder) == VU_REFUSAL_SEPARATOR_IN_VALUE);
@@ -852,9 +877,8 @@ static void test_encoder(void) {
         row_pieces[1].position == 24 && row_pieces[1].length == 1);
   CHECK(vu_page_row_update_get_cost(update) == 2 * (2 + 2 + 1 + 1));
   CHECK_OK(vu_encoder_begin_insert(encoder, TEXT("PAGE"), &error));
-  CHECK_OK(vu_encoder_add_page_row_update(encoder, TEXT("ROW64_4"), update,
-                                          (const unsigned char*)row_new, sizeof row_new - 1,
-                                          &error));
+  CHECK_OK(vu_encoder_add_page_row_update(
+      encoder, TEXT("ROW64_4"), update, (const unsigned char*)row_new, sizeof row_new - 1, &error));
   CHECK_OK(vu_encoder_end_insert(encoder, &error));
   CHECK(decode_encoded(encoder, parser, &events) == 1);
   CHECK(strcmp(events.text, "id ROW64_4;piece 14 2;piece 24 5;") == 0);
@@ -863,16 +887,14 @@ static void test_encoder(void) {
   CHECK_OK(vu_page_row_update_choose(update, encoder, (const unsigned char*)row_old,
                                      sizeof row_old - 1, (const unsigned char*)row_new,
                                      sizeof row_new - 1, 0, &kind, &error));
-  CHECK(kind == VU_ROW_FULL && vu_page_row_update_get_pieces(update, &count) == NULL &&
-        count == 0);
+  CHECK(kind == VU_ROW_FULL && vu_page_row_update_get_pieces(update, &count) == NULL && count == 0);
   CHECK_OK(vu_page_row_update_choose(update, encoder, (const unsigned char*)row_new,
                                      sizeof row_new - 1, (const unsigned char*)row_new,
                                      sizeof row_new - 1, 1, &kind, &error));
   CHECK(kind == VU_ROW_UNCHANGED && vu_page_row_update_get_cost(update) == 0);
   CHECK_OK(vu_encoder_begin_insert(encoder, TEXT("PAGE"), &error));
-  CHECK_OK(vu_encoder_add_page_row_update(encoder, TEXT("ROW64_4"), update,
-                                          (const unsigned char*)row_new, sizeof row_new - 1,
-                                          &error));
+  CHECK_OK(vu_encoder_add_page_row_update(
+      encoder, TEXT("ROW64_4"), update, (const unsigned char*)row_new, sizeof row_new - 1, &error));
   vu_encoder_get_data(encoder, &count);
   CHECK(count == 5);
 
@@ -944,8 +966,8 @@ static void test_page_image(const vu_dictionary* dictionary) {
   vu_page_image_destroy(image);
 
   CHECK_OK(vu_page_image_create(10, 2, &image, &error));
-  CHECK_OK(vu_page_image_set_row(image, 1, (const unsigned char*)"ABCDEFGHIJKL", 12, &applied,
-                                 &error));
+  CHECK_OK(
+      vu_page_image_set_row(image, 1, (const unsigned char*)"ABCDEFGHIJKL", 12, &applied, &error));
   CHECK(applied == VU_APPLIED_CUT && row_is(image, 1, "ABCDEFGHIJ"));
   CHECK_OK(vu_page_image_apply_pieces(image, 1, pieces, 1, &applied, &error));
   CHECK(applied == VU_APPLIED && row_is(image, 1, "ABxyEFGHIJ"));
@@ -963,9 +985,14 @@ static void test_page_image(const vu_dictionary* dictionary) {
 
 static void test_record_image(const vu_dictionary* dictionary) {
   /* ROW64_4 in pieces, BID whole, then ROW64_4 again by its FID. */
-  static const char first[] = "\x1dPAGE.SAMPLE\x1eROW64_4\x1f\x1b[1`EUR\x1b[10`1.0842"
-                              "\x1e" "22\x1f" "101 1/4\x1eHEADLINE\x1f\x1c";
-  static const char second[] = "\x1dPAGE.SAMPLE\x1e" "218\x1f\x1b[15`5\x1c";
+  static const char first[] =
+      "\x1dPAGE.SAMPLE\x1eROW64_4\x1f\x1b[1`EUR\x1b[10`1.0842"
+      "\x1e"
+      "22\x1f"
+      "101 1/4\x1eHEADLINE\x1f\x1c";
+  static const char second[] =
+      "\x1dPAGE.SAMPLE\x1e"
+      "218\x1f\x1b[15`5\x1c";
   vu_parser* parser = sample_parser();
   vu_record_image* image = NULL;
   vu_record_field field;
@@ -1062,8 +1089,8 @@ static void test_explained_validation(void) {
   CHECK(valid == 0 && code == 401 && length == strlen(two_lines) && strcmp(buffer, two_lines) == 0);
   length = widen("24:00:00", units);
   valid = code = -1;
-  CHECK_OK(vu_is_valid_value_explained_w(units, length, VU_TYPE_TIME_SECONDS, &valid, &code,
-                                         buffer, sizeof buffer, &length, &error));
+  CHECK_OK(vu_is_valid_value_explained_w(units, length, VU_TYPE_TIME_SECONDS, &valid, &code, buffer,
+                                         sizeof buffer, &length, &error));
   CHECK(valid == 0 && code == 401 && strcmp(buffer, two_lines) == 0);
   /* Wide text explained in UTF-8. */
   CHECK_OK(vu_is_valid_value_explained_w(surrogate_pair, 2, VU_TYPE_INTEGER, &valid, &code, buffer,
@@ -1079,8 +1106,8 @@ static void test_explained_validation(void) {
   CHECK_OK(vu_is_valid_value_explained(TEXT("101 1/4"), VU_TYPE_PRICE, &valid, &code, buffer,
                                        sizeof buffer, &length, &error));
   CHECK(valid == 1 && code == 0 && length == 0 && buffer[0] == '\0');
-  CHECK(vu_is_valid_value_explained(TEXT("x"), VU_TYPE_PRICE, &valid, &code, buffer,
-                                    sizeof buffer, NULL, &error) == VU_ERROR_ARGUMENT);
+  CHECK(vu_is_valid_value_explained(TEXT("x"), VU_TYPE_PRICE, &valid, &code, buffer, sizeof buffer,
+                                    NULL, &error) == VU_ERROR_ARGUMENT);
   /* Past any burst of the throttle, every rejection is explained. */
   for (i = 0; i < 25; ++i) {
     CHECK_OK(vu_is_valid_value_explained(TEXT("A"), VU_TYPE_ENUMERATED, &valid, &code, buffer,
@@ -1103,10 +1130,10 @@ static void test_checker(vu_checker* checker) {
   /* Beside an encoder: the fields as it takes them. */
   CHECK_OK(vu_check_begin_insert(checker, TEXT("PAGE.SAMPLE"), &error));
   CHECK_OK(vu_check_add_field_value(checker, TEXT("9999"), (const unsigned char*)"x", 1, &error));
-  CHECK_OK(vu_check_add_field_value(checker, TEXT("BID"), (const unsigned char*)"101.25", 6,
-                                    &error));
-  CHECK_OK(vu_check_add_field_partial_update(checker, TEXT("STATUS_TEXT"), &status_piece, 1,
-                                             &error));
+  CHECK_OK(
+      vu_check_add_field_value(checker, TEXT("BID"), (const unsigned char*)"101.25", 6, &error));
+  CHECK_OK(
+      vu_check_add_field_partial_update(checker, TEXT("STATUS_TEXT"), &status_piece, 1, &error));
   CHECK_OK(vu_check_add_field_partial_update(checker, TEXT("ROW64_6"), &row_piece, 1, &error));
   CHECK(vu_check_problem_count(checker) == 4);
   CHECK(problem_at_is(checker, 0, 1, "9999", 0, "", VU_CHECK_NOT_IN_DICTIONARY, 0,
@@ -1117,8 +1144,7 @@ static void test_checker(vu_checker* checker) {
   CHECK(problem_at_is(checker, 2, 3, "STATUS_TEXT", 42, "STATUS_TEXT", VU_CHECK_NOT_PARTIAL, 0,
                       "a partial update, but STATUS_TEXT is not in appendix_p", ""));
   CHECK(problem_at_is(checker, 3, 4, "ROW64_6", 220, "ROW64_6", VU_CHECK_TOO_LONG, 0,
-                      "the piece at position 60 with 6 bytes runs past the field's length 64",
-                      ""));
+                      "the piece at position 60 with 6 bytes runs past the field's length 64", ""));
   CHECK_OK(vu_check_get_problem(checker, 1, &problem, &error));
   CHECK(strcmp(problem.kind_name, "invalid_value") == 0);
   CHECK(vu_check_get_problem(checker, 4, &problem, &error) == VU_ERROR_ARGUMENT);
@@ -1128,22 +1154,21 @@ static void test_checker(vu_checker* checker) {
   CHECK_OK(vu_encoder_create(parser, &encoder, &error));
   CHECK_OK(vu_encoder_begin_insert(encoder, TEXT("PAGE.SAMPLE"), &error));
   CHECK_OK(vu_encoder_add_field_value(encoder, TEXT("9999"), (const unsigned char*)"x", 1, &error));
-  CHECK_OK(vu_encoder_add_field_value(encoder, TEXT("BID"), (const unsigned char*)"101.25", 6,
-                                      &error));
-  CHECK_OK(vu_encoder_add_field_partial_update(encoder, TEXT("STATUS_TEXT"), &status_piece, 1,
-                                               &error));
+  CHECK_OK(
+      vu_encoder_add_field_value(encoder, TEXT("BID"), (const unsigned char*)"101.25", 6, &error));
+  CHECK_OK(
+      vu_encoder_add_field_partial_update(encoder, TEXT("STATUS_TEXT"), &status_piece, 1, &error));
   CHECK_OK(vu_encoder_add_field_partial_update(encoder, TEXT("ROW64_6"), &row_piece, 1, &error));
   CHECK_OK(vu_encoder_end_insert(encoder, &error));
   message = vu_encoder_get_data(encoder, &length);
   CHECK_OK(vu_check_insert(checker, parser, message, length, &decoded, &error));
   CHECK(decoded == 1 && vu_check_problem_count(checker) == 4);
   CHECK(problem_at_is(checker, 3, 4, "ROW64_6", 220, "ROW64_6", VU_CHECK_TOO_LONG, 0,
-                      "the piece at position 60 with 6 bytes runs past the field's length 64",
-                      ""));
+                      "the piece at position 60 with 6 bytes runs past the field's length 64", ""));
   /* Bytes that do not decode end with a decode error, here of a message
    * cut short too. */
-  CHECK_OK(vu_check_insert(checker, parser, (const unsigned char*)"\x1dH\x1e\x1e", 4, &decoded,
-                           &error));
+  CHECK_OK(
+      vu_check_insert(checker, parser, (const unsigned char*)"\x1dH\x1e\x1e", 4, &decoded, &error));
   CHECK(decoded == 0 && vu_check_problem_count(checker) == 2);
   CHECK(problem_at_is(checker, 0, 1, "", 0, "", VU_CHECK_DECODE_ERROR, 0,
                       "decode error in the identifier at byte 3", "RS in the identifier"));
@@ -1210,15 +1235,15 @@ static void test_check_places(const char* directory) {
     const char* explanation;
     size_t offset;
   } cases[] = {
-      {"1d51554f54452e411e32321f3120312f341e34321f48414c541d51554f54452e421e33301f323530301c", 1,
-       0, "", 0, VU_CHECK_MESSAGE_START,
+      {"1d51554f54452e411e32321f3120312f341e34321f48414c541d51554f54452e421e33301f323530301c", 1, 0,
+       "", 0, VU_CHECK_MESSAGE_START,
        "a message start (GS) at byte 25 where a field was expected: the message before it may "
-       "have lost its FS", "", 25},
+       "have lost its FS",
+       "", 25},
       {"1d51554f54452e411e32321f31303120312f341e32351f3130", 1, 0, "", 0, VU_CHECK_TRUNCATED,
        "truncated: the input ends before the message's FS", "", 0},
       {"1d511e32321f4c4541441b5b3560581c", 1, 1, "22", 22, VU_CHECK_UNDECODABLE_PARTIAL,
-       "a partial update with data before its first position: the decoder drops the field", "",
-       6},
+       "a partial update with data before its first position: the decoder drops the field", "", 6},
       {"1d51554f54452e581e32321f311e1e32351f321c", 0, 2, "", 0, VU_CHECK_DECODE_ERROR,
        "decode error in the identifier at byte 14", "RS in the identifier", 14},
   };
@@ -1247,7 +1272,11 @@ static void test_check_places(const char* directory) {
     CHECK(offset == cases[i].offset);
   }
   /* In a stream, places count from its start. */
-  memcpy(bytes, "\x1dQ\x1e" "22\x1f" "1\x1c", 8);
+  memcpy(bytes,
+         "\x1dQ\x1e"
+         "22\x1f"
+         "1\x1c",
+         8);
   length = 8 + from_hex(cases[0].hex, bytes + 8);
   CHECK_OK(vu_check_inserts(checker, parser, bytes, length, 1, &checked, &consumed, &error));
   CHECK(checked == 2 && vu_check_problem_count(checker) == 1);
@@ -1260,9 +1289,9 @@ static void test_check_places(const char* directory) {
    * that input's start. */
   length = from_hex(cases[3].hex, bytes);
   CHECK_OK(vu_check_insert_at(checker, parser, bytes, length, 1000, &decoded, &error));
-  CHECK(decoded == 0 && problem_at_is(checker, 0, 2, "", 0, "", VU_CHECK_DECODE_ERROR, 0,
-                                      "decode error in the identifier at byte 1014",
-                                      "RS in the identifier"));
+  CHECK(decoded == 0 &&
+        problem_at_is(checker, 0, 2, "", 0, "", VU_CHECK_DECODE_ERROR, 0,
+                      "decode error in the identifier at byte 1014", "RS in the identifier"));
   CHECK_OK(vu_check_problem_offset(checker, 0, &offset, &error));
   CHECK(offset == 1014);
   /* Fields given by calls have no place. */
@@ -1275,7 +1304,11 @@ static void test_check_places(const char* directory) {
   CHECK(many != NULL);
   if (many) {
     memcpy(many, "\x1dQ", 2);
-    for (i = 0; i < 1005; ++i) memcpy(many + 2 + 7 * i, "\x1e" "9999\x1fx", 7);
+    for (i = 0; i < 1005; ++i)
+      memcpy(many + 2 + 7 * i,
+             "\x1e"
+             "9999\x1fx",
+             7);
     many[2 + 7 * 1005] = 0x1C;
     length = 2 + 7 * 1005 + 1;
     CHECK_OK(vu_check_insert(checker, parser, many, length, &decoded, &error));
@@ -1325,8 +1358,8 @@ static void test_checking(const char* directory) {
   /* Asked for, the sanitizer's warning names the insert's header. */
   vu_checker_set_sanitizer_warnings(checker, 1);
   CHECK_OK(vu_check_begin_insert(checker, TEXT("PAGE.LOUD"), &error));
-  CHECK_OK(vu_check_add_field_value(checker, TEXT("ROW64_3"), (const unsigned char*)"a", 1,
-                                    &error));
+  CHECK_OK(
+      vu_check_add_field_value(checker, TEXT("ROW64_3"), (const unsigned char*)"a", 1, &error));
   CHECK(record.count == 1 && strstr(record.lines[0], "Insert to page PAGE.LOUD ") != NULL);
   CHECK_OK(vu_set_log_sink(NULL, NULL, &error));
   vu_checker_destroy(checker);
@@ -1349,7 +1382,8 @@ static void test_errors(void) {
 
   /* A dictionary line without a number: a conversion error with its text,
    * and no dictionary. */
-  write_file("c_interface_test_appendix_a", "GOOD \"GOOD\" 1 NULL INTEGER 5\nBAD \"BAD\" x NULL INTEGER 5\n");
+  write_file("c_interface_test_appendix_a",
+             "GOOD \"GOOD\" 1 NULL INTEGER 5\nBAD \"BAD\" x NULL INTEGER 5\n");
   CHECK_OK(vu_setup(TEXT("."), &error));
   CHECK_OK(vu_dictionary_use_custom_file_name(TEXT("c_interface_test_appendix_a"), &error));
   CHECK(vu_dictionary_instance(&dictionary, &error) == VU_ERROR_CONVERSION);
@@ -1383,9 +1417,8 @@ static void test_errors(void) {
   CHECK_OK(vu_parser_create(0x9B, 0x1B, '[', '`', 'b', &parser, NULL));
   if (sizeof(size_t) > 4) {
     /* A length beyond the feed's 32 bits is refused before any byte is read. */
-    CHECK(vu_parser_is_partial_update(parser, (const unsigned char*)"x",
-                                      (size_t)UINT32_MAX + 1, 0, &flag, &error) ==
-          VU_ERROR_ARGUMENT);
+    CHECK(vu_parser_is_partial_update(parser, (const unsigned char*)"x", (size_t)UINT32_MAX + 1, 0,
+                                      &flag, &error) == VU_ERROR_ARGUMENT);
   }
   vu_parser_destroy(parser);
   vu_dictionary_destroy_instance();
@@ -1440,8 +1473,7 @@ static void test_reading_without_the_directory(const char* directory) {
   int code = -1;
 
   CHECK(vu_setup(TEXT("./no_such_directory"), &error) == VU_ERROR_FILE);
-  CHECK(strcmp(error.message, "the market data directory ./no_such_directory does not exist") ==
-        0);
+  CHECK(strcmp(error.message, "the market data directory ./no_such_directory does not exist") == 0);
   write_file("c_interface_test_plain_file", "x");
   CHECK(vu_setup(TEXT("c_interface_test_plain_file"), &error) == VU_ERROR_FILE);
   CHECK(strcmp(error.message,
@@ -1492,20 +1524,21 @@ static void test_reading_errors(void) {
   CHECK_OK(vu_dictionary_use_custom_file_name(TEXT("c_interface_test_long_a"), &error));
   CHECK(vu_dictionary_instance(&dictionary, &error) == VU_ERROR_FILE);
   CHECK(strcmp(error.message, HERE "c_interface_test_long_a:2: the line is longer than 1048576 "
-                              "bytes and is left out") == 0);
+                                   "bytes and is left out") == 0);
   CHECK_OK(vu_dictionary_field_exists_by_name(dictionary, TEXT("GOOD"), &flag, &error));
   CHECK(flag == 1);
   expect_reading(VU_FILE_DICTIONARY, VU_READING_READ, 2, 1, HERE "c_interface_test_long_a");
   vu_dictionary_destroy_instance();
   remove("c_interface_test_long_a");
 
-  write_file("c_interface_test_bad_a", "GOOD \"GOOD\" 1 NULL INTEGER 5\n\nBAD \"BAD\" x NULL "
-                                       "INTEGER 5\n");
+  write_file("c_interface_test_bad_a",
+             "GOOD \"GOOD\" 1 NULL INTEGER 5\n\nBAD \"BAD\" x NULL "
+             "INTEGER 5\n");
   CHECK_OK(vu_dictionary_use_custom_file_name(TEXT("c_interface_test_bad_a"), &error));
   dictionary = NULL;
   CHECK(vu_dictionary_instance(&dictionary, &error) == VU_ERROR_CONVERSION && dictionary == NULL);
   CHECK(strcmp(error.message, HERE "c_interface_test_bad_a:3: a field definition needs a number as "
-                              "its FID and its length, here \"x\" and \"5\"") == 0);
+                                   "its FID and its length, here \"x\" and \"5\"") == 0);
   expect_reading(VU_FILE_DICTIONARY, VU_READING_LINE_ERROR, 3, 0, HERE "c_interface_test_bad_a");
   remove("c_interface_test_bad_a");
 
@@ -1536,9 +1569,19 @@ static int range_is(const vu_decode_records* result, uint32_t start, uint32_t en
 static void test_bulk(const char* directory) {
   /* The sample insert behind a prefix, a message with a decode error, and
    * the start of one whose FS has not arrived. */
-  static const char stream[] = "ab" "\x1dHDR\x1e" "25\x1f" "A\x1b[5b\x1e" "ROW64_3\x1f"
-                               "\x1b[5`xy\x1b[12`z\x1e" "40\x1f\x1b[3`\x1c"
-                               "\x1dQ\x1f" "B\x1e" "1\x1fx\x1e\x1e\x1c" "\x1dLAST\x1e" "2\x1fz";
+  static const char stream[] =
+      "ab"
+      "\x1dHDR\x1e"
+      "25\x1f"
+      "A\x1b[5b\x1e"
+      "ROW64_3\x1f"
+      "\x1b[5`xy\x1b[12`z\x1e"
+      "40\x1f\x1b[3`\x1c"
+      "\x1dQ\x1f"
+      "B\x1e"
+      "1\x1fx\x1e\x1e\x1c"
+      "\x1dLAST\x1e"
+      "2\x1fz";
   static const vu_decoder_callbacks none = {NULL, NULL, NULL, NULL, NULL};
   static const char values[] = "101 3/412.512";
   static const uint32_t lengths[] = {7, 4, 2};
@@ -1577,9 +1620,14 @@ static void test_bulk(const char* directory) {
         range_is(&result, message->reason_start, message->reason_end, "RS in the identifier") &&
         range_is(&result, message->header_start, message->header_end, "QB"));
   CHECK(text_is((const char*)result.headers, result.headers_length, "HDR\x1fQB") &&
-        text_is((const char*)result.ids, result.ids_length, "25\x1fROW64_3\x1f" "40\x1f" "1") &&
+        text_is((const char*)result.ids, result.ids_length,
+                "25\x1fROW64_3\x1f"
+                "40\x1f"
+                "1") &&
         result.values_joined == 1 &&
-        text_is((const char*)result.values, result.values_length, "AAAAA\x1e\x1e\x1e" "x"));
+        text_is((const char*)result.values, result.values_length,
+                "AAAAA\x1e\x1e\x1e"
+                "x"));
   {
     /* Each field's identifier and raw value where they stand in the data. */
     vu_decode_places places;
@@ -1609,11 +1657,11 @@ static void test_bulk(const char* directory) {
   CHECK_OK(vu_decoder_decode_records(decoder, parser, (const unsigned char*)stream,
                                      sizeof stream - 1, 0, 1, &result, &error));
   CHECK(result.message_count == 1 && result.consumed == result.messages[0].length);
-  CHECK_OK(vu_decoder_decode_records(decoder, parser, (const unsigned char*)"xyz", 3, 0, 0,
-                                     &result, &error));
+  CHECK_OK(vu_decoder_decode_records(decoder, parser, (const unsigned char*)"xyz", 3, 0, 0, &result,
+                                     &error));
   CHECK(result.message_count == 0 && result.consumed == 0);
-  CHECK_OK(vu_decoder_decode_records(decoder, parser, (const unsigned char*)"xyz", 3, 1, 0,
-                                     &result, &error));
+  CHECK_OK(vu_decoder_decode_records(decoder, parser, (const unsigned char*)"xyz", 3, 1, 0, &result,
+                                     &error));
   CHECK(result.message_count == 0 && result.consumed == 3);
   CHECK(vu_decoder_decode_records(decoder, NULL, NULL, 0, 1, 0, &result, &error) ==
         VU_ERROR_ARGUMENT);
@@ -1641,14 +1689,23 @@ static void test_bulk(const char* directory) {
 
   /* Inserts checked up to the first with a problem, and then on from it. */
   {
-    static const char inserts[] = "\x1dQ\x1e" "22\x1f" "1\x1c" "\x1dQ\x1e" "22\x1f" "1.5\x1c"
-                                  "\x1dQ\x1e" "22\x1f" "2\x1c" "x";
+    static const char inserts[] =
+        "\x1dQ\x1e"
+        "22\x1f"
+        "1\x1c"
+        "\x1dQ\x1e"
+        "22\x1f"
+        "1.5\x1c"
+        "\x1dQ\x1e"
+        "22\x1f"
+        "2\x1c"
+        "x";
     vu_checker* checker = NULL;
     size_t checked = 0, consumed = 0;
     CHECK_OK(vu_setup(directory, strlen(directory), &error));
     CHECK_OK(vu_checker_create(&checker, &error));
-    CHECK_OK(vu_check_inserts(checker, parser, (const unsigned char*)inserts, sizeof inserts - 1,
-                              0, &checked, &consumed, &error));
+    CHECK_OK(vu_check_inserts(checker, parser, (const unsigned char*)inserts, sizeof inserts - 1, 0,
+                              &checked, &consumed, &error));
     CHECK(checked == 2 && consumed == 18 && vu_check_problem_count(checker) == 1);
     CHECK_OK(vu_check_inserts(checker, parser, (const unsigned char*)inserts + consumed,
                               sizeof inserts - 1 - consumed, 1, &checked, &consumed, &error));
@@ -1673,8 +1730,7 @@ static void test_bulk(const char* directory) {
   CHECK(index == 1 && code == 0);
   CHECK_OK(vu_find_invalid_value(values + 11, lengths + 2, types + 2, 1, &index, &code, &error));
   CHECK(index == 1 && code == 0);
-  CHECK(vu_find_invalid_value(NULL, lengths, types, 1, &index, &code, &error) ==
-        VU_ERROR_ARGUMENT);
+  CHECK(vu_find_invalid_value(NULL, lengths, types, 1, &index, &code, &error) == VU_ERROR_ARGUMENT);
 }
 
 int main(int argc, char** argv) {
@@ -1712,9 +1768,11 @@ int main(int argc, char** argv) {
   } else if (strcmp(group, "bulk") == 0) {
     test_bulk(directory_of(argc, argv));
   } else {
-    fprintf(stderr, "usage: %s dictionary|partial|validation|wide|parser|decoder|encoder|"
-                    "sanitizer|errors|reading|directory|images|checking|check_places|bulk "
-                    "[MARKET_DATA_DIR]\n", argv[0]);
+    fprintf(stderr,
+            "usage: %s dictionary|partial|validation|wide|parser|decoder|encoder|"
+            "sanitizer|errors|reading|directory|images|checking|check_places|bulk "
+            "[MARKET_DATA_DIR]\n",
+            argv[0]);
     return 2;
   }
   if (g_failures) fprintf(stderr, "%s: %d checks failed\n", group, g_failures);

@@ -17,12 +17,12 @@ namespace {
 
 int g_nFailures = 0;
 
-#define CHECK(condition)                                                            \
-  do {                                                                              \
-    if (!(condition)) {                                                             \
+#define CHECK(condition)                                                                 \
+  do {                                                                                   \
+    if (!(condition)) {                                                                  \
       std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      ++g_nFailures;                                                                \
-    }                                                                               \
+      ++g_nFailures;                                                                     \
+    }                                                                                    \
   } while (0)
 
 // The status of the CError that `fn` throws; VU_OK when it throws none.
@@ -162,7 +162,11 @@ void TestFeed() {
   vuc::CEncoder encoder(parser);
   encoder.BeginInsert("H");
   const std::size_t nBefore = encoder.Data().Size();
-  CHECK(StatusThrownBy([&] { encoder.AddFieldValue("BID", "1\x1e" "2"); }) == VU_ERROR_REFUSED);
+  CHECK(StatusThrownBy([&] {
+          encoder.AddFieldValue("BID",
+                                "1\x1e"
+                                "2");
+        }) == VU_ERROR_REFUSED);
   CHECK(encoder.Refusal() == VU_REFUSAL_SEPARATOR_IN_VALUE && encoder.Data().Size() == nBefore);
 }
 

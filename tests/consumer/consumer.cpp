@@ -45,7 +45,11 @@ void UseFeedValidationAndPage() {
   const CVellineParser parser(0x9B, 0x1B, '[', '`', 'b');
   CCountingDecoder decoder;
   decoder.EnableProtocolLogging(true);
-  Expect(decoder.Decode("\x1dHDR\x1e" "25\x1f" "ABC\x1c", parser) && decoder.m_nValues == 1,
+  Expect(decoder.Decode("\x1dHDR\x1e"
+                        "25\x1f"
+                        "ABC\x1c",
+                        parser) &&
+             decoder.m_nValues == 1,
          "ParseInsert");
   Expect(std::string(decoder.GetProtocolLogs()) == "\r\n    25 = [ABC]", "GetProtocolLogs");
   int nCode = 0;

@@ -50,7 +50,8 @@ __attribute__((destructor)) static void write_count(void) {
   length = snprintf(text, sizeof text, "%lu\n", (unsigned long)atomic_load(&s_calls));
   fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return;
-  if (write(fd, text, (size_t)length) < 0) { /* nothing to be done */ }
+  if (write(fd, text, (size_t)length) < 0) { /* nothing to be done */
+  }
   close(fd);
 }
 
@@ -73,9 +74,7 @@ int __libc_start_main(main_function main, int argc, char** argv, void (*init)(vo
 }
 
 void* malloc(size_t size) { return refused() ? NULL : __libc_malloc(size); }
-void* calloc(size_t count, size_t size) {
-  return refused() ? NULL : __libc_calloc(count, size);
-}
+void* calloc(size_t count, size_t size) { return refused() ? NULL : __libc_calloc(count, size); }
 void* realloc(void* pointer, size_t size) {
   return refused() ? NULL : __libc_realloc(pointer, size);
 }

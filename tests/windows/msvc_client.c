@@ -41,12 +41,12 @@ static void print(const char* text) {
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, (unsigned long)length_of(text), &written, 0);
 }
 
-#define CHECK(condition)                        \
-  do {                                          \
-    if (!(condition)) {                         \
+#define CHECK(condition)                       \
+  do {                                         \
+    if (!(condition)) {                        \
       print("check failed: " #condition "\n"); \
-      ++g_failures;                             \
-    }                                           \
+      ++g_failures;                            \
+    }                                          \
   } while (0)
 
 #define TEXT(literal) literal, sizeof(literal) - 1
@@ -99,8 +99,7 @@ static void run(void) {
   CHECK(same(vu_version(), length_of(vu_version()), VELLINEUTILS_VERSION_STRING));
   CHECK(vu_setup(g_directory, directory_length, &g_error) == VU_OK);
   CHECK(vu_dictionary_instance(&dictionary, &g_error) == VU_OK);
-  CHECK(vu_dictionary_lookup_fid(dictionary, TEXT("BID"), 1, &fid, &g_error) == VU_OK &&
-        fid == 22);
+  CHECK(vu_dictionary_lookup_fid(dictionary, TEXT("BID"), 1, &fid, &g_error) == VU_OK && fid == 22);
 
   CHECK(vu_is_valid_value(TEXT("101 3/4"), VU_TYPE_PRICE, &valid, &code, &g_error) == VU_OK &&
         valid == 1 && code == 0);
@@ -117,7 +116,12 @@ static void run(void) {
   CHECK(vu_encoder_end_insert(encoder, &g_error) == VU_OK);
   message = vu_encoder_get_data(encoder, &length);
   /* The run of A is written as a repeat sequence. */
-  CHECK(same(message, length, "\x1dPAGE.SAMPLE\x1e" "BID\x1f" "101 3/4\x1e" "ASK\x1f" "A\x1b[8b\x1c"));
+  CHECK(same(message, length,
+             "\x1dPAGE.SAMPLE\x1e"
+             "BID\x1f"
+             "101 3/4\x1e"
+             "ASK\x1f"
+             "A\x1b[8b\x1c"));
 
   CHECK(vu_decoder_create(&callbacks, &g_decoded, &decoder, &g_error) == VU_OK);
   CHECK(vu_decoder_parse_insert(decoder, parser, message, length, &decoded, &g_error) == VU_OK &&

@@ -9,14 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include <CLI/CLI.hpp>
 #include <vellineutils/vellineutils_c.h>
+#include <CLI/CLI.hpp>
 
-#include "commands/commands.h"
 #include "cli/manual_help.h"
 #include "cli/shell_completion.h"
-#include "io/output.h"
 #include "cli/tool_context.h"
+#include "commands/commands.h"
+#include "io/output.h"
 
 namespace {
 
@@ -61,8 +61,8 @@ std::size_t EditDistance(const std::string& strA, const std::string& strB) {
     vecRow[0] = i;
     for (std::size_t j = 1; j <= strB.size(); ++j) {
       const std::size_t nAbove = vecRow[j];
-      vecRow[j] = std::min({vecRow[j] + 1, vecRow[j - 1] + 1,
-                            nDiagonal + (strA[i - 1] == strB[j - 1] ? 0 : 1)});
+      vecRow[j] = std::min(
+          {vecRow[j] + 1, vecRow[j - 1] + 1, nDiagonal + (strA[i - 1] == strB[j - 1] ? 0 : 1)});
       nDiagonal = nAbove;
     }
   }
@@ -85,8 +85,8 @@ std::string Suggestion(const CommandList& commands, const std::string& strName) 
 }
 
 bool IsTopLevelFlag(const std::string& strArg) {
-  return strArg == "-h" || strArg == "--help" || strArg == "--help-all" ||
-         strArg == "--help-man" || strArg == "--version" || strArg.rfind("--completion", 0) == 0;
+  return strArg == "-h" || strArg == "--help" || strArg == "--help-all" || strArg == "--help-man" ||
+         strArg == "--version" || strArg.rfind("--completion", 0) == 0;
 }
 
 // The arguments with the global options that precede the subcommand moved
@@ -132,8 +132,8 @@ std::vector<std::string> MoveGlobalOptions(const CommandList& commands,
   }
   CLI::App* pCommand = FindCommand(commands, vecArgs[i]);
   if (!pCommand) {
-    throw CToolError("unknown subcommand '" + vecArgs[i] + "'" +
-                     Suggestion(commands, vecArgs[i]) + " (see velline --help)");
+    throw CToolError("unknown subcommand '" + vecArgs[i] + "'" + Suggestion(commands, vecArgs[i]) +
+                     " (see velline --help)");
   }
   for (const std::string& strName : vecNames) {
     if (!FindOption(*pCommand, strName)) {
@@ -232,16 +232,20 @@ std::string VersionText() {
 
 int Run(int argc, char** argv) {
   CToolContext context;
-  CLI::App app("Decode, check, encode, look up, validate and sanitize Velline page-feed data.\n"
-               "Library log lines go to standard error.",
-               "velline");
+  CLI::App app(
+      "Decode, check, encode, look up, validate and sanitize Velline page-feed data.\n"
+      "Library log lines go to standard error.",
+      "velline");
   app.set_version_flag("--version", VersionText());
   app.set_help_all_flag("--help-all", "Print the help of every subcommand and exit");
   app.footer(std::string(c_szGlobalOptionsText) + "\n\n" + c_szExitStatusText);
-  app.add_flag_callback("--help-man", [&app] {
-       StandardOutput() << ManualHelp(app, c_szGlobalOptionsText, c_szExitStatusText);
-       throw CLI::Success();
-     })->group("");  // hidden: for help2man, which makes velline.1
+  app.add_flag_callback("--help-man",
+                        [&app] {
+                          StandardOutput()
+                              << ManualHelp(app, c_szGlobalOptionsText, c_szExitStatusText);
+                          throw CLI::Success();
+                        })
+      ->group("");  // hidden: for help2man, which makes velline.1
   // The build installs both scripts; a user may also write one out.
   app.add_option_function<std::string>(
          "--completion",
@@ -259,14 +263,14 @@ int Run(int argc, char** argv) {
   app.require_subcommand(1);
   const CommandList vecCommands = [&] {
     CommandList vecAdded;
-    for (const auto fnAdd : {AddFieldCommand, AddFieldsCommand, AddValidateCommand,
-                             AddDecodeCommand, AddCheckCommand, AddStatsCommand, AddSanitizeCommand,
-                             AddPartialCommand, AddLintCommand, AddEncodeCommand,
-                             AddPageUpdateCommand, AddPagesCommand, AddRecordsCommand,
+    for (const auto fnAdd : {
+           AddFieldCommand, AddFieldsCommand, AddValidateCommand, AddDecodeCommand, AddCheckCommand,
+               AddStatsCommand, AddSanitizeCommand, AddPartialCommand, AddLintCommand,
+               AddEncodeCommand, AddPageUpdateCommand, AddPagesCommand, AddRecordsCommand,
 #if defined(VELLINE_LIVE_VIEW)
-                             AddWatchCommand,
+               AddWatchCommand,
 #endif
-                           }) {
+         }) {
       CommandRunner fnRun = fnAdd(app, context);
       CLI::App* pCommand = app.get_subcommands({}).back();
       AddCommonOptions(*pCommand, context);

@@ -23,8 +23,8 @@ bool CheckInsert(vu_checker* pChecker) {
   vu_error error;
   return vu_check_begin_insert(pChecker, c_szHeader, std::strlen(c_szHeader), &error) == VU_OK &&
          vu_check_add_field_value(pChecker, "BID", 3, Bytes("101 1/4"), 7, &error) == VU_OK &&
-         vu_check_add_field_value(pChecker, c_szId, std::strlen(c_szId), Bytes("102"), 3,
-                                  &error) == VU_OK &&
+         vu_check_add_field_value(pChecker, c_szId, std::strlen(c_szId), Bytes("102"), 3, &error) ==
+             VU_OK &&
          vu_check_add_field_partial_update(pChecker, "ROW64_4", 7, &piece, 1, &error) == VU_OK &&
          vu_check_problem_count(pChecker) == 0;
 }

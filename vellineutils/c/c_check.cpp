@@ -4,8 +4,8 @@
 
 #include "vellineutils/c/c_interface.h"
 #include "vellineutils/c/c_parser_handle.h"
-#include "vellineutils/feed/insert_reader.h"
 #include "vellineutils/check/insert_checker.h"
+#include "vellineutils/feed/insert_reader.h"
 
 struct vu_checker {
   CInsertChecker checker;
@@ -99,8 +99,7 @@ vu_status vu_check_begin_insert(vu_checker* pChecker, const char* pHeader, size_
 }
 
 vu_status vu_check_add_field_value(vu_checker* pChecker, const char* pId, size_t nIdLength,
-                                   const unsigned char* pData, size_t nLength,
-                                   vu_error* pError) {
+                                   const unsigned char* pData, size_t nLength, vu_error* pError) {
   return OnChecker(pChecker, pError, [&](vu_checker& checker) -> vu_status {
     if (!ToText(checker, pId, nIdLength, pError) || !vu::RequireBytes(pData, nLength, pError)) {
       return VU_ERROR_ARGUMENT;
@@ -110,9 +109,9 @@ vu_status vu_check_add_field_value(vu_checker* pChecker, const char* pId, size_t
   });
 }
 
-vu_status vu_check_add_field_partial_update(vu_checker* pChecker, const char* pId,
-                                            size_t nIdLength, const vu_piece* pPieces,
-                                            size_t nCount, vu_error* pError) {
+vu_status vu_check_add_field_partial_update(vu_checker* pChecker, const char* pId, size_t nIdLength,
+                                            const vu_piece* pPieces, size_t nCount,
+                                            vu_error* pError) {
   return OnChecker(pChecker, pError, [&](vu_checker& checker) -> vu_status {
     if (!ToText(checker, pId, nIdLength, pError) ||
         !vu::ToPieces(pPieces, nCount, checker.vecPieces, pError)) {
@@ -142,8 +141,8 @@ vu_status vu_check_field_value(vu_checker* pChecker, const unsigned char* pData,
   });
 }
 
-vu_status vu_check_field_piece(vu_checker* pChecker, uint32_t nPosition,
-                               const unsigned char* pData, size_t nLength, vu_error* pError) {
+vu_status vu_check_field_piece(vu_checker* pChecker, uint32_t nPosition, const unsigned char* pData,
+                               size_t nLength, vu_error* pError) {
   return OnChecker(pChecker, pError, [&](vu_checker& checker) -> vu_status {
     if (!vu::RequireBytes(pData, nLength, pError)) return VU_ERROR_ARGUMENT;
     checker.checker.FieldPiece(nPosition, pData, static_cast<std::uint32_t>(nLength));
@@ -166,8 +165,8 @@ vu_status vu_check_insert_at(vu_checker* pChecker, const vu_parser* pParser,
         !vu::RequireBytes(pMessage, nLength, pError)) {
       return VU_ERROR_ARGUMENT;
     }
-    *pDecoded = vu::ToInt(checker.checker.CheckInsert(
-        pMessage, static_cast<std::uint32_t>(nLength), pParser->parser, nBase));
+    *pDecoded = vu::ToInt(checker.checker.CheckInsert(pMessage, static_cast<std::uint32_t>(nLength),
+                                                      pParser->parser, nBase));
     return vu::Succeed(pError);
   });
 }
@@ -221,8 +220,8 @@ vu_status vu_checker_set_problem_callback(vu_checker* pChecker,
 }
 
 vu_status vu_check_inserts(vu_checker* pChecker, const vu_parser* pParser,
-                           const unsigned char* pData, size_t nLength, int bFinal,
-                           size_t* pChecked, size_t* pConsumed, vu_error* pError) {
+                           const unsigned char* pData, size_t nLength, int bFinal, size_t* pChecked,
+                           size_t* pConsumed, vu_error* pError) {
   return vu::Guard(pError, [&]() -> vu_status {
     if (!vu::Require(pChecker && pParser && pChecked && pConsumed, pError,
                      "checker, parser or result pointer is null") ||

@@ -19,9 +19,12 @@ namespace {
 
 int LevelOf(norv::ELogLevel eLevel) {
   switch (eLevel) {
-    case norv::ELogLevel::eError: return VU_LOG_ERROR;
-    case norv::ELogLevel::eWarning: return VU_LOG_WARNING;
-    case norv::ELogLevel::eDebug: return VU_LOG_DEBUG;
+    case norv::ELogLevel::eError:
+      return VU_LOG_ERROR;
+    case norv::ELogLevel::eWarning:
+      return VU_LOG_WARNING;
+    case norv::ELogLevel::eDebug:
+      return VU_LOG_DEBUG;
   }
   return VU_LOG_ERROR;
 }
@@ -165,8 +168,8 @@ vu_status vu_setup(const char* pDirectory, size_t nLength, vu_error* pError) {
   return vu::Guard(pError, [&]() -> vu_status {
     std::string strDirectory;
     if (!vu::ToString(pDirectory, nLength, strDirectory, pError)) return VU_ERROR_ARGUMENT;
-    const std::string strProblem = strDirectory.empty() ? std::string()
-                                                        : DirectoryProblem(strDirectory);
+    const std::string strProblem =
+        strDirectory.empty() ? std::string() : DirectoryProblem(strDirectory);
     if (!strProblem.empty()) return vu::Fail(pError, VU_ERROR_FILE, strProblem.c_str());
     CMarketDataConfigurationFile::Setup(strDirectory);
     return vu::Succeed(pError);

@@ -78,8 +78,7 @@ vu_status TextByFid(const vu_dictionary* pDictionary, char* pBuffer, std::size_t
 }
 
 // Stores the record, if there is one, and whether there is.
-vu_status StoreItem(const Appendix_AItem* pItem, int* pFound, vu_field* pField,
-                    vu_error* pError) {
+vu_status StoreItem(const Appendix_AItem* pItem, int* pFound, vu_field* pField, vu_error* pError) {
   if (!vu::Require(pFound && pField, pError, "result pointer is null")) return VU_ERROR_ARGUMENT;
   *pFound = vu::ToInt(pItem != nullptr);
   if (pItem) ToField(*pItem, *pField);
@@ -125,8 +124,7 @@ vu_status vu_dictionary_instance(const vu_dictionary** ppDictionary, vu_error* p
 void vu_dictionary_destroy_instance(void) { norv::NorvSingleton<CAppendixA>::DestroyInstance(); }
 
 vu_status vu_dictionary_lookup_fid(const vu_dictionary* pDictionary, const char* pName,
-                                   size_t nLength, int bNameOnly, int32_t* pFid,
-                                   vu_error* pError) {
+                                   size_t nLength, int bNameOnly, int32_t* pFid, vu_error* pError) {
   return ByName(pDictionary, pName, nLength, pFid, pError,
                 [&](const CAppendixA& dictionary, const std::string& strName) {
                   return dictionary.LookupFid(strName, bNameOnly != 0);
@@ -163,9 +161,9 @@ vu_status vu_dictionary_lookup_type_by_fid(const vu_dictionary* pDictionary, int
   });
 }
 
-vu_status vu_dictionary_lookup_length_by_name(const vu_dictionary* pDictionary,
-                                              const char* pName, size_t nLength,
-                                              int32_t* pFieldLength, vu_error* pError) {
+vu_status vu_dictionary_lookup_length_by_name(const vu_dictionary* pDictionary, const char* pName,
+                                              size_t nLength, int32_t* pFieldLength,
+                                              vu_error* pError) {
   return ByName(pDictionary, pName, nLength, pFieldLength, pError,
                 [](const CAppendixA& dictionary, const std::string& strName) {
                   return dictionary.LookupLength(strName);
@@ -178,9 +176,9 @@ vu_status vu_dictionary_lookup_length_by_fid(const vu_dictionary* pDictionary, i
                [&](const CAppendixA& dictionary) { return dictionary.LookupLength(nFid); });
 }
 
-vu_status vu_dictionary_lookup_dde_name_by_name(const vu_dictionary* pDictionary,
-                                                const char* pName, size_t nLength, char* pBuffer,
-                                                size_t nSize, size_t* pLength, vu_error* pError) {
+vu_status vu_dictionary_lookup_dde_name_by_name(const vu_dictionary* pDictionary, const char* pName,
+                                                size_t nLength, char* pBuffer, size_t nSize,
+                                                size_t* pLength, vu_error* pError) {
   return TextByName(pDictionary, pName, nLength, pBuffer, nSize, pLength, pError,
                     [](const CAppendixA& dictionary, const std::string& strName) {
                       return dictionary.LookupDDEName(strName);
@@ -224,9 +222,8 @@ vu_status vu_dictionary_lookup_ripple_field_fid_by_name(const vu_dictionary* pDi
 vu_status vu_dictionary_lookup_ripple_field_fid_by_fid(const vu_dictionary* pDictionary,
                                                        int32_t nFid, int32_t* pRippleFid,
                                                        vu_error* pError) {
-  return ByFid(pDictionary, pRippleFid, pError, [&](const CAppendixA& dictionary) {
-    return dictionary.LookupRippleFieldFID(nFid);
-  });
+  return ByFid(pDictionary, pRippleFid, pError,
+               [&](const CAppendixA& dictionary) { return dictionary.LookupRippleFieldFID(nFid); });
 }
 
 vu_status vu_dictionary_field_exists_by_name(const vu_dictionary* pDictionary, const char* pName,
@@ -260,9 +257,9 @@ vu_status vu_dictionary_is_page_field_by_fid(const vu_dictionary* pDictionary, i
 }
 
 vu_status vu_dictionary_get_page_field_data_by_name(const vu_dictionary* pDictionary,
-                                                    const char* pName, size_t nLength,
-                                                    int* pFound, int32_t* pPageWidth,
-                                                    int32_t* pPageRow, vu_error* pError) {
+                                                    const char* pName, size_t nLength, int* pFound,
+                                                    int32_t* pPageWidth, int32_t* pPageRow,
+                                                    vu_error* pError) {
   return vu::Guard(pError, [&]() -> vu_status {
     std::string strName;
     if (!vu::Require(pDictionary && pFound && pPageWidth && pPageRow, pError,
@@ -301,8 +298,8 @@ vu_status vu_dictionary_get_item_by_name(const vu_dictionary* pDictionary, const
                     });
 }
 
-vu_status vu_dictionary_get_item_by_fid(const vu_dictionary* pDictionary, int32_t nFid,
-                                        int* pFound, vu_field* pField, vu_error* pError) {
+vu_status vu_dictionary_get_item_by_fid(const vu_dictionary* pDictionary, int32_t nFid, int* pFound,
+                                        vu_field* pField, vu_error* pError) {
   return vu::Guard(pError, [&]() -> vu_status {
     if (!vu::Require(pDictionary, pError, "dictionary pointer is null")) return VU_ERROR_ARGUMENT;
     return StoreItem(Dictionary(pDictionary)->GetItem(nFid), pFound, pField, pError);

@@ -78,17 +78,15 @@ vu_status vu_encoder_begin_insert(vu_encoder* pEncoder, const char* pHeader, siz
 }
 
 vu_status vu_encoder_add_field_value(vu_encoder* pEncoder, const char* pId, size_t nIdLength,
-                                     const unsigned char* pData, size_t nLength,
-                                     vu_error* pError) {
+                                     const unsigned char* pData, size_t nLength, vu_error* pError) {
   return vu::Guard(pError, [&]() -> vu_status {
     std::string strId;
     if (!vu::Require(pEncoder, pError, "encoder pointer is null") ||
-        !vu::ToString(pId, nIdLength, strId, pError) ||
-        !vu::RequireBytes(pData, nLength, pError)) {
+        !vu::ToString(pId, nIdLength, strId, pError) || !vu::RequireBytes(pData, nLength, pError)) {
       return VU_ERROR_ARGUMENT;
     }
-    const bool bAccepted = pEncoder->encoder.AddFieldValue(
-        strId, pData, static_cast<std::uint32_t>(nLength));
+    const bool bAccepted =
+        pEncoder->encoder.AddFieldValue(strId, pData, static_cast<std::uint32_t>(nLength));
     return Result(pEncoder->encoder, bAccepted, pError);
   });
 }
@@ -146,9 +144,9 @@ vu_status vu_page_row_update_choose(vu_page_row_update* pUpdate, const vu_encode
         !vu::RequireBytes(pOld, nOld, pError) || !vu::RequireBytes(pNew, nNew, pError)) {
       return VU_ERROR_ARGUMENT;
     }
-    *pKind = static_cast<int>(pUpdate->update.Choose(
-        pEncoder->encoder, pOld, static_cast<std::uint32_t>(nOld), pNew,
-        static_cast<std::uint32_t>(nNew), bPiecesAllowed != 0));
+    *pKind = static_cast<int>(
+        pUpdate->update.Choose(pEncoder->encoder, pOld, static_cast<std::uint32_t>(nOld), pNew,
+                               static_cast<std::uint32_t>(nNew), bPiecesAllowed != 0));
     return vu::Succeed(pError);
   });
 }
@@ -169,8 +167,7 @@ uint32_t vu_page_row_update_get_cost(const vu_page_row_update* pUpdate) {
 
 vu_status vu_encoder_add_page_row_update(vu_encoder* pEncoder, const char* pId, size_t nIdLength,
                                          const vu_page_row_update* pUpdate,
-                                         const unsigned char* pNew, size_t nNew,
-                                         vu_error* pError) {
+                                         const unsigned char* pNew, size_t nNew, vu_error* pError) {
   return vu::Guard(pError, [&]() -> vu_status {
     std::string strId;
     if (!vu::Require(pEncoder && pUpdate, pError, "encoder or update pointer is null") ||
@@ -182,16 +179,15 @@ vu_status vu_encoder_add_page_row_update(vu_encoder* pEncoder, const char* pId, 
     if (update.GetKind() == CPageRowUpdate::eUnchanged) return vu::Succeed(pError);
     strId.assign(pId, nIdLength);
     if (update.GetKind() == CPageRowUpdate::eFullRow) {
-      return Result(encoder,
-                    encoder.AddFieldValue(strId, pNew, static_cast<std::uint32_t>(nNew)),
+      return Result(encoder, encoder.AddFieldValue(strId, pNew, static_cast<std::uint32_t>(nNew)),
                     pError);
     }
     update.GetEncoderPieces(pNew, pEncoder->vecPieces);
-    return Result(encoder,
-                  encoder.AddFieldPartialUpdate(
-                      strId, pEncoder->vecPieces.data(),
-                      static_cast<std::uint32_t>(pEncoder->vecPieces.size())),
-                  pError);
+    return Result(
+        encoder,
+        encoder.AddFieldPartialUpdate(strId, pEncoder->vecPieces.data(),
+                                      static_cast<std::uint32_t>(pEncoder->vecPieces.size())),
+        pError);
   });
 }
 

@@ -24,8 +24,8 @@ struct vu_decoder final : CKestVellineDecoder {
   void Abort() { AbortParsing(); }
 
   // Decodes one message into `recorder`'s records instead of the callbacks.
-  bool DecodeInto(vu::CDecodeRecorder& recorder, const unsigned char* pData,
-                  std::uint32_t nLength, const CVellineParser& parser) {
+  bool DecodeInto(vu::CDecodeRecorder& recorder, const unsigned char* pData, std::uint32_t nLength,
+                  const CVellineParser& parser) {
     m_pRecorder = &recorder;
     const bool bDecoded = Decode(pData, nLength, parser);
     m_pRecorder = nullptr;
@@ -137,7 +137,8 @@ vu_status vu_parser_get_partial_update_positions(const vu_parser* pParser,
       pPositions[i] = {vecPositions[i].nPositionOffset, vecPositions[i].nPositionLength,
                        vecPositions[i].nDataOffset, vecPositions[i].nDataLength};
     }
-    if (vecPositions.size() > nCapacity) return vu::Fail(pError, VU_ERROR_BUFFER, "array too small");
+    if (vecPositions.size() > nCapacity)
+      return vu::Fail(pError, VU_ERROR_BUFFER, "array too small");
     return vu::Succeed(pError);
   });
 }
@@ -154,8 +155,7 @@ vu_status vu_parser_expand_compressed_octets(const vu_parser* pParser, const uns
     }
     std::vector<unsigned char> vecOctets;
     if (nLength != 0) {
-      pParser->parser.ExpandCompressedOctets(pData, static_cast<std::uint32_t>(nLength),
-                                             vecOctets);
+      pParser->parser.ExpandCompressedOctets(pData, static_cast<std::uint32_t>(nLength), vecOctets);
     }
     *pExpandedLength = vecOctets.size();
     const std::size_t nCopied = vecOctets.size() < nCapacity ? vecOctets.size() : nCapacity;
@@ -187,8 +187,8 @@ vu_status vu_decoder_parse_insert(vu_decoder* pDecoder, const vu_parser* pParser
         !vu::RequireBytes(pData, nLength, pError)) {
       return VU_ERROR_ARGUMENT;
     }
-    *pDecoded = vu::ToInt(
-        pDecoder->Decode(pData, static_cast<std::uint32_t>(nLength), pParser->parser));
+    *pDecoded =
+        vu::ToInt(pDecoder->Decode(pData, static_cast<std::uint32_t>(nLength), pParser->parser));
     return vu::Succeed(pError);
   });
 }
@@ -215,11 +215,9 @@ vu_status vu_decoder_decode_records(vu_decoder* pDecoder, const vu_parser* pPars
     const CVellineParser& parser = pParser->parser;
     *pResult = recorder.DecodeStream(pData, nLength, bFinal != 0, nMaxMessages,
                                      [&](const unsigned char* pMessage, std::uint32_t nMessage) {
-                                       const bool bDecoded =
-                                           pDecoder->DecodeInto(recorder, pMessage, nMessage,
-                                                                parser);
-                                       return std::make_pair(bDecoded,
-                                                             pDecoder->GetProtocolLogs());
+                                       const bool bDecoded = pDecoder->DecodeInto(
+                                           recorder, pMessage, nMessage, parser);
+                                       return std::make_pair(bDecoded, pDecoder->GetProtocolLogs());
                                      });
     return vu::Succeed(pError);
   });
@@ -249,18 +247,19 @@ vu_status vu_printable(const unsigned char* pData, size_t nLength, char* pBuffer
         !vu::RequireBytes(pData, nLength, pError)) {
       return VU_ERROR_ARGUMENT;
     }
-    return vu::CopyText(
-        Printable(std::string_view(reinterpret_cast<const char*>(pData), nLength)), pBuffer,
-        nSize, pTextLength, pError);
+    return vu::CopyText(Printable(std::string_view(reinterpret_cast<const char*>(pData), nLength)),
+                        pBuffer, nSize, pTextLength, pError);
   });
 }
 
 const char* vu_section_name(int nSection) {
   switch (nSection) {
-    case VU_SECTION_HEADER: return insert_format::SectionName(insert_format::SFormatFault::eHeader);
+    case VU_SECTION_HEADER:
+      return insert_format::SectionName(insert_format::SFormatFault::eHeader);
     case VU_SECTION_IDENTIFIER:
       return insert_format::SectionName(insert_format::SFormatFault::eIdentifier);
-    case VU_SECTION_VALUE: return insert_format::SectionName(insert_format::SFormatFault::eValue);
+    case VU_SECTION_VALUE:
+      return insert_format::SectionName(insert_format::SFormatFault::eValue);
   }
   return "";
 }

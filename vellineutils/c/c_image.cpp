@@ -90,9 +90,8 @@ vu_status vu_page_image_set_row(vu_page_image* pImage, uint32_t nRow, const unsi
   });
 }
 
-vu_status vu_page_image_apply_pieces(vu_page_image* pImage, uint32_t nRow,
-                                     const vu_piece* pPieces, size_t nCount, int* pApplied,
-                                     vu_error* pError) {
+vu_status vu_page_image_apply_pieces(vu_page_image* pImage, uint32_t nRow, const vu_piece* pPieces,
+                                     size_t nCount, int* pApplied, vu_error* pError) {
   return vu::Guard(pError, [&]() -> vu_status {
     std::vector<CKestVellineEncoder::PartialUpdatePiece> vecPieces;
     if (!vu::Require(pImage && pApplied, pError, "image or result pointer is null") ||
@@ -130,8 +129,8 @@ vu_status vu_record_image_apply_insert(vu_record_image* pImage, const vu_parser*
         !vu::RequireBytes(pData, nLength, pError)) {
       return VU_ERROR_ARGUMENT;
     }
-    *pDecoded = vu::ToInt(pImage->image.ApplyInsert(pData, static_cast<std::uint32_t>(nLength),
-                                                    pParser->parser));
+    *pDecoded = vu::ToInt(
+        pImage->image.ApplyInsert(pData, static_cast<std::uint32_t>(nLength), pParser->parser));
     return vu::Succeed(pError);
   });
 }
@@ -142,8 +141,7 @@ vu_status vu_record_image_apply_value(vu_record_image* pImage, const char* pId, 
   return vu::Guard(pError, [&]() -> vu_status {
     std::string strId;
     if (!vu::Require(pImage && pApplied, pError, "image or result pointer is null") ||
-        !vu::ToString(pId, nIdLength, strId, pError) ||
-        !vu::RequireBytes(pData, nLength, pError)) {
+        !vu::ToString(pId, nIdLength, strId, pError) || !vu::RequireBytes(pData, nLength, pError)) {
       return VU_ERROR_ARGUMENT;
     }
     *pApplied = pImage->image.ApplyValue(strId, pData, static_cast<std::uint32_t>(nLength));
@@ -151,9 +149,9 @@ vu_status vu_record_image_apply_value(vu_record_image* pImage, const char* pId, 
   });
 }
 
-vu_status vu_record_image_apply_pieces(vu_record_image* pImage, const char* pId,
-                                       size_t nIdLength, const vu_piece* pPieces, size_t nCount,
-                                       int* pApplied, vu_error* pError) {
+vu_status vu_record_image_apply_pieces(vu_record_image* pImage, const char* pId, size_t nIdLength,
+                                       const vu_piece* pPieces, size_t nCount, int* pApplied,
+                                       vu_error* pError) {
   return vu::Guard(pError, [&]() -> vu_status {
     std::string strId;
     if (!vu::Require(pImage && pApplied, pError, "image or result pointer is null") ||

@@ -61,7 +61,8 @@ vu_status FailCurrentException(vu_error* pError) {
     }
   } catch (const std::out_of_range& e) {
     try {
-      return Fail(pError, VU_ERROR_CONVERSION, WithPrefix("number out of range: ", e.what()).c_str());
+      return Fail(pError, VU_ERROR_CONVERSION,
+                  WithPrefix("number out of range: ", e.what()).c_str());
     } catch (...) {
       return Fail(pError, VU_ERROR_CONVERSION, "number out of range");
     }
@@ -101,8 +102,8 @@ bool ToPieces(const vu_piece* pPieces, std::size_t nCount,
   vecPieces.clear();
   for (std::size_t i = 0; i < nCount; ++i) {
     if (!RequireBytes(pPieces[i].data, pPieces[i].length, pError)) return false;
-    vecPieces.push_back({pPieces[i].position, pPieces[i].data,
-                         static_cast<std::uint32_t>(pPieces[i].length)});
+    vecPieces.push_back(
+        {pPieces[i].position, pPieces[i].data, static_cast<std::uint32_t>(pPieces[i].length)});
   }
   return true;
 }

@@ -73,9 +73,8 @@ vu_status vu_partial_list_parse_file(vu_partial_list* pList, int* pRead, vu_erro
   });
 }
 
-vu_status vu_partial_list_for_each(const vu_partial_list* pList,
-                                   vu_partial_field_visitor fnVisitor, void* pUserData,
-                                   vu_error* pError) {
+vu_status vu_partial_list_for_each(const vu_partial_list* pList, vu_partial_field_visitor fnVisitor,
+                                   void* pUserData, vu_error* pError) {
   return vu::Guard(pError, [&]() -> vu_status {
     if (!vu::Require(pList && fnVisitor, pError, "list or visitor is null")) {
       return VU_ERROR_ARGUMENT;

@@ -14,9 +14,12 @@ using namespace insert_format;
 
 std::uint32_t SectionCode(SReadFault::ESection eSection) {
   switch (eSection) {
-    case SReadFault::eHeader: return VU_SECTION_HEADER;
-    case SReadFault::eIdentifier: return VU_SECTION_IDENTIFIER;
-    case SReadFault::eValue: return VU_SECTION_VALUE;
+    case SReadFault::eHeader:
+      return VU_SECTION_HEADER;
+    case SReadFault::eIdentifier:
+      return VU_SECTION_IDENTIFIER;
+    case SReadFault::eValue:
+      return VU_SECTION_VALUE;
   }
   return VU_SECTION_NONE;
 }
@@ -44,7 +47,7 @@ void Join(std::string& strJoined, bool bFirst, unsigned char chSeparator, const 
 }  // namespace
 
 std::pair<std::uint32_t, std::uint32_t> CDecodeRecorder::Append(const void* pText,
-                                                               std::size_t nLength) {
+                                                                std::size_t nLength) {
   const std::uint32_t nStart = static_cast<std::uint32_t>(m_strText.size());
   m_strText.append(static_cast<const char*>(pText), nLength);
   return {nStart, static_cast<std::uint32_t>(m_strText.size())};
@@ -63,8 +66,8 @@ void CDecodeRecorder::AddField(const std::string& strId) {
              Offset32(field.nValueOffset), static_cast<std::uint32_t>(field.value.size())};
   }
   m_vecFieldPlaces.push_back(place);
-  m_vecFields.push_back({VU_FIELD_NO_VALUE, id.first, id.second, id.second, id.second, nPieces,
-                         nPieces});
+  m_vecFields.push_back(
+      {VU_FIELD_NO_VALUE, id.first, id.second, id.second, id.second, nPieces, nPieces});
 }
 
 void CDecodeRecorder::AddValue(const unsigned char* pData, std::size_t nLength) {
@@ -163,10 +166,12 @@ vu_decode_records CDecodeRecorder::DecodeStream(const unsigned char* pData, std:
     Record(pData, span, fnDecode);
   }
   const std::size_t nStart = splitter.Consumed();
-  return {m_vecMessages.data(), m_vecMessages.size(), m_vecFields.data(), m_vecFields.size(),
-          m_vecPieces.data(), m_vecPieces.size(), Bytes(m_strText), m_strText.size(), nStart,
-          Bytes(m_strHeaders), m_strHeaders.size(), Bytes(m_strIds), m_strIds.size(),
-          Bytes(m_strValues), m_strValues.size(), m_bValuesJoined ? 1 : 0};
+  return {m_vecMessages.data(),   m_vecMessages.size(), m_vecFields.data(),
+          m_vecFields.size(),     m_vecPieces.data(),   m_vecPieces.size(),
+          Bytes(m_strText),       m_strText.size(),     nStart,
+          Bytes(m_strHeaders),    m_strHeaders.size(),  Bytes(m_strIds),
+          m_strIds.size(),        Bytes(m_strValues),   m_strValues.size(),
+          m_bValuesJoined ? 1 : 0};
 }
 
 vu_decode_places CDecodeRecorder::Places() const {

@@ -21,8 +21,7 @@ class CDecodeRecorder {
  public:
   // Decodes one message (from its GS): whether it decoded, and its protocol
   // log ("" while logging is off).
-  using DecodeFn =
-      std::function<std::pair<bool, const char*>(const unsigned char*, std::uint32_t)>;
+  using DecodeFn = std::function<std::pair<bool, const char*>(const unsigned char*, std::uint32_t)>;
 
   // Cuts `pData` into messages as vu_decoder_decode_records describes and
   // records each, calling `fnDecode` for its bytes from its GS on. The

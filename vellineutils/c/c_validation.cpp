@@ -50,8 +50,8 @@ vu_status Explain(const Char* pValue, std::size_t nLength, int nType, int* pVali
       return VU_ERROR_ARGUMENT;
     }
     std::vector<std::string> vecLines;
-    *pValid = vu::ToInt(IsValidValue(strValue, static_cast<EAppendix_AType>(nType), *pCode,
-                                     vecLines));
+    *pValid =
+        vu::ToInt(IsValidValue(strValue, static_cast<EAppendix_AType>(nType), *pCode, vecLines));
     std::string strExplanation;
     for (const std::string& strLine : vecLines) {
       if (!strExplanation.empty()) strExplanation += '\n';
@@ -64,49 +64,45 @@ vu_status Explain(const Char* pValue, std::size_t nLength, int nType, int* pVali
 }  // namespace
 
 // Both twins of a check that writes a code, and of one that does not.
-#define VU_DEFINE_CHECK_WITH_CODE(name, check)                                                   \
+#define VU_DEFINE_CHECK_WITH_CODE(name, check)                                                    \
   vu_status name(const char* pValue, size_t nLength, int* pValid, int* pCode, vu_error* pError) { \
-    return CheckWithCode<std::string>(                                                           \
-        pValue, nLength, pValid, pCode, pError,                                                  \
-        [](const std::string& strValue, int& nCode) { return check(strValue, nCode); });         \
-  }                                                                                              \
-  vu_status name##_w(const uint16_t* pValue, size_t nLength, int* pValid, int* pCode,           \
-                     vu_error* pError) {                                                         \
-    return CheckWithCode<std::wstring>(                                                          \
-        pValue, nLength, pValid, pCode, pError,                                                  \
-        [](const std::wstring& strValue, int& nCode) { return check(strValue, nCode); });        \
+    return CheckWithCode<std::string>(                                                            \
+        pValue, nLength, pValid, pCode, pError,                                                   \
+        [](const std::string& strValue, int& nCode) { return check(strValue, nCode); });          \
+  }                                                                                               \
+  vu_status name##_w(const uint16_t* pValue, size_t nLength, int* pValid, int* pCode,             \
+                     vu_error* pError) {                                                          \
+    return CheckWithCode<std::wstring>(                                                           \
+        pValue, nLength, pValid, pCode, pError,                                                   \
+        [](const std::wstring& strValue, int& nCode) { return check(strValue, nCode); });         \
   }
 
-#define VU_DEFINE_CHECK(name, check)                                                             \
-  vu_status name(const char* pValue, size_t nLength, int* pValid, vu_error* pError) {           \
-    return Check<std::string>(pValue, nLength, pValid, pError,                                   \
-                              [](const std::string& strValue) { return check(strValue); });      \
-  }                                                                                              \
-  vu_status name##_w(const uint16_t* pValue, size_t nLength, int* pValid, vu_error* pError) {   \
-    return Check<std::wstring>(pValue, nLength, pValid, pError,                                  \
-                               [](const std::wstring& strValue) { return check(strValue); });    \
+#define VU_DEFINE_CHECK(name, check)                                                          \
+  vu_status name(const char* pValue, size_t nLength, int* pValid, vu_error* pError) {         \
+    return Check<std::string>(pValue, nLength, pValid, pError,                                \
+                              [](const std::string& strValue) { return check(strValue); });   \
+  }                                                                                           \
+  vu_status name##_w(const uint16_t* pValue, size_t nLength, int* pValid, vu_error* pError) { \
+    return Check<std::wstring>(pValue, nLength, pValid, pError,                               \
+                               [](const std::wstring& strValue) { return check(strValue); }); \
   }
 
 extern "C" {
 
-vu_status vu_is_valid_value(const char* pValue, size_t nLength, int nType, int* pValid,
-                            int* pCode, vu_error* pError) {
-  return CheckWithCode<std::string>(pValue, nLength, pValid, pCode, pError,
-                                    [nType](const std::string& strValue, int& nCode) {
-                                      return IsValidValue(strValue,
-                                                          static_cast<EAppendix_AType>(nType),
-                                                          nCode);
-                                    });
+vu_status vu_is_valid_value(const char* pValue, size_t nLength, int nType, int* pValid, int* pCode,
+                            vu_error* pError) {
+  return CheckWithCode<std::string>(
+      pValue, nLength, pValid, pCode, pError, [nType](const std::string& strValue, int& nCode) {
+        return IsValidValue(strValue, static_cast<EAppendix_AType>(nType), nCode);
+      });
 }
 
 vu_status vu_is_valid_value_w(const uint16_t* pValue, size_t nLength, int nType, int* pValid,
                               int* pCode, vu_error* pError) {
-  return CheckWithCode<std::wstring>(pValue, nLength, pValid, pCode, pError,
-                                     [nType](const std::wstring& strValue, int& nCode) {
-                                       return IsValidValue(strValue,
-                                                           static_cast<EAppendix_AType>(nType),
-                                                           nCode);
-                                     });
+  return CheckWithCode<std::wstring>(
+      pValue, nLength, pValid, pCode, pError, [nType](const std::wstring& strValue, int& nCode) {
+        return IsValidValue(strValue, static_cast<EAppendix_AType>(nType), nCode);
+      });
 }
 
 int vu_value_error_code(const char* pValue, size_t nLength, int nType) {
@@ -124,8 +120,8 @@ int vu_value_error_code_w(const uint16_t* pValue, size_t nLength, int nType) {
 }
 
 vu_status vu_find_invalid_value(const char* pValues, const uint32_t* pLengths,
-                                const int32_t* pTypes, size_t nCount, size_t* pIndex,
-                                int* pCode, vu_error* pError) {
+                                const int32_t* pTypes, size_t nCount, size_t* pIndex, int* pCode,
+                                vu_error* pError) {
   return vu::Guard(pError, [&]() -> vu_status {
     if (!vu::Require(pIndex && pCode && ((pLengths && pTypes) || nCount == 0), pError,
                      "lengths, types or result pointer is null")) {

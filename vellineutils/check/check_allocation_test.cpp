@@ -21,8 +21,15 @@ TEST(ValidInsert, IsCheckedWithoutAllocating) {
   const CVellineParser parser(0x9B, 0x1B, '[', '`', 'b');
   // Quote fields, a page row and a piece of one, names and FIDs.
   const std::string strMessage =
-      "\x1dPAGE.SAMPLE.WITH.A.LONG.NAME\x1e" "BID\x1f" "101 1/4\x1e" "30\x1f" "1200\x1e"
-      "QUOTE_TIME\x1f" "12:30:05\x1e" "ROW64_3\x1f" "RATES ARE INDICATIVE AND SUBJECT TO CHANGE\x1e"
+      "\x1dPAGE.SAMPLE.WITH.A.LONG.NAME\x1e"
+      "BID\x1f"
+      "101 1/4\x1e"
+      "30\x1f"
+      "1200\x1e"
+      "QUOTE_TIME\x1f"
+      "12:30:05\x1e"
+      "ROW64_3\x1f"
+      "RATES ARE INDICATIVE AND SUBJECT TO CHANGE\x1e"
       "ROW64_4\x1f\x1b[10`1.0843\x1c";
   const std::string strField = "TRADE_DATE";
   const std::string strDate = "05 MAR 2024";
@@ -30,8 +37,8 @@ TEST(ValidInsert, IsCheckedWithoutAllocating) {
   const CKestVellineEncoder::PartialUpdatePiece piece = {10, Bytes(strPiece), 6};
   CInsertChecker checker;
   const auto fnCheck = [&] {
-    const bool bDecoded = checker.CheckInsert(Bytes(strMessage),
-                                              static_cast<std::uint32_t>(strMessage.size()), parser);
+    const bool bDecoded = checker.CheckInsert(
+        Bytes(strMessage), static_cast<std::uint32_t>(strMessage.size()), parser);
     checker.AddFieldValue(strField, Bytes(strDate), static_cast<std::uint32_t>(strDate.size()));
     checker.AddFieldPartialUpdate("ROW64_4", &piece, 1);
     return bDecoded && checker.GetProblems().empty();

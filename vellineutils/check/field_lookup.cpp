@@ -110,6 +110,7 @@ void CFieldLookup::Grow() {
   std::vector<SEntry> vecOld(m_vecSlots.size() * 2);
   vecOld.swap(m_vecSlots);
   for (SEntry& entry : vecOld) {
-    if (entry.bUsed) m_vecSlots[SlotOf(entry.strId, entry.nHash, entry.nShortKey)] = std::move(entry);
+    if (entry.bUsed)
+      m_vecSlots[SlotOf(entry.strId, entry.nHash, entry.nShortKey)] = std::move(entry);
   }
 }

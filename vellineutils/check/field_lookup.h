@@ -25,10 +25,10 @@ class CFieldLookup {
     std::string strId;
     const Appendix_AItem* pItem = nullptr;  // null when not held
     std::size_t nHash = 0;
-    std::uint64_t nShortKey = 0;            // the bytes of a short identifier
-    std::int32_t nLength = 0;               // the record's field length
+    std::uint64_t nShortKey = 0;             // the bytes of a short identifier
+    std::int32_t nLength = 0;                // the record's field length
     EAppendix_AType eType = eUndefinedType;  // the record's type
-    bool bPage = false;                     // IsPageField of the record's FID
+    bool bPage = false;                      // IsPageField of the record's FID
     bool bUsed = false;
   };
 

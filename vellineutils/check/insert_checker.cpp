@@ -115,8 +115,7 @@ struct SInsertCheckState {
 
   // "the value", or for a piece "the piece at position 3".
   static std::string What(bool bPiece, std::uint32_t nPosition) {
-    return bPiece ? "the piece at position " + std::to_string(nPosition)
-                  : std::string("the value");
+    return bPiece ? "the piece at position " + std::to_string(nPosition) : std::string("the value");
   }
 
   // Judges `value`, the whole value or the piece at `nPosition`: a whole
@@ -133,10 +132,10 @@ struct SInsertCheckState {
   }
 
   void JudgeLength(std::size_t nSize, std::size_t nColumn, bool bPiece, std::uint32_t nPosition) {
-    Add(CCheckProblem::eTooLong,
-        What(bPiece, nPosition) + (nColumn ? " with " : " of ") + Counted(nSize, "byte") +
-            (nColumn ? " runs past" : " is longer than") + " the field's length " +
-            std::to_string(pField->nLength));
+    Add(CCheckProblem::eTooLong, What(bPiece, nPosition) + (nColumn ? " with " : " of ") +
+                                     Counted(nSize, "byte") +
+                                     (nColumn ? " runs past" : " is longer than") +
+                                     " the field's length " + std::to_string(pField->nLength));
   }
 
   void JudgeType(std::string_view value) {
@@ -291,9 +290,12 @@ struct SInsertCheckState {
 
   static const char* SectionName(insert_format::SReadFault::ESection eSection) {
     switch (eSection) {
-      case insert_format::SReadFault::eHeader: return "header";
-      case insert_format::SReadFault::eIdentifier: return "identifier";
-      case insert_format::SReadFault::eValue: return "value";
+      case insert_format::SReadFault::eHeader:
+        return "header";
+      case insert_format::SReadFault::eIdentifier:
+        return "identifier";
+      case insert_format::SReadFault::eValue:
+        return "value";
     }
     return "";
   }
@@ -319,9 +321,9 @@ struct SInsertCheckState {
   std::size_t nBytes = 0;
   std::size_t nBytesBase = 0;
   std::optional<insert_format::CInsertReader> reader;  // made when a place is asked
-  insert_format::SInsertField readField;  // the field it read last
-  bool bFieldOpen = false;  // a field of the message is being judged
-  bool bDelivered = false;  // its value or pieces arrived
+  insert_format::SInsertField readField;               // the field it read last
+  bool bFieldOpen = false;                             // a field of the message is being judged
+  bool bDelivered = false;                             // its value or pieces arrived
   // Scratch, capacity kept.
   std::vector<std::string> vecExplanation;
   std::string strScratch;
@@ -344,8 +346,8 @@ class CCheckingDecoder : public CKestVellineDecoder {
   void OnFieldValue(const unsigned char* pData, std::uint32_t nLength) override {
     m_state.Delivered();
     // The decoder hands an empty value over as the single byte 0.
-    m_state.FieldValue(
-        std::string_view(reinterpret_cast<const char*>(pData), nLength == 1 && pData[0] == 0 ? 0 : nLength));
+    m_state.FieldValue(std::string_view(reinterpret_cast<const char*>(pData),
+                                        nLength == 1 && pData[0] == 0 ? 0 : nLength));
   }
   void OnFieldPartialUpdate(const unsigned char* pData, std::uint32_t nPosition,
                             std::uint32_t nLength) override {
@@ -365,15 +367,24 @@ class CCheckingDecoder : public CKestVellineDecoder {
 
 const char* CheckKindName(CCheckProblem::EKind eKind) {
   switch (eKind) {
-    case CCheckProblem::eNotInDictionary: return "not_in_dictionary";
-    case CCheckProblem::eInvalidValue: return "invalid_value";
-    case CCheckProblem::eTooLong: return "too_long";
-    case CCheckProblem::eNotPartial: return "not_partial";
-    case CCheckProblem::eSanitizer: return "sanitizer";
-    case CCheckProblem::eDecodeError: return "decode_error";
-    case CCheckProblem::eUndecodablePartial: return "undecodable_partial";
-    case CCheckProblem::eMessageStart: return "message_start";
-    case CCheckProblem::eTruncated: return "truncated";
+    case CCheckProblem::eNotInDictionary:
+      return "not_in_dictionary";
+    case CCheckProblem::eInvalidValue:
+      return "invalid_value";
+    case CCheckProblem::eTooLong:
+      return "too_long";
+    case CCheckProblem::eNotPartial:
+      return "not_partial";
+    case CCheckProblem::eSanitizer:
+      return "sanitizer";
+    case CCheckProblem::eDecodeError:
+      return "decode_error";
+    case CCheckProblem::eUndecodablePartial:
+      return "undecodable_partial";
+    case CCheckProblem::eMessageStart:
+      return "message_start";
+    case CCheckProblem::eTruncated:
+      return "truncated";
   }
   return "";
 }
@@ -437,8 +448,8 @@ bool CInsertChecker::CheckInsert(const unsigned char* pData, std::uint32_t nLeng
   if (!pData) nLength = 0;
   // The header only names the page in the sanitizer's warnings.
   if (state.bSanitizerWarnings) {
-    insert_format::ReadHeader(
-        std::string_view(reinterpret_cast<const char*>(pData), nLength), state.strPage);
+    insert_format::ReadHeader(std::string_view(reinterpret_cast<const char*>(pData), nLength),
+                              state.strPage);
   }
   state.Reset();
   if (!state.pDecoder) state.pDecoder.reset(new CCheckingDecoder(state));

@@ -99,16 +99,16 @@ struct CCheckProblem {
     eTruncated = 8
   };
 
-  std::uint32_t nField = 0;               // the field's place in the insert, from 1; 0 for none
-  std::string strId;                      // the field's identifier as given; empty for none
+  std::uint32_t nField = 0;  // the field's place in the insert, from 1; 0 for none
+  std::string strId;         // the field's identifier as given; empty for none
   // The field's record (FID, name), null when not held; valid while the
   // dictionary is.
   const Appendix_AItem* pItem = nullptr;
   EKind eKind = eNotInDictionary;  // what is wrong
-  bool bHasCode = false;  // invalid_value only
-  int nCode = 0;          // IsValidValue's error code when bHasCode
-  std::string strText;         // what is wrong, in words
-  std::string strExplanation;  // why, or empty
+  bool bHasCode = false;           // invalid_value only
+  int nCode = 0;                   // IsValidValue's error code when bHasCode
+  std::string strText;             // what is wrong, in words
+  std::string strExplanation;      // why, or empty
 };
 
 // The kind's name, as a text for reports and JSON: "not_in_dictionary",
@@ -188,10 +188,9 @@ class VELLINEUTILS_API CInsertChecker {
   // Returns the decoder's result. With `nBase`, the bytes stand at that
   // offset of a larger input: every place, and every byte named in a text,
   // counts from that input's start.
-  bool CheckInsert(const unsigned char* pData, std::uint32_t nLength,
-                   const CVellineParser& parser);
-  bool CheckInsert(const unsigned char* pData, std::uint32_t nLength,
-                   const CVellineParser& parser, std::size_t nBase);
+  bool CheckInsert(const unsigned char* pData, std::uint32_t nLength, const CVellineParser& parser);
+  bool CheckInsert(const unsigned char* pData, std::uint32_t nLength, const CVellineParser& parser,
+                   std::size_t nBase);
 
   // The problems found since the last BeginInsert, in order: the first
   // c_nMostKeptProblems of them, none while a handler takes them. Valid

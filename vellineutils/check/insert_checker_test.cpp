@@ -36,9 +36,9 @@ struct Seen {
 };
 
 std::ostream& operator<<(std::ostream& os, const Seen& seen) {
-  return os << "{" << seen.nField << ", " << seen.strId << ", " << seen.nFid << ", "
-            << seen.strKind << ", " << seen.nCode << ", \"" << seen.strText << "\", \""
-            << seen.strExplanation << "\"}";
+  return os << "{" << seen.nField << ", " << seen.strId << ", " << seen.nFid << ", " << seen.strKind
+            << ", " << seen.nCode << ", \"" << seen.strText << "\", \"" << seen.strExplanation
+            << "\"}";
 }
 
 std::vector<Seen> SeenProblems(const CInsertChecker& checker) {
@@ -147,12 +147,13 @@ TEST_F(InsertCheckerTest, ChecksTheBytesOfAnInsertAsItsFields) {
   ASSERT_TRUE(encoder.BeginInsert("PAGE.SAMPLE"));
   for (const Field& field : m_vecBadFields) {
     if (!field.bPartial) {
-      ASSERT_TRUE(encoder.AddFieldValue(field.strId, Bytes(field.strValue), Length(field.strValue)));
+      ASSERT_TRUE(
+          encoder.AddFieldValue(field.strId, Bytes(field.strValue), Length(field.strValue)));
       continue;
     }
-    const CKestVellineEncoder::PartialUpdatePiece piece = {
-        field.vecPieces[0].first, Bytes(field.vecPieces[0].second),
-        Length(field.vecPieces[0].second)};
+    const CKestVellineEncoder::PartialUpdatePiece piece = {field.vecPieces[0].first,
+                                                           Bytes(field.vecPieces[0].second),
+                                                           Length(field.vecPieces[0].second)};
     ASSERT_TRUE(encoder.AddFieldPartialUpdate(field.strId, &piece, 1));
   }
   ASSERT_TRUE(encoder.EndInsert());
@@ -172,38 +173,48 @@ TEST_F(InsertCheckerTest, JudgesIdentifiersPiecesAndEmptyValuesAsTheToolDoes) {
     std::vector<Seen> vecProblems;
   };
   const std::vector<Case> vecCases = {
-      {"FID in decimal", Value("22", "x"),
+      {"FID in decimal",
+       Value("22", "x"),
        {{1, "22", 22, "invalid_value", 408, "the value [x] is invalid for PRICE",
          "[x] is an invalid price - not a valid number."}}},
-      {"FID of a page field", Value("217", "lower"),
+      {"FID of a page field",
+       Value("217", "lower"),
        {{1, "217", 217, "sanitizer", -1, "the sanitizer would change the value",
          "lower-case letters become upper case: [lower] becomes [LOWER]"}}},
-      {"plus sign is no FID", Value("+22", "x"),
+      {"plus sign is no FID",
+       Value("+22", "x"),
        {{1, "+22", 0, "not_in_dictionary", -1, "not in the dictionary", ""}}},
-      {"not held: nothing more", Pieces("NO_SUCH", {{1, "abc"}}),
+      {"not held: nothing more",
+       Pieces("NO_SUCH", {{1, "abc"}}),
        {{1, "NO_SUCH", 0, "not_in_dictionary", -1, "not in the dictionary", ""}}},
-      {"empty partial update", Pieces("STATUS_TEXT", {}),
+      {"empty partial update",
+       Pieces("STATUS_TEXT", {}),
        {{1, "STATUS_TEXT", 42, "not_partial", -1,
          "a partial update, but STATUS_TEXT is not in appendix_p", ""}}},
       {"position 0 is column 1", Pieces("ROW64_6", {{0, std::string(64, 'A')}}), {}},
-      {"position 1 is column 1", Pieces("ROW64_6", {{1, std::string(65, 'A')}}),
+      {"position 1 is column 1",
+       Pieces("ROW64_6", {{1, std::string(65, 'A')}}),
        {{1, "ROW64_6", 220, "too_long", -1,
          "the piece at position 1 of 65 bytes is longer than the field's length 64", ""}}},
-      {"pieces in order, each judged", Pieces("ROW64_6", {{64, "ab"}, {3, "\x01"}}),
+      {"pieces in order, each judged",
+       Pieces("ROW64_6", {{64, "ab"}, {3, "\x01"}}),
        {{1, "ROW64_6", 220, "too_long", -1,
          "the piece at position 64 with 2 bytes runs past the field's length 64", ""},
         {1, "ROW64_6", 220, "sanitizer", -1, "the sanitizer would change the piece at position 64",
          "lower-case letters become upper case: [ab] becomes [AB]"},
         {1, "ROW64_6", 220, "sanitizer", -1, "the sanitizer would change the piece at position 3",
          "bytes outside the page character set become '?': [\\x01] becomes [?]"}}},
-      {"a piece is not judged by type", Pieces("BID", {{1, "x"}}),
+      {"a piece is not judged by type",
+       Pieces("BID", {{1, "x"}}),
        {{1, "BID", 22, "not_partial", -1, "a partial update, but BID is not in appendix_p", ""}}},
       // In the explanation too, so that the backslash of the value can be
       // told from the escape of a byte.
-      {"bytes shown printable", Value("BID", std::string("1\\\x7f", 3)),
+      {"bytes shown printable",
+       Value("BID", std::string("1\\\x7f", 3)),
        {{1, "BID", 22, "invalid_value", 408, "the value [1\\\\\\x7F] is invalid for PRICE",
          "[1\\\\\\x7F] is an invalid price - not a valid number."}}},
-      {"NUL ends the explanation's text", Value("BID_SIZE", std::string("1\0x", 3)),
+      {"NUL ends the explanation's text",
+       Value("BID_SIZE", std::string("1\0x", 3)),
        {{1, "BID_SIZE", 30, "invalid_value", 408, "the value [1\\x00x] is invalid for INTEGER",
          "[1] is an invalid integer - not a valid number."}}},
       {"empty value is valid", Value("BID_SIZE", ""), {}},
@@ -220,7 +231,9 @@ TEST_F(InsertCheckerTest, JudgesIdentifiersPiecesAndEmptyValuesAsTheToolDoes) {
 // encoder's input is judged as it stands.
 TEST_F(InsertCheckerTest, DecodedZeroByteIsTheEmptyValue) {
   const CVellineParser parser(0x9B, 0x1B, '[', '`', 'b');
-  const std::string strMessage = "\x1dPAGE\x1e" "BID_SIZE\x1f\x1c";
+  const std::string strMessage =
+      "\x1dPAGE\x1e"
+      "BID_SIZE\x1f\x1c";
   CInsertChecker checker;
   EXPECT_TRUE(checker.CheckInsert(Bytes(strMessage), Length(strMessage), parser));
   EXPECT_THAT(checker.GetProblems(), IsEmpty());
@@ -231,14 +244,18 @@ TEST_F(InsertCheckerTest, DecodedZeroByteIsTheEmptyValue) {
 
 TEST_F(InsertCheckerTest, BytesThatDoNotDecodeEndWithADecodeErrorOfTheFieldItStoppedIn) {
   const CVellineParser parser(0x9B, 0x1B, '[', '`', 'b');
-  const std::string strMessage = "\x1dPAGE\x1e" "9999\x1fx\x1e" "BID\x1f" +
-                                 std::string(480, '1') + "\x1c";
+  const std::string strMessage =
+      "\x1dPAGE\x1e"
+      "9999\x1fx\x1e"
+      "BID\x1f" +
+      std::string(480, '1') + "\x1c";
   CInsertChecker checker;
   EXPECT_FALSE(checker.CheckInsert(Bytes(strMessage), Length(strMessage), parser));
-  EXPECT_EQ(SeenProblems(checker),
-            (std::vector<Seen>{{1, "9999", 0, "not_in_dictionary", -1, "not in the dictionary", ""},
-                               {2, "BID", 22, "decode_error", -1,
-                                "decode error in the value at byte 497", "longer than 479 bytes"}}));
+  EXPECT_EQ(
+      SeenProblems(checker),
+      (std::vector<Seen>{{1, "9999", 0, "not_in_dictionary", -1, "not in the dictionary", ""},
+                         {2, "BID", 22, "decode_error", -1, "decode error in the value at byte 497",
+                          "longer than 479 bytes"}}));
   EXPECT_EQ(checker.GetProblemOffset(0), 11u);
   EXPECT_EQ(checker.GetProblemOffset(1), 497u);
 }
@@ -287,47 +304,68 @@ TEST_F(InsertCheckerTest, FindsTheFaultsOfTheBytesWithTheirPlaces) {
   const std::string strLostFS =
       "1d51554f54452e411e32321f3120312f341e34321f48414c541d51554f54452e421e33301f323530301c";
   const std::vector<Case> vecCases = {
-      {"lost FS", strLostFS, 0, true,
+      {"lost FS",
+       strLostFS,
+       0,
+       true,
        {{{0, "", 0, "message_start", -1,
           "a message start (GS) at byte 25 where a field was expected: the message before it "
           "may have lost its FS",
           ""},
          25}}},
-      {"lost FS, in a larger input", strLostFS, 1000, true,
+      {"lost FS, in a larger input",
+       strLostFS,
+       1000,
+       true,
        {{{0, "", 0, "message_start", -1,
           "a message start (GS) at byte 1025 where a field was expected: the message before it "
           "may have lost its FS",
           ""},
          1025}}},
-      {"cut short", "1d51554f54452e411e32321f31303120312f341e32351f3130", 7, true,
+      {"cut short",
+       "1d51554f54452e411e32321f31303120312f341e32351f3130",
+       7,
+       true,
        {{{0, "", 0, "truncated", -1, "truncated: the input ends before the message's FS", ""}, 7}}},
-      {"cut short after a prefix, in the header", "41421d5155", 0, true,
+      {"cut short after a prefix, in the header",
+       "41421d5155",
+       0,
+       true,
        {{{0, "", 0, "truncated", -1, "truncated: the input ends before the message's FS", ""}, 2}}},
-      {"data before the first position", "1d511e32321f4c4541441b5b3560581c", 0, true,
-       {{{1, "22", 22, "undecodable_partial", -1,
-          "a partial update with data before its first position: the decoder drops the field",
-          ""},
-         6}}},
-      {"dropped field, then the next judged", "1d511e32321f4c4541441b5b3560581e32321f781c", 0,
+      {"data before the first position",
+       "1d511e32321f4c4541441b5b3560581c",
+       0,
        true,
        {{{1, "22", 22, "undecodable_partial", -1,
-          "a partial update with data before its first position: the decoder drops the field",
-          ""},
+          "a partial update with data before its first position: the decoder drops the field", ""},
+         6}}},
+      {"dropped field, then the next judged",
+       "1d511e32321f4c4541441b5b3560581e32321f781c",
+       0,
+       true,
+       {{{1, "22", 22, "undecodable_partial", -1,
+          "a partial update with data before its first position: the decoder drops the field", ""},
          6},
         {{2, "22", 22, "invalid_value", 408, "the value [x] is invalid for PRICE",
           "[x] is an invalid price - not a valid number."},
          19}}},
-      {"RS in the identifier", "1d51554f54452e581e32321f311e1e32351f321c", 0, false,
+      {"RS in the identifier",
+       "1d51554f54452e581e32321f311e1e32351f321c",
+       0,
+       false,
        {{{2, "", 0, "decode_error", -1, "decode error in the identifier at byte 14",
           "RS in the identifier"},
          14}}},
-      {"GS in the header, no FS", "1d51551d", 3, false,
-       {{{0, "", 0, "decode_error", -1, "decode error in the header at byte 6",
-          "GS in the header"},
+      {"GS in the header, no FS",
+       "1d51551d",
+       3,
+       false,
+       {{{0, "", 0, "decode_error", -1, "decode error in the header at byte 6", "GS in the header"},
          6},
-        {{0, "", 0, "truncated", -1, "truncated: the input ends before the message's FS", ""},
-         3}}},
-      {"fields placed at their values", "1d511e393939391f781e42494442494442494442494442491f1c", 0,
+        {{0, "", 0, "truncated", -1, "truncated: the input ends before the message's FS", ""}, 3}}},
+      {"fields placed at their values",
+       "1d511e393939391f781e42494442494442494442494442491f1c",
+       0,
        true,
        {{{1, "9999", 0, "not_in_dictionary", -1, "not in the dictionary", ""}, 8},
         {{2, "BIDBIDBIDBIDBI", 0, "not_in_dictionary", -1, "not in the dictionary", ""}, 25}}},
@@ -360,8 +398,13 @@ TEST_F(InsertCheckerTest, KeepsTheFirstProblemsAndCountsTheRestOrHandsAllOn) {
   const CVellineParser parser(0x9B, 0x1B, '[', '`', 'b');
   const std::size_t nFields = CInsertChecker::c_nMostKeptProblems + 5;
   std::string strMessage = "\x1dPAGE";
-  for (std::size_t i = 0; i < nFields; ++i) strMessage += "\x1e" "9999\x1fx";
-  strMessage += "\x1e" "9999\x1f";  // cut short: one problem more, of the bytes
+  for (std::size_t i = 0; i < nFields; ++i)
+    strMessage +=
+        "\x1e"
+        "9999\x1fx";
+  strMessage +=
+      "\x1e"
+      "9999\x1f";  // cut short: one problem more, of the bytes
   CInsertChecker checker;
   EXPECT_TRUE(checker.CheckInsert(Bytes(strMessage), Length(strMessage), parser));
   ASSERT_EQ(checker.GetProblems().size(), CInsertChecker::c_nMostKeptProblems);
@@ -449,11 +492,11 @@ TEST_F(InsertCheckerTest, ManyIdentifiersKeepTheirAnswers) {
 // Identifiers alike in length or bytes, asked in turns: each gets the
 // record that the dictionary gives it, however often it is asked.
 TEST_F(InsertCheckerTest, IdentifiersAlikeKeepTheirOwnRecords) {
-  const char* const c_aszIds[] = {
-      "22",       "2",         "222",     "2222",     "22 ",        "-22",        "",
-      "BID",      "BI",        "BIDS",    "BIX",      "BID_SIZE",   "BID_SIZX",   "BID_SIZE_",
-      "ROW64_3",  "ROW64_6",   "ROW64_36", "ROW64_3 ", "TRADE_DATE", "TRADE_DATF", "30",
-      "03",       "QUOTE_TIME"};
+  const char* const c_aszIds[] = {"22",      "2",        "222",       "2222",       "22 ",
+                                  "-22",     "",         "BID",       "BI",         "BIDS",
+                                  "BIX",     "BID_SIZE", "BID_SIZX",  "BID_SIZE_",  "ROW64_3",
+                                  "ROW64_6", "ROW64_36", "ROW64_3 ",  "TRADE_DATE", "TRADE_DATF",
+                                  "30",      "03",       "QUOTE_TIME"};
   const std::string strLong(300, 'A');  // too long for every field held
   CInsertChecker checker;
   for (int nRound = 0; nRound < 3; ++nRound) {
@@ -478,18 +521,17 @@ TEST_F(InsertCheckerTest, WithoutAListPartialUpdatesAreJudgedByTheirPieces) {
 }
 
 TEST(CheckKindName, NamesEveryKindAsTheJsonDoes) {
-  EXPECT_THAT((std::vector<std::string>{
-                  CheckKindName(CCheckProblem::eNotInDictionary),
-                  CheckKindName(CCheckProblem::eInvalidValue), CheckKindName(CCheckProblem::eTooLong),
-                  CheckKindName(CCheckProblem::eNotPartial), CheckKindName(CCheckProblem::eSanitizer),
-                  CheckKindName(CCheckProblem::eDecodeError),
-                  CheckKindName(CCheckProblem::eUndecodablePartial),
-                  CheckKindName(CCheckProblem::eMessageStart),
-                  CheckKindName(CCheckProblem::eTruncated),
-                  CheckKindName(static_cast<CCheckProblem::EKind>(9))}),
-              ElementsAre("not_in_dictionary", "invalid_value", "too_long", "not_partial",
-                          "sanitizer", "decode_error", "undecodable_partial", "message_start",
-                          "truncated", ""));
+  EXPECT_THAT(
+      (std::vector<std::string>{
+          CheckKindName(CCheckProblem::eNotInDictionary),
+          CheckKindName(CCheckProblem::eInvalidValue), CheckKindName(CCheckProblem::eTooLong),
+          CheckKindName(CCheckProblem::eNotPartial), CheckKindName(CCheckProblem::eSanitizer),
+          CheckKindName(CCheckProblem::eDecodeError),
+          CheckKindName(CCheckProblem::eUndecodablePartial),
+          CheckKindName(CCheckProblem::eMessageStart), CheckKindName(CCheckProblem::eTruncated),
+          CheckKindName(static_cast<CCheckProblem::EKind>(9))}),
+      ElementsAre("not_in_dictionary", "invalid_value", "too_long", "not_partial", "sanitizer",
+                  "decode_error", "undecodable_partial", "message_start", "truncated", ""));
 }
 
 }  // namespace

@@ -43,8 +43,8 @@ void DropCrBeforeLf(std::string& strText) {
   std::size_t i = 0;
   while (i < nSize) {
     const void* pCr = std::memchr(pText + i, '\r', nSize - i);
-    const std::size_t nCr = pCr ? static_cast<std::size_t>(static_cast<const char*>(pCr) - pText)
-                                : nSize;
+    const std::size_t nCr =
+        pCr ? static_cast<std::size_t>(static_cast<const char*>(pCr) - pText) : nSize;
     if (nOut != i) std::memmove(pText + nOut, pText + i, nCr - i);
     nOut += nCr - i;
     if (nCr == nSize) break;
@@ -192,8 +192,8 @@ void LeaveLineOut(const CMarketDataConfigurationFile& file, std::size_t nLine) {
   norv::LogErr("Line %Iu of %s file is longer than %Iu bytes.", nLine, file.GetFileName().c_str(),
                nLimit);
   Accounts().Update(file, [&](CConfigurationReading& reading) {
-    reading.AddLineLeftOut(nLine, "the line is longer than " + std::to_string(nLimit) +
-                                      " bytes and is left out");
+    reading.AddLineLeftOut(
+        nLine, "the line is longer than " + std::to_string(nLimit) + " bytes and is left out");
   });
 }
 
@@ -250,14 +250,12 @@ std::string NoDirectoryText(const std::string& strFileName) {
 }
 
 // Logs that `file` does not open (or cannot be read); the logged words.
-std::string LogUnopened(const CMarketDataConfigurationFile& file,
-                        const std::string& strDirectory) {
+std::string LogUnopened(const CMarketDataConfigurationFile& file, const std::string& strDirectory) {
   norv::LogErr(
       "Failed to open %s file, which contains %s. The process cannot operate without this "
       "file. Please install it in the %s directory.",
       file.GetFileName().c_str(), file.GetDescription().c_str(), strDirectory.c_str());
-  return "Failed to open " + file.GetFileName() + " file, which contains " +
-         file.GetDescription() +
+  return "Failed to open " + file.GetFileName() + " file, which contains " + file.GetDescription() +
          ". The process cannot operate without this file. Please install it in the " +
          strDirectory + " directory.";
 }
@@ -289,8 +287,7 @@ CConfigurationReading ReadFileText(const CMarketDataConfigurationFile& file,
   FilePtr spFile = OpenForReading(strPath);
   if (!spFile) {
     const int nError = errno;
-    return UnopenedFile(file, strPath, strDirectory, nError,
-                        nError == ENOENT || nError == ENOTDIR);
+    return UnopenedFile(file, strPath, strDirectory, nError, nError == ENOENT || nError == ENOTDIR);
   }
   if (!ReadWholeFile(spFile.get(), strText)) {
     return UnopenedFile(file, strPath, strDirectory, errno, false);
@@ -355,9 +352,8 @@ bool CMarketDataConfigurationFile::DoParseFile(std::istream& stream) {
       ParseLine(strLine);
     } catch (...) {
       const std::string strProblem = LineProblemOfCurrentError(*this);
-      Accounts().Update(*this, [&](CConfigurationReading& reading) {
-        reading.EndAtLine(nLine, strProblem);
-      });
+      Accounts().Update(
+          *this, [&](CConfigurationReading& reading) { reading.EndAtLine(nLine, strProblem); });
       throw;
     }
   }

@@ -113,7 +113,8 @@ TEST(ParseFileTest, AMissingFileIsLoggedAndMayBeReadLater) {
               ElementsAre(Dbg("Searching for test_file in directory " + strDir),
                           Err("Failed to open test_file file, which contains test lines. The "
                               "process cannot operate without this file. Please install it in "
-                              "the " + strDir + " directory.")));
+                              "the " +
+                              strDir + " directory.")));
   dir.Write("test_file", "x");
   EXPECT_TRUE(file.ParseFile());
   EXPECT_THAT(file.m_vecLines, ElementsAre("x"));
@@ -160,10 +161,10 @@ class CFifoWatchdog {
 TEST(ParseFileTest, OnlyARegularFileIsRead) {
   typedef std::function<void(const std::filesystem::path&)> MakeFn;
   const std::vector<std::pair<std::string, MakeFn>> vecKinds = {
-      {"directory", [](const std::filesystem::path& path) { create_directory(path); }},
+    {"directory", [](const std::filesystem::path& path) { create_directory(path); }},
 #if !defined(_WIN32)
-      {"fifo", [](const std::filesystem::path& path) { mkfifo(path.c_str(), 0600); }},
-      {"device", [](const std::filesystem::path& path) { create_symlink("/dev/null", path); }},
+    {"fifo", [](const std::filesystem::path& path) { mkfifo(path.c_str(), 0600); }},
+    {"device", [](const std::filesystem::path& path) { create_symlink("/dev/null", path); }},
 #endif
   };
   TempDir dir;
@@ -184,9 +185,11 @@ TEST(ParseFileTest, OnlyARegularFileIsRead) {
     EXPECT_THAT(recorder.Lines(),
                 ElementsAre(Dbg("Searching for " + kind.first + " in directory " + strDir),
                             Err(strDir + kind.first + " is not a regular file and is not read."),
-                            Err("Failed to open " + kind.first + " file, which contains test "
+                            Err("Failed to open " + kind.first +
+                                " file, which contains test "
                                 "lines. The process cannot operate without this file. Please "
-                                "install it in the " + strDir + " directory.")));
+                                "install it in the " +
+                                strDir + " directory.")));
     std::filesystem::remove(std::filesystem::path(dir.Path()) / kind.first);
     dir.Write(kind.first, "x");
     EXPECT_TRUE(file.ParseFile());
@@ -221,8 +224,8 @@ TEST(ParseFileTest, ALineLongerThanTheLimitIsLeftOut) {
   EXPECT_EQ(reading.GetLine(), 3u);
   EXPECT_EQ(reading.GetLinesLeftOut(), 2u);
   EXPECT_EQ(reading.GetErrorText(), file.GetPathName() +
-                                      ":3: the line is longer than 1048576 bytes and is left "
-                                      "out (2 lines left out)");
+                                        ":3: the line is longer than 1048576 bytes and is left "
+                                        "out (2 lines left out)");
 
   recorder.Clear();
   file.m_vecLines.clear();
@@ -281,9 +284,11 @@ TEST(ReadingAccountTest, TellsWhyAFileWasNotRead) {
     CConfigurationReading::EOutcome eOutcome;
     std::string strMessage;
   };
-  const std::string strMissing = "Failed to open missing file, which contains test lines. The "
-                                 "process cannot operate without this file. Please install it "
-                                 "in the " + strDir + " directory.";
+  const std::string strMissing =
+      "Failed to open missing file, which contains test lines. The "
+      "process cannot operate without this file. Please install it "
+      "in the " +
+      strDir + " directory.";
   const SCase aCases[] = {
       {"missing", CConfigurationReading::eMissing,
        strMissing + " (" + strDir + "missing: " + std::generic_category().message(ENOENT) + ")"},

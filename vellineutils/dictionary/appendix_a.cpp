@@ -155,9 +155,7 @@ CAppendixA::LinePieces CAppendixA::CutLine(std::string_view svLine) {
   return pieces;
 }
 
-void CAppendixA::UseCustomFileName(const std::string& strFileName) {
-  s_strFileName = strFileName;
-}
+void CAppendixA::UseCustomFileName(const std::string& strFileName) { s_strFileName = strFileName; }
 
 void CAppendixA::AddItem(const Appendix_AItem& item) { IndexLastItem(m_items.emplace_back(item)); }
 
@@ -194,9 +192,7 @@ const Appendix_AItem* CAppendixA::GetItem(const std::string& strFieldName) const
   return FindName(strFieldName);
 }
 
-const Appendix_AItem* CAppendixA::GetItem(std::int32_t nFid) const {
-  return m_mapFids.Find(nFid);
-}
+const Appendix_AItem* CAppendixA::GetItem(std::int32_t nFid) const { return m_mapFids.Find(nFid); }
 
 std::int32_t CAppendixA::LookupFidOf(std::string_view strName, bool bNameOnly) const {
   if (const Appendix_AItem* pItem = FindName(strName)) return pItem->nFid;
@@ -229,18 +225,18 @@ std::int32_t CAppendixA::RippleFidOf(const Appendix_AItem* pItem) const {
 }
 
 // The lookups below resolve their key once and read one member of the record.
-#define VELLINEUTILS_DEFINE_LOOKUP(Result, Name, Expression)                                     \
-  Result CAppendixA::Name(const char* szFieldName) const {                                     \
-    const Appendix_AItem* pItem = GetItem(szFieldName);                                        \
-    return Expression;                                                                         \
-  }                                                                                            \
-  Result CAppendixA::Name(const std::string& strFieldName) const {                             \
-    const Appendix_AItem* pItem = GetItem(strFieldName);                                       \
-    return Expression;                                                                         \
-  }                                                                                            \
-  Result CAppendixA::Name(std::int32_t nFid) const {                                           \
-    const Appendix_AItem* pItem = GetItem(nFid);                                               \
-    return Expression;                                                                         \
+#define VELLINEUTILS_DEFINE_LOOKUP(Result, Name, Expression)       \
+  Result CAppendixA::Name(const char* szFieldName) const {         \
+    const Appendix_AItem* pItem = GetItem(szFieldName);            \
+    return Expression;                                             \
+  }                                                                \
+  Result CAppendixA::Name(const std::string& strFieldName) const { \
+    const Appendix_AItem* pItem = GetItem(strFieldName);           \
+    return Expression;                                             \
+  }                                                                \
+  Result CAppendixA::Name(std::int32_t nFid) const {               \
+    const Appendix_AItem* pItem = GetItem(nFid);                   \
+    return Expression;                                             \
   }
 
 VELLINEUTILS_DEFINE_LOOKUP(EAppendix_AType, LookupType, pItem ? pItem->eFieldType : eUndefinedType)

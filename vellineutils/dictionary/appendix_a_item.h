@@ -28,10 +28,11 @@ struct Appendix_AItem {
   std::string strDDEName;      // as written between the double quotes
   std::int32_t nFid = 0;       // the key of the FID index; never 0 when read from the file
   std::string strRippleField;  // empty when the file says NULL
-  EAppendix_AType eFieldType = eUndefinedType;  // the type word's type; eUndefinedType for a word not known
+  EAppendix_AType eFieldType =
+      eUndefinedType;             // the type word's type; eUndefinedType for a word not known
   std::int32_t nFieldLength = 0;  // the longest value, in bytes
-  std::int32_t nPageRow = 0;    // for a page field ROWww_r: r; otherwise 0
-  std::int32_t nPageWidth = 0;  // for a page field ROWww_r: ww; otherwise 0
+  std::int32_t nPageRow = 0;      // for a page field ROWww_r: r; otherwise 0
+  std::int32_t nPageWidth = 0;    // for a page field ROWww_r: ww; otherwise 0
 };
 
 #endif  // VELLINEUTILS_DICTIONARY_APPENDIX_A_ITEM_H_

@@ -28,9 +28,10 @@ TEST_F(AppendixALookupTest, LookupFidReadsNumbersOnlyWhenAllowed) {
     const char* szName;
     std::int32_t nNameOnly, nAny;
   } const aCases[] = {
-      {"MY_PRICE", 901, 901}, {"my_price", 0, 0}, {"MY_PRICE ", 0, 0}, {"77", 0, 77},
-      {"-12", 0, -12},        {"+12", 0, 0},      {"12AB", 0, 12},     {"", 0, 0},
-      {"-", 0, 0},            {"-x5", 0, 0},      {" 5", 0, 0},
+      {"MY_PRICE", 901, 901}, {"my_price", 0, 0}, {"MY_PRICE ", 0, 0},
+      {"77", 0, 77},          {"-12", 0, -12},    {"+12", 0, 0},
+      {"12AB", 0, 12},        {"", 0, 0},         {"-", 0, 0},
+      {"-x5", 0, 0},          {" 5", 0, 0},
   };
   for (const auto& c : aCases) {
     EXPECT_EQ(m_dictionary.LookupFid(c.szName, true), c.nNameOnly) << c.szName;

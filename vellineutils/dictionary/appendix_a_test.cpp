@@ -137,7 +137,7 @@ TEST(AppendixAFileTest, ALargeDictionaryKeepsEveryFieldFindable) {
     ASSERT_EQ(dictionary.LookupFid(strName, true), FidOf(n)) << strName;
     ASSERT_EQ(dictionary.LookupName(FidOf(n)), strName) << strName;
   }
-  EXPECT_EQ(dictionary.GetItem(5)->strDDEName, "LATE NAME");  // by FID only
+  EXPECT_EQ(dictionary.GetItem(5)->strDDEName, "LATE NAME");     // by FID only
   EXPECT_EQ(dictionary.GetItem("NEW")->strDDEName, "LATE FID");  // by name only
   EXPECT_EQ(dictionary.GetItem("F3000"), nullptr);
   EXPECT_EQ(dictionary.GetItem(4096), nullptr);
@@ -161,8 +161,8 @@ TEST(AppendixAItemTest, FidsThatShareTheirLow16BitsStayFindable) {
   }
   ASSERT_EQ(vecFids.front(), nLowest);
   for (std::int32_t nFid : vecFids) {
-    dictionary.AddItem(Appendix_AItem{"F" + std::to_string(nFid), "D", nFid, "", eInteger,
-                                      nFid / 65536, 0, 0});
+    dictionary.AddItem(
+        Appendix_AItem{"F" + std::to_string(nFid), "D", nFid, "", eInteger, nFid / 65536, 0, 0});
   }
   dictionary.AddItem(Appendix_AItem{"LATE", "D", vecFids[7], "", eInteger, 1, 0, 0});
   for (std::int32_t nFid : vecFids) {
@@ -188,11 +188,11 @@ TEST(AppendixAFileTest, CutLineGivesThePiecesAsWritten) {
   };
   for (const auto& c : aCases) {
     const CAppendixA::LinePieces pieces = CAppendixA::CutLine(c.szLine);
-    EXPECT_EQ((std::vector<std::string>{std::string(pieces.svName), std::string(pieces.svDDEName),
-                                        std::string(pieces.svFid),
-                                        std::string(pieces.svRippleField),
-                                        std::string(pieces.svType), std::string(pieces.svLength)}),
-              c.vecPieces)
+    EXPECT_EQ(
+        (std::vector<std::string>{std::string(pieces.svName), std::string(pieces.svDDEName),
+                                  std::string(pieces.svFid), std::string(pieces.svRippleField),
+                                  std::string(pieces.svType), std::string(pieces.svLength)}),
+        c.vecPieces)
         << c.szLine;
   }
 }
@@ -273,7 +273,8 @@ TEST(AppendixAHolderTest, ACustomFileNameAppliesToTheNextDictionary) {
 TEST(AppendixAHolderTest, WithoutADirectoryTheDictionaryIsEmptyAndCanBeReadLater) {
   LogRecorder recorder;
   CAppendixA* pDictionary = norv::NorvSingleton<CAppendixA>::Instance();
-  EXPECT_THAT(recorder.Lines(), ElementsAre(Err("No directory specified to read appendix_a from.")));
+  EXPECT_THAT(recorder.Lines(),
+              ElementsAre(Err("No directory specified to read appendix_a from.")));
   EXPECT_EQ(pDictionary->begin(), pDictionary->end());
   TempDir dir;
   dir.Write("appendix_a", c_szWorkedExample);

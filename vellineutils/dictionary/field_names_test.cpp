@@ -35,12 +35,20 @@ TEST(ParseDecimalFidTest, TakesTheWholeTextAsANumberOrNothing) {
     bool bFid;
     std::int32_t nFid;
   } const aCases[] = {
-      {"22", true, 22},          {"022", true, 22},       {"-12", true, -12},
-      {"0", true, 0},            {"2147483647", true, 2147483647},
+      {"22", true, 22},
+      {"022", true, 22},
+      {"-12", true, -12},
+      {"0", true, 0},
+      {"2147483647", true, 2147483647},
       {"-2147483648", true, -2147483647 - 1},
-      {"2147483648", false, 0},  {"77x", false, 0},       {"+22", false, 0},
-      {" 22", false, 0},         {"22 ", false, 0},       {"", false, 0},
-      {"-", false, 0},           {"0x10", false, 0},
+      {"2147483648", false, 0},
+      {"77x", false, 0},
+      {"+22", false, 0},
+      {" 22", false, 0},
+      {"22 ", false, 0},
+      {"", false, 0},
+      {"-", false, 0},
+      {"0x10", false, 0},
   };
   for (const auto& c : aCases) {
     std::int32_t nFid = 99;
@@ -68,9 +76,9 @@ TEST_F(FieldKeyTest, ANameFirstThenAWholeDecimalFid) {
     std::int32_t nItemFid;  // the FID of the field found; 0 for none
     std::int32_t nKeyFid;   // FieldKeyFid
   } const aCases[] = {
-      {"BID", 22, 22},  {"22", 22, 22},   {"022", 22, 22}, {"-0022", 0, -22},
-      {"25", 900, 900}, {"77", 0, 77},    {"77x", 0, 0},   {"22x", 0, 0},
-      {"bid", 0, 0},    {"BID ", 0, 0},   {"+22", 0, 0},   {"", 0, 0},
+      {"BID", 22, 22},  {"22", 22, 22}, {"022", 22, 22}, {"-0022", 0, -22},
+      {"25", 900, 900}, {"77", 0, 77},  {"77x", 0, 0},   {"22x", 0, 0},
+      {"bid", 0, 0},    {"BID ", 0, 0}, {"+22", 0, 0},   {"", 0, 0},
   };
   for (const auto& c : aCases) {
     const Appendix_AItem* pItem = FindFieldByKey(m_dictionary, c.szKey);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "vellineutils/feed/kest_velline_decoder.h"
-#include "vellineutils/testing/recording_decoder.h"
 #include "vellineutils/testing/allocation_counter.h"
+#include "vellineutils/testing/recording_decoder.h"
 
 namespace {
 
@@ -34,8 +34,12 @@ class CountingDecoder : public CKestVellineDecoder {
 
 std::vector<unsigned char> TrafficMessage() {
   const std::string strMessage =
-      Message({{"25", "ABC"}, {"30", "-\x1b[99b"}, {"6", "\x1b[10`XY\x1b[4`Z\x1b[99`" + std::string(400, 'q')},
-               {"7", ""}, {"a-field-identifier-longer-than-short-strings", std::string(200, 'x') + c_strUS + std::string(479, 'y')},
+      Message({{"25", "ABC"},
+               {"30", "-\x1b[99b"},
+               {"6", "\x1b[10`XY\x1b[4`Z\x1b[99`" + std::string(400, 'q')},
+               {"7", ""},
+               {"a-field-identifier-longer-than-short-strings",
+                std::string(200, 'x') + c_strUS + std::string(479, 'y')},
                {"8", "\x1b[1`A\x1b[2`B\x1b[3`C\x1b[4`D\x1b[5`E\x1b[6`F\x1b[7`G\x1b[8`H"}});
   return std::vector<unsigned char>(strMessage.begin(), strMessage.end());
 }

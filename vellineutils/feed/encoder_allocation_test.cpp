@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "vellineutils/feed/kest_velline_encoder.h"
-#include "vellineutils/testing/recording_decoder.h"
 #include "vellineutils/page/page_row_update.h"
 #include "vellineutils/testing/allocation_counter.h"
+#include "vellineutils/testing/recording_decoder.h"
 
 namespace {
 

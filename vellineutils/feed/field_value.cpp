@@ -7,8 +7,8 @@ namespace insert_format {
 CFieldValue::EKind CFieldValue::Expand(
     const unsigned char* pRaw, std::uint32_t nRaw, const CVellineParser& parser,
     std::vector<unsigned char>& vecOctets,
-    std::vector<CVellineParser::PartialUpdatePosition>& vecPositions,
-    const unsigned char** ppValue, std::uint32_t* pnValue) {
+    std::vector<CVellineParser::PartialUpdatePosition>& vecPositions, const unsigned char** ppValue,
+    std::uint32_t* pnValue) {
   *ppValue = pRaw;
   *pnValue = nRaw;
   if (nRaw == 0) {

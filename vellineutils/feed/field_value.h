@@ -28,7 +28,7 @@ namespace insert_format {
 // One piece of a partial update: its position (0 to 99) and its data.
 struct SFieldPiece {
   std::uint32_t nPosition = 0;  // the position the piece starts at
-  std::string_view data;  // the piece's bytes, in the reader's or the value's buffer
+  std::string_view data;        // the piece's bytes, in the reader's or the value's buffer
 };
 
 // The value of one field of a CInsertReader, read through a parser: a full
@@ -54,8 +54,8 @@ class VELLINEUTILS_API CFieldValue {
   // `*pnValue`, an empty value as one byte 0. For a partial update
   // `vecPositions` receives its pieces. Returns eValue, ePieces,
   // eEmptyPartialUpdate or eUndecodable.
-  static EKind Expand(const unsigned char* pRaw, std::uint32_t nRaw,
-                      const CVellineParser& parser, std::vector<unsigned char>& vecOctets,
+  static EKind Expand(const unsigned char* pRaw, std::uint32_t nRaw, const CVellineParser& parser,
+                      std::vector<unsigned char>& vecOctets,
                       std::vector<CVellineParser::PartialUpdatePosition>& vecPositions,
                       const unsigned char** ppValue, std::uint32_t* pnValue);
 

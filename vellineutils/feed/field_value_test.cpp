@@ -40,9 +40,12 @@ std::vector<std::string> ReadEvents(const std::string& strMessage, const CVellin
           vecEvents.push_back("piece:" + std::to_string(piece.nPosition) + ":" + Text(piece.data));
         }
         break;
-      case CFieldValue::eEmptyPartialUpdate: vecEvents.push_back("empty"); break;
+      case CFieldValue::eEmptyPartialUpdate:
+        vecEvents.push_back("empty");
+        break;
       case CFieldValue::eUndecodable:
-      case CFieldValue::eNoValue: break;
+      case CFieldValue::eNoValue:
+        break;
     }
   }
   return vecEvents;
@@ -57,7 +60,9 @@ TEST(FieldValueTest, ReadsEachKindOfValue) {
                                     {"5", "LEAD\x1b[5`X"},
                                     {"6", ""}});
   strMessage.back() = '\x1e';  // no FS: a last field that never ends
-  strMessage += "7\x1f" "open";
+  strMessage +=
+      "7\x1f"
+      "open";
   EXPECT_EQ(ReadEvents(strMessage, parser),
             (std::vector<std::string>{"id:1", "value:ABC", "id:2", "value:-----", "id:3",
                                       "piece:10:XY", "piece:4:Z", "id:4", "empty", "id:5", "id:6",
@@ -78,8 +83,9 @@ TEST(FieldValueTest, ReadsEachKindOfValue) {
 
 // A pull reading gives the decoder's events, whatever the value holds.
 TEST(FieldValueTest, AgreesWithTheDecoder) {
-  static const char* const c_aszParts[] = {"A", "x", "\x1b[", "\x1b[5b", "\x1b[12`", "\x1b[0b",
-                                           "\x1b[7`", "9", "`", "b", "\x1b", "\x9b"};
+  static const char* const c_aszParts[] = {"A",        "x",       "\x1b[",   "\x1b[5b",
+                                           "\x1b[12`", "\x1b[0b", "\x1b[7`", "9",
+                                           "`",        "b",       "\x1b",    "\x9b"};
   const CVellineParser parser = feed_testing::MakeFeedParser();
   std::mt19937 random(7);
   RecordingDecoder decoder;

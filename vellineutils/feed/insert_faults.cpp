@@ -6,9 +6,12 @@ namespace insert_format {
 
 const char* SectionName(SFormatFault::ESection eSection) {
   switch (eSection) {
-    case SFormatFault::eHeader: return "header";
-    case SFormatFault::eIdentifier: return "identifier";
-    case SFormatFault::eValue: return "value";
+    case SFormatFault::eHeader:
+      return "header";
+    case SFormatFault::eIdentifier:
+      return "identifier";
+    case SFormatFault::eValue:
+      return "value";
   }
   return "";
 }

@@ -18,9 +18,9 @@ struct SFormatFault {
   // The section the fault lies in.
   enum ESection { eHeader, eIdentifier, eValue };
   ESection eSection = eHeader;  // the section of the byte
-  std::size_t nOffset = 0;  // of the byte at which the decoder stops
-  std::size_t nField = 0;   // the field, counted from 1; 0 in the header
-  std::string strReason;    // "longer than 479 bytes", "RS in the identifier"
+  std::size_t nOffset = 0;      // of the byte at which the decoder stops
+  std::size_t nField = 0;       // the field, counted from 1; 0 in the header
+  std::string strReason;        // "longer than 479 bytes", "RS in the identifier"
 };
 
 // The section's name in texts: "header", "identifier" or "value". Static,

@@ -18,8 +18,8 @@ using feed_testing::c_strUS;
 using insert_format::SFormatFault;
 
 bool Find(const std::string& strMessage, SFormatFault& fault) {
-  return insert_format::FindFormatFault(
-      reinterpret_cast<const unsigned char*>(strMessage.data()), strMessage.size(), fault);
+  return insert_format::FindFormatFault(reinterpret_cast<const unsigned char*>(strMessage.data()),
+                                        strMessage.size(), fault);
 }
 
 struct CFaultCase {
@@ -41,10 +41,12 @@ TEST(FindFormatFaultTest, NamesTheSectionTheByteAndTheReason) {
        SFormatFault::eIdentifier, 115, 1, "longer than 111 bytes"},
       {"RS after RS", c_strGS + "A" + c_strRS + "1" + c_strUS + "x" + c_strRS + c_strRS,
        SFormatFault::eIdentifier, 7, 2, "RS in the identifier"},
-      {"480 value bytes, then FS", c_strGS + "A" + c_strRS + "1" + c_strUS +
-       std::string(480, 'v') + c_strFS, SFormatFault::eValue, 485, 1, "longer than 479 bytes"},
-      {"480 value bytes after a US", c_strGS + "A" + c_strRS + "1" + c_strUS + "ab" + c_strUS +
-       std::string(480, 'v') + "w", SFormatFault::eValue, 488, 1, "longer than 479 bytes"},
+      {"480 value bytes, then FS",
+       c_strGS + "A" + c_strRS + "1" + c_strUS + std::string(480, 'v') + c_strFS,
+       SFormatFault::eValue, 485, 1, "longer than 479 bytes"},
+      {"480 value bytes after a US",
+       c_strGS + "A" + c_strRS + "1" + c_strUS + "ab" + c_strUS + std::string(480, 'v') + "w",
+       SFormatFault::eValue, 488, 1, "longer than 479 bytes"},
       {"bytes before the GS", "xy" + c_strGS + "AB" + c_strFS, SFormatFault::eHeader, 5, 0,
        "FS in the header"},
   };
@@ -61,9 +63,8 @@ TEST(FindFormatFaultTest, NamesTheSectionTheByteAndTheReason) {
 
 TEST(FindFormatFaultTest, AcceptsTheLongestSectionsAndBytesWithoutGS) {
   const std::string strMessage = c_strGS + std::string(16, 'H') + c_strUS + std::string(15, 'H') +
-                                 c_strRS + std::string(111, '9') + c_strUS +
-                                 std::string(300, 'a') + c_strGS + std::string(479, 'b') +
-                                 c_strFS + c_strRS + c_strRS;
+                                 c_strRS + std::string(111, '9') + c_strUS + std::string(300, 'a') +
+                                 c_strGS + std::string(479, 'b') + c_strFS + c_strRS + c_strRS;
   SFormatFault fault;
   EXPECT_FALSE(Find(strMessage, fault));
   EXPECT_FALSE(Find(std::string(600, 'x') + c_strFS, fault));

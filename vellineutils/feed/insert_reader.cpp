@@ -39,11 +39,16 @@ bool RunFails(std::size_t nRun, std::size_t nLimit, bool bMore) {
 
 const char* SeparatorName(unsigned char ch) {
   switch (ch) {
-    case c_chFS: return "FS";
-    case c_chGS: return "GS";
-    case c_chRS: return "RS";
-    case c_chUS: return "US";
-    default: return nullptr;
+    case c_chFS:
+      return "FS";
+    case c_chGS:
+      return "GS";
+    case c_chRS:
+      return "RS";
+    case c_chUS:
+      return "US";
+    default:
+      return nullptr;
   }
 }
 
@@ -104,8 +109,7 @@ std::size_t CInsertReader::GSOffset() const {
   return m_nGS == c_nNoOffset ? c_nNoOffset : m_nBase + m_nGS;
 }
 
-bool CInsertReader::Fail(SReadFault::ESection eSection, std::size_t nOffset,
-                         const char* szReason) {
+bool CInsertReader::Fail(SReadFault::ESection eSection, std::size_t nOffset, const char* szReason) {
   m_fault.eSection = eSection;
   m_fault.nOffset = m_nBase + nOffset;
   m_fault.nField = eSection == SReadFault::eHeader ? 0 : m_nField;
@@ -148,8 +152,8 @@ void CInsertReader::ReadHeader() {
     }
     if (ch != c_chUS) ++nCount;
   }
-  m_header = std::string_view(reinterpret_cast<const char*>(m_pData) + m_nHeaderStart,
-                              i - m_nHeaderStart);
+  m_header =
+      std::string_view(reinterpret_cast<const char*>(m_pData) + m_nHeaderStart, i - m_nHeaderStart);
   if (m_bFault) return;
   m_nEnd = i < m_nLength ? i + 1 : m_nLength;
   m_nPos = m_nEnd;
@@ -190,8 +194,8 @@ bool CInsertReader::Next(SInsertField& field) {
     if (i == nLength || pData[i] == c_chRS || pData[i] == c_chFS) break;
     nValueStart = i + 1;  // US or GS
   }
-  field.value = std::string_view(reinterpret_cast<const char*>(pData) + nValueStart,
-                                 i - nValueStart);
+  field.value =
+      std::string_view(reinterpret_cast<const char*>(pData) + nValueStart, i - nValueStart);
   field.nValueOffset = m_nBase + nValueStart;
   if (i == nLength) {
     m_eState = eDone;

@@ -35,9 +35,9 @@ constexpr std::size_t c_nNoOffset = static_cast<std::size_t>(-1);
 
 // Where one message of a stream stands.
 struct SMessageSpan {
-  std::size_t nStart = 0;  // its first byte: the byte after the previous message
+  std::size_t nStart = 0;         // its first byte: the byte after the previous message
   std::size_t nGS = c_nNoOffset;  // its GS; c_nNoOffset for bytes that hold no message
-  std::size_t nEnd = 0;    // one past its last byte, its FS when bComplete
+  std::size_t nEnd = 0;           // one past its last byte, its FS when bComplete
   // The first GS after its own, before its end: a message start where a
   // field was expected (most often an FS was lost); c_nNoOffset for none.
   std::size_t nInnerGS = c_nNoOffset;
@@ -98,19 +98,19 @@ struct SReadFault {
   // The section the fault lies in.
   enum ESection { eHeader, eIdentifier, eValue };
   ESection eSection = eHeader;  // the section of the byte
-  std::size_t nOffset = 0;  // of the byte at which the reading stops
-  std::size_t nField = 0;  // the field, counted from 1; 0 in the header
-  const char* szReason = "";  // why, as static text
+  std::size_t nOffset = 0;      // of the byte at which the reading stops
+  std::size_t nField = 0;       // the field, counted from 1; 0 in the header
+  const char* szReason = "";    // why, as static text
 };
 
 // One field of a message. `value` is the raw value: the bytes after the
 // value's last US or GS (each discards what came before it), its repeat
 // sequences not expanded.
 struct SInsertField {
-  std::size_t nField = 0;  // counted from 1
-  std::string_view id;  // the identifier's bytes
-  std::size_t nIdOffset = 0;  // the offset of its first byte
-  std::string_view value;  // the raw value
+  std::size_t nField = 0;        // counted from 1
+  std::string_view id;           // the identifier's bytes
+  std::size_t nIdOffset = 0;     // the offset of its first byte
+  std::string_view value;        // the raw value
   std::size_t nValueOffset = 0;  // the offset of its first byte
   // The value ended at its RS or FS. False when the message ended first or
   // broke the format after the identifier: `value` is then what came.

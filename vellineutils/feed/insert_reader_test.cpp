@@ -22,16 +22,15 @@ const unsigned char* Bytes(const std::string& str) {
 // What a reading found, as one text: each field, then how it ended.
 std::string Describe(const std::string& strMessage) {
   CInsertReader reader(Bytes(strMessage), strMessage.size());
-  std::string strOut = "header@" + std::to_string(reader.HeaderOffset()) + "[" +
-                       std::string(reader.Header()) + "]";
+  std::string strOut =
+      "header@" + std::to_string(reader.HeaderOffset()) + "[" + std::string(reader.Header()) + "]";
   for (const SInsertField& field : reader) {
     strOut += " " + std::to_string(field.nField) + ":" + std::to_string(field.nIdOffset) + "[" +
               std::string(field.id) + "]" + std::to_string(field.nValueOffset) + "[" +
               std::string(field.value) + "]" + (field.bHasValue ? "" : "?");
   }
   if (reader.Fault()) {
-    strOut += " fault@" + std::to_string(reader.Fault()->nOffset) + " " +
-              reader.Fault()->szReason;
+    strOut += " fault@" + std::to_string(reader.Fault()->nOffset) + " " + reader.Fault()->szReason;
   }
   return strOut + (reader.Complete() ? " end@" + std::to_string(reader.End()) : "");
 }
@@ -86,8 +85,8 @@ std::string DescribeByteByByte(const std::string& strMessage) {
     } else if (eState == eValue) {
       auto Field = [&](bool bHas) {
         strFields += " " + std::to_string(nField) + ":" + std::to_string(nIdStart) + "[" + strId +
-                     "]" + std::to_string(nStart) + "[" + strMessage.substr(nStart, nCount) +
-                     "]" + (bHas ? "" : "?");
+                     "]" + std::to_string(nStart) + "[" + strMessage.substr(nStart, nCount) + "]" +
+                     (bHas ? "" : "?");
         bOpen = false;
       };
       if (nCount == 480) {
@@ -111,8 +110,8 @@ std::string DescribeByteByByte(const std::string& strMessage) {
     }
   }
   if (i == strMessage.size() && eState == eValue && bOpen) {
-    strFields += " " + std::to_string(nField) + ":" + std::to_string(nIdStart) + "[" + strId +
-                 "]" + std::to_string(nStart) + "[" + strMessage.substr(nStart, nCount) + "]?";
+    strFields += " " + std::to_string(nField) + ":" + std::to_string(nIdStart) + "[" + strId + "]" +
+                 std::to_string(nStart) + "[" + strMessage.substr(nStart, nCount) + "]?";
   }
   if (eState == ePrefix) return "header@0[]";
   return "header@" + std::to_string(nHeaderStart) + "[" + strHeader + "]" + strFields;
@@ -133,7 +132,13 @@ TEST(InsertReaderTest, ReadsAsTheDecodersStateTable) {
 
 TEST(InsertReaderTest, GivesViewsAndPlacesOfEachField) {
   const std::string strMessage =
-      "p\x1DQU\x1FOTE\x1E" "22\x1F" "101\x1E" "25\x1F" "ab\x1F" "cd\x1E\x1F\x1C" "after";
+      "p\x1DQU\x1FOTE\x1E"
+      "22\x1F"
+      "101\x1E"
+      "25\x1F"
+      "ab\x1F"
+      "cd\x1E\x1F\x1C"
+      "after";
   EXPECT_EQ(Describe(strMessage),
             "header@2[QU\x1FOTE] 1:9[22]12[101] 2:16[25]22[cd] 3:25[]26[] end@27");
 }
@@ -144,18 +149,38 @@ TEST(InsertReaderTest, NamesEveryFault) {
     std::string m_strExpected;
   } aCases[] = {
       {"\x1D" + std::string(32, 'H') + "\x1E", " fault@33 longer than 31 bytes (US not counted)"},
-      {"\x1D" "A\x1D", " fault@2 GS in the header"},
-      {"\x1D" "A\x1E" + std::string(112, '9') + "\x1F", " fault@115 longer than 111 bytes"},
-      {"\x1D" "A\x1E" "1\x1F" "x\x1E\x1E", " fault@7 RS in the identifier"},
-      {"\x1D" "A\x1E" "1\x1D", " fault@4 GS in the identifier"},
-      {"\x1D" "A\x1E" "1\x1F" + std::string(480, 'v') + "\x1C", " fault@485 longer than 479 bytes"},
+      {"\x1D"
+       "A\x1D",
+       " fault@2 GS in the header"},
+      {"\x1D"
+       "A\x1E" +
+           std::string(112, '9') + "\x1F",
+       " fault@115 longer than 111 bytes"},
+      {"\x1D"
+       "A\x1E"
+       "1\x1F"
+       "x\x1E\x1E",
+       " fault@7 RS in the identifier"},
+      {"\x1D"
+       "A\x1E"
+       "1\x1D",
+       " fault@4 GS in the identifier"},
+      {"\x1D"
+       "A\x1E"
+       "1\x1F" +
+           std::string(480, 'v') + "\x1C",
+       " fault@485 longer than 479 bytes"},
   };
   for (const auto& test : aCases) {
     const std::string strOut = Describe(test.m_strMessage);
     EXPECT_EQ(strOut.substr(strOut.rfind(" fault@")), test.m_strExpected) << strOut;
   }
   // A section at its limit when the bytes end is no fault.
-  EXPECT_EQ(Describe("\x1D" "A\x1E" "1\x1F" + std::string(480, 'v')).find("fault"),
+  EXPECT_EQ(Describe("\x1D"
+                     "A\x1E"
+                     "1\x1F" +
+                     std::string(480, 'v'))
+                .find("fault"),
             std::string::npos);
 }
 
@@ -188,8 +213,21 @@ std::vector<std::string> Split(const std::string& strStream, std::size_t nChunk)
 }
 
 TEST(MessageSplitterTest, CutsAStreamTheSameWayHoweverItArrives) {
-  const std::string strStream = "ab\x1D" "H\x1E" "1\x1F" "x\x1C" "\x1D" "H\x1E" "1\x1F" "x\x1D" "J\x1E"
-                                "2\x1F" "y\x1C" "zz\x1D" "K\x1E" "3";
+  const std::string strStream =
+      "ab\x1D"
+      "H\x1E"
+      "1\x1F"
+      "x\x1C"
+      "\x1D"
+      "H\x1E"
+      "1\x1F"
+      "x\x1D"
+      "J\x1E"
+      "2\x1F"
+      "y\x1C"
+      "zz\x1D"
+      "K\x1E"
+      "3";
   const std::vector<std::string> vecExpected = {"0 2 9 - FS", "9 9 22 15 FS", "22 24 28 - open",
                                                 "28 - 28 - open"};
   EXPECT_EQ(Split(strStream, strStream.size()), vecExpected);
@@ -201,7 +239,11 @@ TEST(MessageSplitterTest, CutsAStreamTheSameWayHoweverItArrives) {
 }
 
 TEST(MessageSplitterTest, HoldsAnOpenMessageUntilTheInputIsFinal) {
-  const std::string strStream = "\x1D" "H\x1E" "1\x1F" "x";
+  const std::string strStream =
+      "\x1D"
+      "H\x1E"
+      "1\x1F"
+      "x";
   CMessageSplitter splitter;
   SMessageSpan span;
   EXPECT_EQ(splitter.Next(Bytes(strStream), strStream.size(), false, span),
@@ -212,8 +254,7 @@ TEST(MessageSplitterTest, HoldsAnOpenMessageUntilTheInputIsFinal) {
             CMessageSplitter::eMessage);
   EXPECT_FALSE(span.bComplete);
   EXPECT_EQ(span.nEnd, strStream.size());
-  EXPECT_EQ(splitter.Next(Bytes(strStream), strStream.size(), true, span),
-            CMessageSplitter::eEnd);
+  EXPECT_EQ(splitter.Next(Bytes(strStream), strStream.size(), true, span), CMessageSplitter::eEnd);
   EXPECT_EQ(span.Length(), 0u);
 }
 

@@ -30,8 +30,7 @@ class CDecodeScope {
 
 // ---- CKestVellineDecoderImpl: construction and settings
 
-CKestVellineDecoder::CKestVellineDecoderImpl::CKestVellineDecoderImpl(
-    CKestVellineDecoder* pDecoder)
+CKestVellineDecoder::CKestVellineDecoderImpl::CKestVellineDecoderImpl(CKestVellineDecoder* pDecoder)
     : m_bProtocolLogging(false),
       m_bContinueParsing(true),
       m_bNotify(true),

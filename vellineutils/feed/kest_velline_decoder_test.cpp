@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "vellineutils/testing/recording_decoder.h"
 #include "vellineutils/testing/log_recorder.h"
+#include "vellineutils/testing/recording_decoder.h"
 
 namespace {
 
@@ -21,9 +21,8 @@ const CVellineParser c_parser = MakeFeedParser();
 TEST(CKestVellineDecoder, DecodesTheWorkedExample) {
   RecordingDecoder decoder;
   EXPECT_TRUE(decoder.Decode(c_strExample, c_parser));
-  EXPECT_THAT(decoder.m_vecEvents,
-              ElementsAre("id:25", "value:ABC", "id:30", "value:-----", "id:6", "piece:10:XY",
-                          "piece:4:Z", "id:7", "value:\\x00"));
+  EXPECT_THAT(decoder.m_vecEvents, ElementsAre("id:25", "value:ABC", "id:30", "value:-----", "id:6",
+                                               "piece:10:XY", "piece:4:Z", "id:7", "value:\\x00"));
 }
 
 struct GrammarCase {
@@ -41,11 +40,14 @@ TEST(CKestVellineDecoder, FollowsTheMessageGrammarAndLimits) {
   const GrammarCase c_aCases[] = {
       {"empty message", "", true, {}},
       {"no GS", c_strRS + "1" + c_strUS + "x" + c_strFS, true, {}},
-      {"prefix separators ignored", c_strRS + c_strUS + c_strFS + Message({{"1", "x"}}), true,
+      {"prefix separators ignored",
+       c_strRS + c_strUS + c_strFS + Message({{"1", "x"}}),
+       true,
        {"id:1", "value:x"}},
-      {"header of 31 with US", c_strGS + c_strUS + str31 + c_strUS + c_strRS + "1" + c_strUS +
-                                   "x" + c_strFS,
-       true, {"id:1", "value:x"}},
+      {"header of 31 with US",
+       c_strGS + c_strUS + str31 + c_strUS + c_strRS + "1" + c_strUS + "x" + c_strFS,
+       true,
+       {"id:1", "value:x"}},
       {"header of 32", c_strGS + str32 + c_strRS + "1" + c_strUS + "x" + c_strFS, false, {}},
       {"header of 32 then US", c_strGS + str32 + c_strUS, false, {}},
       {"FS in header", c_strGS + "h" + c_strFS + c_strRS + "1" + c_strUS + c_strFS, false, {}},
@@ -59,18 +61,25 @@ TEST(CKestVellineDecoder, FollowsTheMessageGrammarAndLimits) {
       {"value of 479", Message({{"1", str479}}), true, {"id:1", "value:" + str479}},
       {"value of 480", Message({{"1", str480}, {"2", "x"}}), false, {"id:1"}},
       {"value of 480 at the end", c_strGS + c_strRS + "1" + c_strUS + str480, true, {"id:1"}},
-      {"limit counts from the last US", Message({{"1", str300a + c_strUS + str300b}}), true,
+      {"limit counts from the last US",
+       Message({{"1", str300a + c_strUS + str300b}}),
+       true,
        {"id:1", "value:" + str300b}},
       {"US discards", Message({{"1", "AB" + c_strUS + "CD"}}), true, {"id:1", "value:CD"}},
       {"GS discards", Message({{"1", "AB" + c_strGS + "CD"}}), true, {"id:1", "value:CD"}},
       {"empty value", Message({{"1", ""}}), true, {"id:1", "value:\\x00"}},
       {"value made empty by US", Message({{"1", "AB" + c_strUS}}), true, {"id:1", "value:\\x00"}},
-      {"no FS", c_strGS + c_strRS + "1" + c_strUS + "x" + c_strRS + "2" + c_strUS + "y", true,
+      {"no FS",
+       c_strGS + c_strRS + "1" + c_strUS + "x" + c_strRS + "2" + c_strUS + "y",
+       true,
        {"id:1", "value:x", "id:2"}},
-      {"after FS ignored", Message({{"1", "x"}}) + c_strGS + c_strRS + "2" + c_strUS + "y" +
-                               c_strFS,
-       true, {"id:1", "value:x"}},
-      {"error in the third field", Message({{"1", "x"}, {"2", "y"}, {"3", str480 + "z"}}), false,
+      {"after FS ignored",
+       Message({{"1", "x"}}) + c_strGS + c_strRS + "2" + c_strUS + "y" + c_strFS,
+       true,
+       {"id:1", "value:x"}},
+      {"error in the third field",
+       Message({{"1", "x"}, {"2", "y"}, {"3", str480 + "z"}}),
+       false,
        {"id:1", "value:x", "id:2", "value:y", "id:3"}},
   };
   for (const GrammarCase& c : c_aCases) {
@@ -96,7 +105,8 @@ TEST(CKestVellineDecoder, InterpretsValuesWithTheParser) {
   const ValueCase c_aCases[] = {
       {"repeats expanded", "x\x1b[3b!", {"value:xxx!"}},
       {"malformed sequences copied", "x\x1b[123b\x1b[", {"value:x\\x1b[123b\\x1b["}},
-      {"pieces in message order", "\x1b[5`A\x1b[5`B\x1b[1`C",
+      {"pieces in message order",
+       "\x1b[5`A\x1b[5`B\x1b[1`C",
        {"piece:5:A", "piece:5:B", "piece:1:C"}},
       {"pieces after expansion", "\x1b[1`A\x1b[4b\x1b[09`Z", {"piece:1:AAAA", "piece:9:Z"}},
       {"sequence after the start", "\x1b[x\x1b[7`Q", {"piece:7:Q"}},
@@ -124,15 +134,21 @@ TEST(CKestVellineDecoder, PartialUpdateThatStartsWithPlainDataIsRejected) {
   RecordingDecoder decoder;
   EXPECT_TRUE(decoder.Decode(Message({{"9", "ab\x1b[5`d"}, {"10", "x"}}), c_parser));
   EXPECT_THAT(decoder.m_vecEvents, ElementsAre("id:9", "id:10", "value:x"));
-  EXPECT_THAT(log.Lines(), ElementsAre(velline_testing::Err(
-                               "Unable to decode partial update for field 9")));
+  EXPECT_THAT(log.Lines(),
+              ElementsAre(velline_testing::Err("Unable to decode partial update for field 9")));
 }
 
 TEST(CKestVellineDecoder, OneByteCSIFeed) {
   CVellineParser parser = feed_testing::MakeFeedParser();
   parser.SetUseTwoByteCSI(false);
   RecordingDecoder decoder;
-  EXPECT_TRUE(decoder.Decode(Message({{"1", "\x9b" "12`ABC\x9b" "4`XY"}, {"2", "-\x9b" "3b"},
+  EXPECT_TRUE(decoder.Decode(Message({{"1",
+                                       "\x9b"
+                                       "12`ABC\x9b"
+                                       "4`XY"},
+                                      {"2",
+                                       "-\x9b"
+                                       "3b"},
                                       {"3", "\x1b[5`"}}),
                              parser));
   EXPECT_THAT(decoder.m_vecEvents, ElementsAre("id:1", "piece:12:ABC", "piece:4:XY", "id:2",

@@ -342,8 +342,9 @@ bool CKestVellineEncoder::AddFieldValue(const std::string& strFieldId, const uns
   }
   if (eReadBack == EReadBack::eAsPartialUpdate) {
     return Refuse(eValueReadAsPartialUpdate,
-                  strField + ": the value holds a position sequence, so it would be read as a "
-                             "partial update");
+                  strField +
+                      ": the value holds a position sequence, so it would be read as a "
+                      "partial update");
   }
   if (eReadBack == EReadBack::eTooLong) {
     return Refuse(eValueTooLong, strField + ": the value takes " + std::to_string(nWritten) +
@@ -369,9 +370,8 @@ CKestVellineEncoder::EReadBack CKestVellineEncoder::ReadBackPieces(
   if (!m_parser.IsPartialUpdate(pWritten, nWritten, false)) return EReadBack::eOther;
   m_parser.ExpandCompressedOctets(pWritten, nWritten, m_vecOctets);
   m_vecPositions.clear();
-  m_parser.GetPartialUpdatePositions(m_vecOctets.data(),
-                                     static_cast<std::uint32_t>(m_vecOctets.size()),
-                                     m_vecPositions);
+  m_parser.GetPartialUpdatePositions(
+      m_vecOctets.data(), static_cast<std::uint32_t>(m_vecOctets.size()), m_vecPositions);
   if (m_vecPositions.size() != nPieces) return EReadBack::eOther;
   for (std::uint32_t k = 0; k < nPieces; ++k) {
     const PartialUpdatePosition& position = m_vecPositions[k];

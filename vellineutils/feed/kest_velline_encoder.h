@@ -86,9 +86,9 @@ class VELLINEUTILS_API CKestVellineEncoder {
   // One piece of a partial update: `nLength` bytes at `pData`, to be placed
   // at `nPosition`.
   struct PartialUpdatePiece {
-    std::uint32_t nPosition;  // where the piece goes
+    std::uint32_t nPosition;     // where the piece goes
     const unsigned char* pData;  // its bytes
-    std::uint32_t nLength;  // the number of bytes
+    std::uint32_t nLength;       // the number of bytes
   };
 
   // Encodes for the dialect of `parser` (control bytes and CSI form), which
@@ -164,7 +164,7 @@ class VELLINEUTILS_API CKestVellineEncoder {
     std::uint32_t nCSILength;
     unsigned char chPositionTerminator;
     unsigned char chRepeatTerminator;
-    bool bCompressible;  // repeat sequences read back wherever they stand
+    bool bCompressible;   // repeat sequences read back wherever they stand
     bool bCarriesPieces;  // a partial update of one piece can be written
   };
 

@@ -10,10 +10,10 @@
 
 #include "vellineutils/feed/field_value.h"
 #include "vellineutils/feed/insert_reader.h"
-#include "vellineutils/testing/encoder_round_trip.h"
-#include "vellineutils/testing/recording_decoder.h"
 #include "vellineutils/norv/log_sink.h"
+#include "vellineutils/testing/encoder_round_trip.h"
 #include "vellineutils/testing/log_recorder.h"
+#include "vellineutils/testing/recording_decoder.h"
 
 namespace {
 
@@ -61,25 +61,31 @@ TEST(CKestVellineEncoder, WritesTheDecodersWorkedExample) {
   const std::vector<FieldSpec> vecFields = {Value("25", "ABC"), Value("30", "-----"),
                                             Pieces("6", {{10, "XY"}, {4, "Z"}}), Value("7", "")};
   // Five hyphens cost as much plainly as compressed, so they stay plain.
-  EXPECT_EQ(Encoded(c_twoByte, vecFields),
-            c_strGS + "ITEM" + c_strRS + "25" + c_strUS + "ABC" + c_strRS + "30" + c_strUS +
-                "-----" + c_strRS + "6" + c_strUS + "\x1b[10`XY\x1b[4`Z" + c_strRS + "7" +
-                c_strUS + c_strFS);
+  EXPECT_EQ(Encoded(c_twoByte, vecFields), c_strGS + "ITEM" + c_strRS + "25" + c_strUS + "ABC" +
+                                               c_strRS + "30" + c_strUS + "-----" + c_strRS + "6" +
+                                               c_strUS + "\x1b[10`XY\x1b[4`Z" + c_strRS + "7" +
+                                               c_strUS + c_strFS);
   EXPECT_EQ(RoundTrip(c_twoByte, vecFields), "");
 }
 
 // A text view is written as its bytes: the same message, and the same
 // refusal, as the pointer and length give.
 TEST(CKestVellineEncoder, ATextViewIsWrittenAsItsBytes) {
-  const std::string c_values[] = {"ABC", "", std::string("a\0b", 3), "xxxxxxxxxx",
-                                  "1\x1e" "2", "\x1b[5`X", std::string(480, 'q')};
+  const std::string c_values[] = {"ABC",
+                                  "",
+                                  std::string("a\0b", 3),
+                                  "xxxxxxxxxx",
+                                  "1\x1e"
+                                  "2",
+                                  "\x1b[5`X",
+                                  std::string(480, 'q')};
   for (const std::string& strValue : c_values) {
     E byBytes(c_twoByte.Parser());
     E byView(c_twoByte.Parser());
     ASSERT_TRUE(byBytes.BeginInsert("H") && byView.BeginInsert("H"));
-    const bool bAccepted = byBytes.AddFieldValue(
-        "F", reinterpret_cast<const unsigned char*>(strValue.data()),
-        static_cast<std::uint32_t>(strValue.size()));
+    const bool bAccepted =
+        byBytes.AddFieldValue("F", reinterpret_cast<const unsigned char*>(strValue.data()),
+                              static_cast<std::uint32_t>(strValue.size()));
     EXPECT_EQ(byView.AddFieldValue("F", std::string_view(strValue)), bAccepted) << strValue;
     EXPECT_EQ(byView.GetRefusal(), byBytes.GetRefusal()) << strValue;
     EXPECT_EQ(std::string(byView.GetData(), byView.GetData() + byView.GetLength()),
@@ -96,13 +102,19 @@ TEST(CKestVellineEncoder, CompressesRunsWhereThatIsShorter) {
     std::string strWritten;
   } const c_aCases[] = {
       {"a row of spaces", c_twoByte, std::string(64, ' '), " \x1b[64b"},
-      {"one-byte CSI", c_oneByte, std::string(64, ' '), " \x9b" "64b"},
-      {"six bytes, two-byte CSI: no gain", c_twoByte, "AAAAAA" "B", "A\x1b[6bB"},
+      {"one-byte CSI", c_oneByte, std::string(64, ' '),
+       " \x9b"
+       "64b"},
+      {"six bytes, two-byte CSI: no gain", c_twoByte,
+       "AAAAAA"
+       "B",
+       "A\x1b[6bB"},
       {"five bytes, two-byte CSI: as long", c_twoByte, "AAAAA", "AAAAA"},
-      {"five bytes, one-byte CSI", c_oneByte, "AAAAA", "A\x9b" "5b"},
+      {"five bytes, one-byte CSI", c_oneByte, "AAAAA",
+       "A\x9b"
+       "5b"},
       {"150 bytes split after 99", c_twoByte, std::string(150, 'c'), "c\x1b[99bc\x1b[51b"},
-      {"a remainder too short to compress", c_twoByte, std::string(101, 'c') + "d",
-       "c\x1b[99bccd"},
+      {"a remainder too short to compress", c_twoByte, std::string(101, 'c') + "d", "c\x1b[99bccd"},
       {"runs between data", c_twoByte, "x" + std::string(20, '-') + "y" + std::string(12, '0'),
        "x-\x1b[20by0\x1b[12b"},
       // Runs are compressed only where each repeat sequence reads back.
@@ -116,18 +128,30 @@ TEST(CKestVellineEncoder, CompressesRunsWhereThatIsShorter) {
        }()},
       {"106 bytes of a digit CSI", c_digitCSI, std::string(106, '0'), "0099b0007b"},
       {"a digit CSI, another byte", c_digitCSI, "x" + std::string(7, 'A'), "xA07b"},
-      {"P and R equal", {0x9B, 0x0A, 0xFF, 0xFF, 0xFF, true}, std::string(7, '\xff'),
+      {"P and R equal",
+       {0x9B, 0x0A, 0xFF, 0xFF, 0xFF, true},
+       std::string(7, '\xff'),
        std::string(7, '\xff')},
-      {"R a digit", {0x9B, 0x1B, 0x5B, 0x60, '0', false}, std::string(99, 'x'),
+      {"R a digit",
+       {0x9B, 0x1B, 0x5B, 0x60, '0', false},
+       std::string(99, 'x'),
        std::string(99, 'x')},
-      {"P a digit", {0x9B, 0x1B, 0x5B, '7', 0x62, false}, std::string(20, 'x'),
+      {"P a digit",
+       {0x9B, 0x1B, 0x5B, '7', 0x62, false},
+       std::string(20, 'x'),
        std::string(20, 'x')},
-      {"R the CSI", {0x9B, 0x1B, 0x5B, 0x60, 0x9B, false}, std::string(20, 'x'),
+      {"R the CSI",
+       {0x9B, 0x1B, 0x5B, 0x60, 0x9B, false},
+       std::string(20, 'x'),
        std::string(20, 'x')},
-      {"P the CSI", {0xFF, 0x1B, 0x5B, 0xFF, 0x62, false}, std::string(20, '5'),
+      {"P the CSI",
+       {0xFF, 0x1B, 0x5B, 0xFF, 0x62, false},
+       std::string(20, '5'),
        std::string(20, '5')},
-      {"a two-byte CSI of equal bytes, its byte", {0x9B, 0x27, 0x27, 0x60, 0x62, true},
-       std::string(20, '\'') + std::string(20, 'x'), std::string(20, '\'') + "x''20b"},
+      {"a two-byte CSI of equal bytes, its byte",
+       {0x9B, 0x27, 0x27, 0x60, 0x62, true},
+       std::string(20, '\'') + std::string(20, 'x'),
+       std::string(20, '\'') + "x''20b"},
   };
   for (const Case& c : c_aCases) {
     const E encoder(c.dialect.Parser());
@@ -155,8 +179,8 @@ TEST(CKestVellineEncoder, CompressionCarriesLongValuesAndCanBeSwitchedOff) {
   EXPECT_TRUE(encoder.EndInsert());
   RecordingDecoder decoder;
   ASSERT_TRUE(decoder.DecodeBytes(encoder.GetData(), encoder.GetLength(), c_twoByte.Parser()));
-  EXPECT_THAT(decoder.m_vecEvents, ElementsAre("id:1", "value:" + strLong, "id:3",
-                                               "value:" + strRow));
+  EXPECT_THAT(decoder.m_vecEvents,
+              ElementsAre("id:1", "value:" + strLong, "id:3", "value:" + strRow));
   EXPECT_EQ(Encoded(c_twoByte, {Value("3", strRow)}, false),
             c_strGS + "ITEM" + c_strRS + "3" + c_strUS + strRow + c_strFS);
 }
@@ -172,32 +196,49 @@ struct RefusalCase {
 
 TEST(CKestVellineEncoder, RefusesWhatTheFormatCannotCarry) {
   const RefusalCase c_aCases[] = {
-      {"RS in an identifier", c_twoByte, true, Value("2\x1e" "5", "x"), E::eSeparatorInFieldId,
+      {"RS in an identifier", c_twoByte, true,
+       Value("2\x1e"
+             "5",
+             "x"),
+       E::eSeparatorInFieldId,
        "the identifier of field \"2\\x1E5\" holds the separator byte 0x1E at offset 1"},
-      {"identifier of 112", c_twoByte, true, Value(std::string(112, 'i'), "x"),
-       E::eFieldIdTooLong, "has 112 bytes, over the 111"},
-      {"US in a value", c_twoByte, true, Value("25", "ab\x1f" "c"), E::eSeparatorInValue,
-       "field \"25\": the value holds the separator byte 0x1F at offset 2"},
-      {"FS in a piece", c_twoByte, true, Pieces("6", {{1, "a"}, {2, "\x1c"}}),
-       E::eSeparatorInValue, "field \"6\": piece 2 (position 2) holds the separator byte 0x1C"},
+      {"identifier of 112", c_twoByte, true, Value(std::string(112, 'i'), "x"), E::eFieldIdTooLong,
+       "has 112 bytes, over the 111"},
+      {"US in a value", c_twoByte, true,
+       Value("25",
+             "ab\x1f"
+             "c"),
+       E::eSeparatorInValue, "field \"25\": the value holds the separator byte 0x1F at offset 2"},
+      {"FS in a piece", c_twoByte, true, Pieces("6", {{1, "a"}, {2, "\x1c"}}), E::eSeparatorInValue,
+       "field \"6\": piece 2 (position 2) holds the separator byte 0x1C"},
       {"CSI d P in a full value", c_twoByte, true, Value("25", "price \x1b[5`"),
        E::eValueReadAsPartialUpdate, "field \"25\": the value holds a position sequence"},
-      {"CSI d d P, one-byte form", c_oneByte, true, Value("25", "\x9b" "12`x"),
+      {"CSI d d P, one-byte form", c_oneByte, true,
+       Value("25",
+             "\x9b"
+             "12`x"),
        E::eValueReadAsPartialUpdate, "read as a partial update"},
       {"repeat sequence in a full value", c_twoByte, true, Value("25", "x\x1b[5b"),
-       E::eSequenceInData, "field \"25\": the value holds a repeat sequence that would be expanded"},
+       E::eSequenceInData,
+       "field \"25\": the value holds a repeat sequence that would be expanded"},
       {"a CSI in piece data, two-byte form", c_twoByte, true, Pieces("6", {{1, "a\x1b[b"}}),
        E::eSequenceInData, "field \"6\": piece 1 (position 1) holds a control sequence"},
       {"a position sequence in a middle piece, one-byte form", c_oneByte, true,
-       Pieces("6", {{1, "a"}, {3, "b\x9b" "4`"}, {9, "c"}}), E::eSequenceInData, "piece 2"},
+       Pieces("6", {{1, "a"},
+                    {3,
+                     "b\x9b"
+                     "4`"},
+                    {9, "c"}}),
+       E::eSequenceInData, "piece 2"},
       {"value of 480 uncompressed", c_twoByte, false, Value("25", std::string(480, 'v')),
        E::eValueTooLong, "field \"25\": the value takes 480 bytes as written, over the 479"},
       {"value that compresses to 480", c_oneByte, true,
-       Value("25", [] {
-         std::string str;
-         for (int k = 0; k < 120; ++k) str += std::string(5, char('A' + k % 2));
-         return str;
-       }()),
+       Value("25",
+             [] {
+               std::string str;
+               for (int k = 0; k < 120; ++k) str += std::string(5, char('A' + k % 2));
+               return str;
+             }()),
        E::eValueTooLong, "takes 480 bytes"},
       {"pieces of 480", c_twoByte, false, Pieces("6", {{1, std::string(476, 'p')}}),
        E::eValueTooLong, "the pieces take 480 bytes"},
@@ -205,17 +246,30 @@ TEST(CKestVellineEncoder, RefusesWhatTheFormatCannotCarry) {
        E::ePositionOutOfRange, "field \"6\": piece 2 (position 100) is over the position 99"},
       {"a piece without data", c_twoByte, true, Pieces("6", {{3, ""}}), E::eEmptyPiece,
        "piece 1 (position 3) has no data"},
-      {"terminators alike", {0x9B, 0x1B, 0x5B, 0x60, 0x60, true}, true,
-       Pieces("6", {{1, "a"}, {2, "b"}}), E::eDialectCannotCarry,
+      {"terminators alike",
+       {0x9B, 0x1B, 0x5B, 0x60, 0x60, true},
+       true,
+       Pieces("6", {{1, "a"}, {2, "b"}}),
+       E::eDialectCannotCarry,
        "the control bytes of the dialect cannot carry a partial update"},
-      {"a digit terminator", {0x9B, 0x1B, 0x5B, '7', 0x62, false}, true,
-       Pieces("6", {{1, "7"}}), E::eDialectCannotCarry, "cannot carry"},
+      {"a digit terminator",
+       {0x9B, 0x1B, 0x5B, '7', 0x62, false},
+       true,
+       Pieces("6", {{1, "7"}}),
+       E::eDialectCannotCarry,
+       "cannot carry"},
       // The CSI byte in the data, not the dialect, keeps these from reading back.
-      {"a CSI equal to P in piece data", {0xFF, 0x1B, 0x5B, 0xFF, 0x62, false}, true,
-       Pieces("6", {{5, "\x41\xff\x31"}, {9, "\x5a"}}), E::eSequenceInData,
+      {"a CSI equal to P in piece data",
+       {0xFF, 0x1B, 0x5B, 0xFF, 0x62, false},
+       true,
+       Pieces("6", {{5, "\x41\xff\x31"}, {9, "\x5a"}}),
+       E::eSequenceInData,
        "field \"6\": piece 1 (position 5) holds a control sequence"},
-      {"a digit CSI: a run of it too long even compressed", {'0', 0x1B, 0x5B, 0x60, 0x62, false},
-       true, Value("25", std::string(10000, '0')), E::eValueTooLong,
+      {"a digit CSI: a run of it too long even compressed",
+       {'0', 0x1B, 0x5B, 0x60, 0x62, false},
+       true,
+       Value("25", std::string(10000, '0')),
+       E::eValueTooLong,
        "the value takes 506 bytes as written, over the 479"},
   };
   for (const RefusalCase& c : c_aCases) {
@@ -300,14 +354,20 @@ TEST(CKestVellineEncoder, AcceptsTheLimitsAndWhatOnlyLooksLikeASequence) {
     EXPECT_EQ(CheckRoundTrip(encoder, c_twoByte, std::string(31, 'h'), vecFields), "");
   }
   // One-byte form: CSI d P in the last three bytes of a value is data.
-  EXPECT_EQ(RoundTrip(c_oneByte, {Pieces("6", {{1, "a"}, {2, "b\x9b" "4`"}})}), "");
+  EXPECT_EQ(RoundTrip(c_oneByte, {Pieces("6", {{1, "a"},
+                                               {2,
+                                                "b\x9b"
+                                                "4`"}})}),
+            "");
 }
 
 TEST(CKestVellineEncoder, RefusesHeadersAndCallsOutOfOrder) {
   E encoder(c_twoByte.Parser());
   EXPECT_FALSE(encoder.AddFieldValue("1", Bytes("x"), 1));
   EXPECT_EQ(encoder.GetRefusal(), E::eNoInsertBegun);
-  EXPECT_FALSE(encoder.BeginInsert("IT\x1d" "EM"));
+  EXPECT_FALSE(
+      encoder.BeginInsert("IT\x1d"
+                          "EM"));
   EXPECT_EQ(encoder.GetRefusal(), E::eSeparatorInHeader);
   EXPECT_FALSE(encoder.EndInsert());  // a refused header begins nothing
   EXPECT_EQ(encoder.GetRefusal(), E::eNoInsertBegun);
@@ -420,8 +480,7 @@ const unsigned char* BytesOf(std::string_view text) {
 
 // The message that the pull reader reads, written field by field as it
 // reads them.
-std::string WrittenAsRead(const std::string& strMessage, const CVellineParser& parser,
-                          E& encoder) {
+std::string WrittenAsRead(const std::string& strMessage, const CVellineParser& parser, E& encoder) {
   insert_format::CInsertReader reader(Bytes(strMessage), strMessage.size());
   EXPECT_TRUE(encoder.BeginInsert(std::string(reader.Header())));
   insert_format::CFieldValue value;

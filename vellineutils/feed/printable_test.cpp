@@ -36,9 +36,8 @@ TEST(PrintableTest, APrefixEndsBeforeAnEscapeItWouldSplit) {
     const char* szText;
     std::size_t nMost, nLength;
   } const aCases[] = {
-      {"abcd", 3, 3},         {"ab", 5, 2},           {"a\\xFFb", 1, 1},
-      {"a\\xFFb", 4, 1},    {"a\\xFFb", 5, 5},    {"a\\\\b", 2, 1},
-      {"a\\\\b", 3, 3},   {"\\x41", 1, 0},
+      {"abcd", 3, 3},    {"ab", 5, 2},     {"a\\xFFb", 1, 1}, {"a\\xFFb", 4, 1},
+      {"a\\xFFb", 5, 5}, {"a\\\\b", 2, 1}, {"a\\\\b", 3, 3},  {"\\x41", 1, 0},
   };
   for (const auto& c : aCases) {
     EXPECT_EQ(PrintablePrefixLength(c.szText, c.nMost), c.nLength) << c.szText << " " << c.nMost;

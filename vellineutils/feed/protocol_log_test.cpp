@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "vellineutils/feed/kest_velline_decoder.h"
-#include "vellineutils/testing/recording_decoder.h"
 #include "vellineutils/testing/log_recorder.h"
+#include "vellineutils/testing/recording_decoder.h"
 
 namespace {
 

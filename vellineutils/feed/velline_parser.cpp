@@ -20,8 +20,8 @@ bool IsDigitByte(unsigned char ch) {
 
 // The number of digits (1 or 2) when "d chTerminator" or "d d chTerminator"
 // starts at `j`, otherwise 0. Reads nothing at or beyond `nLength`.
-std::uint32_t SequenceDigitsAt(const unsigned char* pData, std::uint32_t nLength,
-                               std::uint32_t j, unsigned char chTerminator) {
+std::uint32_t SequenceDigitsAt(const unsigned char* pData, std::uint32_t nLength, std::uint32_t j,
+                               unsigned char chTerminator) {
   if (j >= nLength || !IsDigitByte(pData[j])) return 0;
   const std::uint32_t nLeft = nLength - j;
   if (nLeft < 2) return 0;
@@ -43,8 +43,7 @@ EScan ScanPositionByte(unsigned char ch, std::uint32_t i, unsigned char chTermin
     if (position.nPositionLength == 0) position.nPositionOffset = i;
     return ++position.nPositionLength == 3 ? EScan::eScanning : EScan::ePosition;
   }
-  return (ch == chTerminator && position.nPositionLength >= 1) ? EScan::eData
-                                                                : EScan::eScanning;
+  return (ch == chTerminator && position.nPositionLength >= 1) ? EScan::eData : EScan::eScanning;
 }
 
 // The `nCount` bytes from `i` are data of the piece.
@@ -83,8 +82,7 @@ void AppendPiece(const PartialUpdatePosition& position, std::uint32_t nLength,
 }  // namespace
 
 CVellineParser::CVellineParser(unsigned char chOneByteCSI, unsigned char chTwoByteCSI1,
-                               unsigned char chTwoByteCSI2,
-                               unsigned char chPositionTerminator,
+                               unsigned char chTwoByteCSI2, unsigned char chPositionTerminator,
                                unsigned char chRepeatTerminator)
     : m_chOneByteCSI(chOneByteCSI),
       m_chTwoByteCSI1(chTwoByteCSI1),

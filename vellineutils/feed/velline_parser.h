@@ -62,8 +62,7 @@ class VELLINEUTILS_API CVellineParser {
 
   // True when the bytes hold a position sequence: anywhere, or only at offset
   // 0 when `bAtStartOnly` is true. False for a null `pData`.
-  bool IsPartialUpdate(const unsigned char* pData, std::uint32_t nLength,
-                       bool bAtStartOnly) const;
+  bool IsPartialUpdate(const unsigned char* pData, std::uint32_t nLength, bool bAtStartOnly) const;
 
   // Appends one record per piece of the partial update held by the bytes, in
   // the order of the pieces; records already in `vecPositions` stay. A
@@ -90,8 +89,7 @@ class VELLINEUTILS_API CVellineParser {
   [[nodiscard]] bool IsPartialUpdate(std::string_view svData, bool bAtStartOnly) const;
   void GetPartialUpdatePositions(std::string_view svData,
                                  std::vector<PartialUpdatePosition>& vecPositions) const;
-  void ExpandCompressedOctets(std::string_view svData,
-                              std::vector<unsigned char>& vecOctets) const;
+  void ExpandCompressedOctets(std::string_view svData, std::vector<unsigned char>& vecOctets) const;
 
  private:
   // The encoder writes the control bytes that this parser reads; the decoder
@@ -117,8 +115,8 @@ class VELLINEUTILS_API CVellineParser {
                          std::vector<PartialUpdatePosition>& vecPositions, bool& bSequence) const;
   // Appends what the CSI at `i` (i >= 1) stands for: the run of a repeat
   // sequence, or the CSI itself; returns the offset to go on with.
-  std::uint32_t ExpandRepeatAt(const unsigned char* pData, std::uint32_t nLength,
-                               std::uint32_t i, std::vector<unsigned char>& vecOctets) const;
+  std::uint32_t ExpandRepeatAt(const unsigned char* pData, std::uint32_t nLength, std::uint32_t i,
+                               std::vector<unsigned char>& vecOctets) const;
 
   unsigned char m_chOneByteCSI;
   unsigned char m_chTwoByteCSI1;

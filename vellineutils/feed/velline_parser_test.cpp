@@ -8,14 +8,15 @@
 #include <vector>
 
 // Found by argument-dependent lookup, so they live beside the record.
-bool operator==(const CVellineParser::PartialUpdatePosition& a, const CVellineParser::PartialUpdatePosition& b) {
+bool operator==(const CVellineParser::PartialUpdatePosition& a,
+                const CVellineParser::PartialUpdatePosition& b) {
   return a.nPositionOffset == b.nPositionOffset && a.nPositionLength == b.nPositionLength &&
          a.nDataOffset == b.nDataOffset && a.nDataLength == b.nDataLength;
 }
 
 std::ostream& operator<<(std::ostream& os, const CVellineParser::PartialUpdatePosition& p) {
-  return os << "(" << p.nPositionOffset << "," << p.nPositionLength << "," << p.nDataOffset
-            << "," << p.nDataLength << ")";
+  return os << "(" << p.nPositionOffset << "," << p.nPositionLength << "," << p.nDataOffset << ","
+            << p.nDataLength << ")";
 }
 
 namespace {
@@ -63,22 +64,60 @@ struct DetectCase {
 TEST(IsPartialUpdate, RecognisesPositionSequences) {
   const DetectCase c_aCases[] = {
       // The example table of the format.
-      {false, "\x9b" "12`ABC\x9b" "4`XY", true, true},
-      {false, "\x9b" "5`", true, true},
-      {false, "\x9b" "1`AB\x9b" "5`", true, true},
-      {false, "ab\x9b" "5`d", true, false},
-      {false, "\x9b" "123`A", false, false},
+      {false,
+       "\x9b"
+       "12`ABC\x9b"
+       "4`XY",
+       true, true},
+      {false,
+       "\x9b"
+       "5`",
+       true, true},
+      {false,
+       "\x9b"
+       "1`AB\x9b"
+       "5`",
+       true, true},
+      {false,
+       "ab\x9b"
+       "5`d",
+       true, false},
+      {false,
+       "\x9b"
+       "123`A",
+       false, false},
       // Shortest forms and near misses.
-      {false, "\x9b" "5", false, false},
-      {false, "\x9b" "`A", false, false},
-      {false, "\x9b" "07`", true, true},
-      {false, "\x9b" "5a", false, false},
-      {false, "xx\x9b" "12", false, false},
+      {false,
+       "\x9b"
+       "5",
+       false, false},
+      {false,
+       "\x9b"
+       "`A",
+       false, false},
+      {false,
+       "\x9b"
+       "07`",
+       true, true},
+      {false,
+       "\x9b"
+       "5a",
+       false, false},
+      {false,
+       "xx\x9b"
+       "12",
+       false, false},
       {false, "\x1b[5`", false, false},
       {true, "\x1b[5`", true, true},
       {true, "\x1b[5", false, false},
-      {true, "\x9b" "5`x", false, false},
-      {true, "\x1b" "5`x", false, false},
+      {true,
+       "\x9b"
+       "5`x",
+       false, false},
+      {true,
+       "\x1b"
+       "5`x",
+       false, false},
       {true, "\x1b[123`", false, false},
       {true, "\x1b[`55", false, false},
       {true, "ab\x1b[99`", true, false},
@@ -93,7 +132,9 @@ TEST(IsPartialUpdate, RecognisesPositionSequences) {
 
 TEST(IsPartialUpdate, NeverLooksPastTheGivenLength) {
   const CVellineParser parser = MakeParser(false);
-  const Bytes bytes = B("\x9b" "12`");
+  const Bytes bytes =
+      B("\x9b"
+        "12`");
   for (bool bAtStartOnly : {false, true}) {
     for (std::uint32_t n = 0; n < bytes.size(); ++n) {
       EXPECT_FALSE(parser.IsPartialUpdate(bytes.data(), n, bAtStartOnly)) << n;
@@ -108,8 +149,14 @@ TEST(IsPartialUpdate, TwoByteCSIThatStartsNothingIsSkippedWhole) {
   // starts a sequence; they are not looked at as one, since the second byte
   // belongs to the CSI at offset 0.
   CVellineParser parser(0x9B, 0x1B, 0x1B, 0x60, 0x62);
-  EXPECT_FALSE(IsPartial(parser, B("\x1b\x1b\x1b" "5`x"), false));
-  EXPECT_TRUE(IsPartial(parser, B("a\x1b\x1b" "5`x"), false));
+  EXPECT_FALSE(IsPartial(parser,
+                         B("\x1b\x1b\x1b"
+                           "5`x"),
+                         false));
+  EXPECT_TRUE(IsPartial(parser,
+                        B("a\x1b\x1b"
+                          "5`x"),
+                        false));
 }
 
 // ---- GetPartialUpdatePositions
@@ -123,22 +170,67 @@ struct ScanCase {
 TEST(GetPartialUpdatePositions, FindsThePieces) {
   const ScanCase c_aCases[] = {
       // The example table of the format.
-      {false, "\x9b" "12`ABC\x9b" "4`XY", {{1, 2, 4, 3}, {8, 1, 10, 2}}},
-      {false, "\x9b" "5`", {}},
-      {false, "\x9b" "1`AB\x9b" "5`", {{1, 1, 3, 5}}},
-      {false, "ab\x9b" "5`d", {{0, 0, 0, 2}, {3, 1, 5, 1}}},
-      {false, "\x9b" "123`A", {}},
+      {false,
+       "\x9b"
+       "12`ABC\x9b"
+       "4`XY",
+       {{1, 2, 4, 3}, {8, 1, 10, 2}}},
+      {false,
+       "\x9b"
+       "5`",
+       {}},
+      {false,
+       "\x9b"
+       "1`AB\x9b"
+       "5`",
+       {{1, 1, 3, 5}}},
+      {false,
+       "ab\x9b"
+       "5`d",
+       {{0, 0, 0, 2}, {3, 1, 5, 1}}},
+      {false,
+       "\x9b"
+       "123`A",
+       {}},
       // Data may hold digits, P and a CSI that starts no complete sequence;
       // CSI d d P ends the data even at the very end.
-      {false, "\x9b" "1`9`\x9b" "x", {{1, 1, 3, 4}}},
-      {false, "\x9b" "1`A\x9b" "22`", {{1, 1, 3, 1}}},
-      {false, "\x9b" "1`A\x9b" "22`B", {{1, 1, 3, 1}, {5, 2, 8, 1}}},
+      {false,
+       "\x9b"
+       "1`9`\x9b"
+       "x",
+       {{1, 1, 3, 4}}},
+      {false,
+       "\x9b"
+       "1`A\x9b"
+       "22`",
+       {{1, 1, 3, 1}}},
+      {false,
+       "\x9b"
+       "1`A\x9b"
+       "22`B",
+       {{1, 1, 3, 1}, {5, 2, 8, 1}}},
       // A sequence directly followed by another gives nothing for itself.
-      {false, "\x9b" "1`\x9b" "2`Z", {{4, 1, 6, 1}}},
+      {false,
+       "\x9b"
+       "1`\x9b"
+       "2`Z",
+       {{4, 1, 6, 1}}},
       // Dropped sequences and what follows them up to the next CSI.
-      {false, "\x9b" "`A\x9b" "3`B", {{4, 1, 6, 1}}},
-      {false, "\x9b" "123`A\x9b" "3`B", {{7, 1, 9, 1}}},
-      {false, "\x9b" "1xA\x9b" "3`B", {{5, 1, 7, 1}}},
+      {false,
+       "\x9b"
+       "`A\x9b"
+       "3`B",
+       {{4, 1, 6, 1}}},
+      {false,
+       "\x9b"
+       "123`A\x9b"
+       "3`B",
+       {{7, 1, 9, 1}}},
+      {false,
+       "\x9b"
+       "1xA\x9b"
+       "3`B",
+       {{5, 1, 7, 1}}},
       // Plain data throughout gives nothing.
       {false, "plain", {}},
       {false, "p", {}},
@@ -157,7 +249,9 @@ TEST(GetPartialUpdatePositions, FindsThePieces) {
 
 TEST(GetPartialUpdatePositions, AppendsToWhatTheVectorHolds) {
   const CVellineParser parser = MakeParser(false);
-  const Bytes bytes = B("\x9b" "7`Q");
+  const Bytes bytes =
+      B("\x9b"
+        "7`Q");
   std::vector<Position> vec = {{9, 9, 9, 9}};
   parser.GetPartialUpdatePositions(bytes.data(), 3, vec);  // ends in the data state
   parser.GetPartialUpdatePositions(bytes.data(), 4, vec);
@@ -178,26 +272,77 @@ TEST(ExpandCompressedOctets, ExpandsRepeatSequences) {
   const ExpandCase c_aCases[] = {
       // The example table of the format.
       {false, "X", "X"},
-      {false, "X\x9b" "3b", "XXX"},
-      {false, "X\x9b" "1b", "X"},
-      {false, "X\x9b" "12by", "XXXXXXXXXXXXy"},
-      {false, "X\x9b" "123b", "X\x9b" "123b"},
-      {false, "X\x9b" "3", "X\x9b" "3"},
-      {false, "X\x9b" "3`y", "X\x9b" "3`y"},
-      {false, "X\x9b" "b5b", "X\x9b" "b5b"},
-      {false, "\x9b" "3bX", "\x9b" "3bX"},
-      {false, "X\x9b" "3b\x9b" "2b", "XXXb"},
+      {false,
+       "X\x9b"
+       "3b",
+       "XXX"},
+      {false,
+       "X\x9b"
+       "1b",
+       "X"},
+      {false,
+       "X\x9b"
+       "12by",
+       "XXXXXXXXXXXXy"},
+      {false,
+       "X\x9b"
+       "123b",
+       "X\x9b"
+       "123b"},
+      {false,
+       "X\x9b"
+       "3",
+       "X\x9b"
+       "3"},
+      {false,
+       "X\x9b"
+       "3`y",
+       "X\x9b"
+       "3`y"},
+      {false,
+       "X\x9b"
+       "b5b",
+       "X\x9b"
+       "b5b"},
+      {false,
+       "\x9b"
+       "3bX",
+       "\x9b"
+       "3bX"},
+      {false,
+       "X\x9b"
+       "3b\x9b"
+       "2b",
+       "XXXb"},
       {true, "X\x1b[3b", "XXX"},
-      {true, "X\x1b" "3b", "X\x1b" "3b"},
+      {true,
+       "X\x1b"
+       "3b",
+       "X\x1b"
+       "3b"},
       // A count of 0 is no repeat sequence.
-      {false, "X\x9b" "0b", "X\x9b" "0b"},
-      {false, "X\x9b" "00b", "X\x9b" "00b"},
+      {false,
+       "X\x9b"
+       "0b",
+       "X\x9b"
+       "0b"},
+      {false,
+       "X\x9b"
+       "00b",
+       "X\x9b"
+       "00b"},
       {true, "X\x1b[0b", "X\x1b[0b"},
       // A failed sequence's bytes may start the next one.
-      {false, "X\x9b\x9b" "2b", "X\x9b\x9b"},
+      {false,
+       "X\x9b\x9b"
+       "2b",
+       "X\x9b\x9b"},
       {true, "X\x1b[\x1b[2b", "X\x1b[["},
       // Leading zeros, and a CSI cut off by the end.
-      {false, "X\x9b" "05b", "XXXXX"},
+      {false,
+       "X\x9b"
+       "05b",
+       "XXXXX"},
       {false, "X\x9b", "X\x9b"},
       {true, "X\x1b", "X\x1b"},
       {true, "X\x1b[", "X\x1b["},
@@ -210,14 +355,25 @@ TEST(ExpandCompressedOctets, ExpandsRepeatSequences) {
 
 TEST(ExpandCompressedOctets, LongRunsAndSplitRuns) {
   const CVellineParser parser = MakeParser(false);
-  EXPECT_EQ(Expand(parser, B("X\x9b" "99b")), Bytes(99, 'X'));
-  EXPECT_EQ(Expand(parser, B("X\x9b" "99bX\x9b" "51b")), Bytes(150, 'X'));
-  EXPECT_EQ(Expand(parser, B("X\x9b" "99bY\x9b" "99b")).size(), 198u);
+  EXPECT_EQ(Expand(parser, B("X\x9b"
+                             "99b")),
+            Bytes(99, 'X'));
+  EXPECT_EQ(Expand(parser, B("X\x9b"
+                             "99bX\x9b"
+                             "51b")),
+            Bytes(150, 'X'));
+  EXPECT_EQ(Expand(parser, B("X\x9b"
+                             "99bY\x9b"
+                             "99b"))
+                .size(),
+            198u);
 }
 
 TEST(ExpandCompressedOctets, EmptiesTheVectorUnlessGivenNull) {
   const CVellineParser parser = MakeParser(false);
-  const Bytes bytes = B("X\x9b" "4b");
+  const Bytes bytes =
+      B("X\x9b"
+        "4b");
   Bytes out = B("old");
   parser.ExpandCompressedOctets(nullptr, 4, out);
   EXPECT_EQ(out, B("old"));
@@ -227,12 +383,15 @@ TEST(ExpandCompressedOctets, EmptiesTheVectorUnlessGivenNull) {
   EXPECT_EQ(out, B("XXXX"));
   // The length given, not the bytes beyond it, decides.
   parser.ExpandCompressedOctets(bytes.data(), 3, out);
-  EXPECT_EQ(out, B("X\x9b" "4"));
+  EXPECT_EQ(out, B("X\x9b"
+                   "4"));
 }
 
 TEST(ExpandCompressedOctets, KeepsTheCapacityOfAReusedVector) {
   const CVellineParser parser = MakeParser(false);
-  const Bytes bytes = B("X\x9b" "4b");
+  const Bytes bytes =
+      B("X\x9b"
+        "4b");
   Bytes out;
   out.reserve(1000);
   const unsigned char* pBefore = out.data();
@@ -245,10 +404,19 @@ TEST(CVellineParser, CopiesCarryTheCSIForm) {
   CVellineParser parser = MakeParser(true);
   parser.SetUseTwoByteCSI(false);
   const CVellineParser copy = parser;
-  EXPECT_TRUE(IsPartial(copy, B("\x9b" "5`"), true));
+  EXPECT_TRUE(IsPartial(copy,
+                        B("\x9b"
+                          "5`"),
+                        true));
   parser.SetUseTwoByteCSI(true);
-  EXPECT_FALSE(IsPartial(parser, B("\x9b" "5`"), true));
-  EXPECT_TRUE(IsPartial(copy, B("\x9b" "5`"), true));
+  EXPECT_FALSE(IsPartial(parser,
+                         B("\x9b"
+                           "5`"),
+                         true));
+  EXPECT_TRUE(IsPartial(copy,
+                        B("\x9b"
+                          "5`"),
+                        true));
 }
 
 // A terminator that is a digit ends "d d T" as a sequence of two digits,
@@ -257,12 +425,23 @@ TEST(CVellineParser, CopiesCarryTheCSIForm) {
 TEST(CVellineParser, ReadsADigitTerminatorAfterTwoDigits) {
   CVellineParser repeat(0x9B, 0x1B, 0x5B, 0x60, '0');
   repeat.SetUseTwoByteCSI(false);
-  EXPECT_EQ(Expand(repeat, B("x\x9b" "990")), Bytes(99, 'x'));
-  EXPECT_EQ(Expand(repeat, B("x\x9b" "50")), B("x\x9b" "50"));
+  EXPECT_EQ(Expand(repeat, B("x\x9b"
+                             "990")),
+            Bytes(99, 'x'));
+  EXPECT_EQ(Expand(repeat, B("x\x9b"
+                             "50")),
+            B("x\x9b"
+              "50"));
   CVellineParser position(0x9B, 0x1B, 0x5B, '0', 0x62);
   position.SetUseTwoByteCSI(false);
-  EXPECT_TRUE(IsPartial(position, B("\x9b" "120x"), true));
-  EXPECT_FALSE(IsPartial(position, B("\x9b" "50x"), true));
+  EXPECT_TRUE(IsPartial(position,
+                        B("\x9b"
+                          "120x"),
+                        true));
+  EXPECT_FALSE(IsPartial(position,
+                         B("\x9b"
+                           "50x"),
+                         true));
 }
 
 // The usual dialect reads as the five bytes spelled out, in both CSI forms,
@@ -270,8 +449,17 @@ TEST(CVellineParser, ReadsADigitTerminatorAfterTwoDigits) {
 // value turns on one control byte; "" is an empty view with a null pointer.
 TEST(CVellineParser, DefaultIsTheUsualDialectAndViewsReadAsBytes) {
   const std::string c_values[] = {
-      "\x1b[5`ab", "\x1b[12`x\x1b[3`y", "\x9b" "5`ab", "x\x1b[3b", "x\x9b" "3b",
-      "x\x1b]3b", "\x1b[5ax", "", "plain",
+      "\x1b[5`ab",
+      "\x1b[12`x\x1b[3`y",
+      "\x9b"
+      "5`ab",
+      "x\x1b[3b",
+      "x\x9b"
+      "3b",
+      "x\x1b]3b",
+      "\x1b[5ax",
+      "",
+      "plain",
   };
   for (bool bTwoByte : {true, false}) {
     const CVellineParser spelled = MakeParser(bTwoByte);
@@ -296,4 +484,3 @@ TEST(CVellineParser, DefaultIsTheUsualDialectAndViewsReadAsBytes) {
 }
 
 }  // namespace
-

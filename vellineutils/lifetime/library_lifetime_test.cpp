@@ -20,7 +20,8 @@ std::size_t s_nFreed = 0;
 bool s_bRecording = false;
 
 void Record(void* p) {
-  if (s_bRecording && p && s_nFreed < sizeof s_apFreed / sizeof s_apFreed[0]) s_apFreed[s_nFreed++] = p;
+  if (s_bRecording && p && s_nFreed < sizeof s_apFreed / sizeof s_apFreed[0])
+    s_apFreed[s_nFreed++] = p;
 }
 
 std::ptrdiff_t FreedAt(void* p) {

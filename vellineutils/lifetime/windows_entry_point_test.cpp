@@ -4,8 +4,8 @@
 // it does for a DLL with static thread-local storage, which MinGW-w64's
 // start-up code gives every DLL); the other notifications only report
 // success. The system call is seen through this program's imports.
-#include <windows.h>
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "vellineutils/testing/windows_import_patch.h"
 
@@ -24,10 +24,10 @@ BOOL WINAPI RecordingDisableThreadLibraryCalls(HMODULE hModule) {
 }
 
 TEST(WindowsEntryPointTest, OnlyProcessAttachSwitchesThreadNotificationsOff) {
-  ASSERT_NE(velline_testing::PatchImport(
-                GetModuleHandleW(nullptr), "DisableThreadLibraryCalls",
-                reinterpret_cast<void*>(&RecordingDisableThreadLibraryCalls)),
-            nullptr)
+  ASSERT_NE(
+      velline_testing::PatchImport(GetModuleHandleW(nullptr), "DisableThreadLibraryCalls",
+                                   reinterpret_cast<void*>(&RecordingDisableThreadLibraryCalls)),
+      nullptr)
       << "the library calls no DisableThreadLibraryCalls";
   const HINSTANCE hModule = GetModuleHandleW(nullptr);
   const struct {
@@ -40,8 +40,8 @@ TEST(WindowsEntryPointTest, OnlyProcessAttachSwitchesThreadNotificationsOff) {
                   {DLL_THREAD_DETACH, TRUE, 0},
                   {DLL_PROCESS_DETACH, TRUE, 0}};
   for (const auto& c : c_aCases) {
-    SCOPED_TRACE(testing::Message() << "reason " << c.dwReason << ", system says "
-                                    << c.bDisableResult);
+    SCOPED_TRACE(testing::Message()
+                 << "reason " << c.dwReason << ", system says " << c.bDisableResult);
     s_nDisableCalls = 0;
     s_hDisabled = nullptr;
     s_bDisableResult = c.bDisableResult;

@@ -10,16 +10,16 @@
 // is on the heap tell their place: the directory, the throttle's name, the
 // CAppendixP object, its file name, the CAppendixA object, its file name.
 // (The month names fit inside their strings and leave no trace.)
-#include <windows.h>
 #include <gtest/gtest.h>
+#include <windows.h>
 
+#include <malloc.h>
 #include <algorithm>
 #include <cstring>
-#include <malloc.h>
 #include <string>
 
-#include "vellineutils/testing/windows_import_patch.h"
 #include "vellineutils/testing/temp_dir.h"
+#include "vellineutils/testing/windows_import_patch.h"
 
 namespace {
 

@@ -60,11 +60,19 @@ bool StartsWith(const char* szText, const char* szPrefix) {
 // format characters it used, or 0 when it is none that this formatter knows.
 std::size_t AppendConversion(std::string& strOut, const char* szSpec, va_list& args) {
   switch (*szSpec) {
-    case '%': strOut += '%'; return 1;
+    case '%':
+      strOut += '%';
+      return 1;
     case 'd':
-    case 'i': AppendSigned(strOut, va_arg(args, int)); return 1;
-    case 'u': AppendUnsigned(strOut, va_arg(args, unsigned int)); return 1;
-    case 'c': strOut += static_cast<char>(va_arg(args, int)); return 1;
+    case 'i':
+      AppendSigned(strOut, va_arg(args, int));
+      return 1;
+    case 'u':
+      AppendUnsigned(strOut, va_arg(args, unsigned int));
+      return 1;
+    case 'c':
+      strOut += static_cast<char>(va_arg(args, int));
+      return 1;
     case 's': {
       const char* sz = va_arg(args, const char*);
       strOut += sz ? sz : "(null)";
@@ -72,15 +80,29 @@ std::size_t AppendConversion(std::string& strOut, const char* szSpec, va_list& a
     }
     case 'S': {
       const wchar_t* wsz = va_arg(args, const wchar_t*);
-      if (wsz) AppendWideAsUtf8(strOut, wsz); else strOut += "(null)";
+      if (wsz) AppendWideAsUtf8(strOut, wsz);
+      else strOut += "(null)";
       return 1;
     }
-    default: break;
+    default:
+      break;
   }
-  if (StartsWith(szSpec, "I64d")) { AppendSigned(strOut, va_arg(args, std::int64_t)); return 4; }
-  if (StartsWith(szSpec, "I64u")) { AppendUnsigned(strOut, va_arg(args, std::uint64_t)); return 4; }
-  if (StartsWith(szSpec, "Iu")) { AppendUnsigned(strOut, va_arg(args, std::size_t)); return 2; }
-  if (StartsWith(szSpec, "Id")) { AppendSigned(strOut, va_arg(args, std::ptrdiff_t)); return 2; }
+  if (StartsWith(szSpec, "I64d")) {
+    AppendSigned(strOut, va_arg(args, std::int64_t));
+    return 4;
+  }
+  if (StartsWith(szSpec, "I64u")) {
+    AppendUnsigned(strOut, va_arg(args, std::uint64_t));
+    return 4;
+  }
+  if (StartsWith(szSpec, "Iu")) {
+    AppendUnsigned(strOut, va_arg(args, std::size_t));
+    return 2;
+  }
+  if (StartsWith(szSpec, "Id")) {
+    AppendSigned(strOut, va_arg(args, std::ptrdiff_t));
+    return 2;
+  }
   return 0;
 }
 

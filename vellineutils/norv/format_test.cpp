@@ -56,7 +56,8 @@ TEST(FormatTest, WideTextIsPrintedAsUtf8) {
   }
   const wchar_t awchLoneSurrogate[] = {static_cast<wchar_t>(0xD800), L'x', 0};
   EXPECT_EQ(Format("%S", awchLoneSurrogate), "\xEF\xBF\xBDx");
-  const wchar_t awchLoneLowThenHigh[] = {static_cast<wchar_t>(0xDE00), static_cast<wchar_t>(0xD83D), 0};
+  const wchar_t awchLoneLowThenHigh[] = {static_cast<wchar_t>(0xDE00), static_cast<wchar_t>(0xD83D),
+                                         0};
   EXPECT_EQ(Format("%S", awchLoneLowThenHigh), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
@@ -71,7 +72,8 @@ TEST(LogTest, EachLevelReachesTheSinkAsOneLine) {
   norv::LogErr("e %d", 1);
   norv::LogWarn("w %s", "x");
   norv::LogDbg("d");
-  EXPECT_EQ(recorder.Lines(), (std::vector<velline_testing::LogLine>{Err("e 1"), Warn("w x"), Dbg("d")}));
+  EXPECT_EQ(recorder.Lines(),
+            (std::vector<velline_testing::LogLine>{Err("e 1"), Warn("w x"), Dbg("d")}));
 }
 
 TEST(LogTest, ASinkThatThrowsDoesNotReachTheCaller) {

@@ -15,9 +15,12 @@ namespace {
 
 const char* LevelName(ELogLevel eLevel) {
   switch (eLevel) {
-    case ELogLevel::eError: return "ERROR";
-    case ELogLevel::eWarning: return "WARNING";
-    case ELogLevel::eDebug: return "DEBUG";
+    case ELogLevel::eError:
+      return "ERROR";
+    case ELogLevel::eWarning:
+      return "WARNING";
+    case ELogLevel::eDebug:
+      return "DEBUG";
   }
   return "LOG";
 }
@@ -137,12 +140,12 @@ void SetLogSink(const LogSink& fnSink) {
   spPrevious = std::exchange(state.spSink, std::move(spNew));
 }
 
-#define VELLINEUTILS_DEFINE_LOG(name, level)   \
-  void name(const char* szFormat, ...) {       \
-    va_list args;                              \
-    va_start(args, szFormat);                  \
-    Emit(level, szFormat, args);               \
-    va_end(args);                              \
+#define VELLINEUTILS_DEFINE_LOG(name, level) \
+  void name(const char* szFormat, ...) {     \
+    va_list args;                            \
+    va_start(args, szFormat);                \
+    Emit(level, szFormat, args);             \
+    va_end(args);                            \
   }
 
 VELLINEUTILS_DEFINE_LOG(LogErr, ELogLevel::eError)

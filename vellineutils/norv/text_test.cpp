@@ -15,7 +15,8 @@ bool Integer(const std::string& str) {
 
 bool SignedNumber(const std::string& str) {
   const std::wstring wstr(str.begin(), str.end());
-  const bool bNarrow = norv::IsValidSignedNumber(str.data(), static_cast<std::uint32_t>(str.size()));
+  const bool bNarrow =
+      norv::IsValidSignedNumber(str.data(), static_cast<std::uint32_t>(str.size()));
   EXPECT_EQ(bNarrow,
             norv::IsValidSignedNumber(wstr.data(), static_cast<std::uint32_t>(wstr.size())))
       << str;
@@ -24,7 +25,8 @@ bool SignedNumber(const std::string& str) {
 
 bool Price(const std::string& str) {
   const bool bNarrow = norv::IsStringNumeric(str, false, false, true);
-  EXPECT_EQ(bNarrow, norv::IsStringNumeric(std::wstring(str.begin(), str.end()), false, false, true))
+  EXPECT_EQ(bNarrow,
+            norv::IsStringNumeric(std::wstring(str.begin(), str.end()), false, false, true))
       << str;
   return bNarrow;
 }
@@ -53,8 +55,8 @@ TEST(TextTest, IsValidSignedNumberAllowsLeadingSpaceAndOneDecimalPart) {
 TEST(TextTest, IsStringNumericAcceptsPriceShapes) {
   for (const char* sz : {"102", "-102", "+7", "102 3/4", "-1 1/2", "3/4", "5 0/2"})
     EXPECT_TRUE(Price(sz)) << sz;
-  for (const char* sz : {"", "-", "1 ", " 1", "1  3/4", "1 /2", "1 3/", "1 3/4 ", "3/-4", "1.5",
-                         "1 -3/4", "/4"})
+  for (const char* sz :
+       {"", "-", "1 ", " 1", "1  3/4", "1 /2", "1 3/", "1 3/4 ", "3/-4", "1.5", "1 -3/4", "/4"})
     EXPECT_FALSE(Price(sz)) << sz;
 }
 

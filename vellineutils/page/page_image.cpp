@@ -60,9 +60,9 @@ CPageImage::EApplied CPageImage::SetRow(std::uint32_t nRow, const unsigned char*
   return nKept < nLength ? eCut : eApplied;
 }
 
-CPageImage::EApplied CPageImage::ApplyPieces(
-    std::uint32_t nRow, const CKestVellineEncoder::PartialUpdatePiece* pPieces,
-    std::uint32_t nCount) {
+CPageImage::EApplied CPageImage::ApplyPieces(std::uint32_t nRow,
+                                             const CKestVellineEncoder::PartialUpdatePiece* pPieces,
+                                             std::uint32_t nCount) {
   unsigned char* pRow = RowIn(m_vecCells, m_nWidth, m_nRows, nRow);
   if (!pRow) return eNoSuchRow;
   EApplied eApplied = CPageImage::eApplied;

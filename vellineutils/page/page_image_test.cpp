@@ -95,10 +95,14 @@ TEST(CPageImage, WritesPiecesAtTheirColumnsAndCutsThemAtTheRowsEnd) {
       {"position 0 too", {PieceOf(0, "xy")}, CPageImage::eApplied, "xyCDEFGHIJ"},
       {"to the last column", {PieceOf(9, "xy")}, CPageImage::eApplied, "ABCDEFGHxy"},
       {"past the end", {PieceOf(9, "xyz")}, CPageImage::eCut, "ABCDEFGHxy"},
-      {"starting past the end", {PieceOf(11, "x"), PieceOf(2, "y")}, CPageImage::eCut,
+      {"starting past the end",
+       {PieceOf(11, "x"), PieceOf(2, "y")},
+       CPageImage::eCut,
        "AyCDEFGHIJ"},
       {"at position 99", {PieceOf(99, "x")}, CPageImage::eCut, "ABCDEFGHIJ"},
-      {"in the order given", {PieceOf(3, "xxxx"), PieceOf(4, "y")}, CPageImage::eApplied,
+      {"in the order given",
+       {PieceOf(3, "xxxx"), PieceOf(4, "y")},
+       CPageImage::eApplied,
        "ABxyxxGHIJ"},
   };
   for (const Case& c : c_aCases) {
@@ -143,9 +147,9 @@ TEST(CPageImage, IsTheInverseOfTheCheapestRowUpdate) {
     CPageImage image(nWidth, 1);
     ASSERT_EQ(image.SetRow(1, Bytes(strOld), nWidth), CPageImage::eApplied);
     CPageRowUpdate update;
-    switch (update.Choose(encoder, Bytes(strOld), nWidth, Bytes(strNew), nWidth,
-                          nRound % 5 != 0)) {
-      case CPageRowUpdate::eUnchanged: break;
+    switch (update.Choose(encoder, Bytes(strOld), nWidth, Bytes(strNew), nWidth, nRound % 5 != 0)) {
+      case CPageRowUpdate::eUnchanged:
+        break;
       case CPageRowUpdate::eFullRow:
         ASSERT_EQ(image.SetRow(1, Bytes(strNew), nWidth), CPageImage::eApplied);
         break;

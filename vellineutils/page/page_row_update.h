@@ -44,7 +44,7 @@ class VELLINEUTILS_API CPageRowUpdate {
   // `nPosition` - 1, placed at column `nPosition`.
   struct PageRowPiece {
     std::uint32_t nPosition;  // the column the piece starts at, from 1
-    std::uint32_t nLength;  // the number of characters
+    std::uint32_t nLength;    // the number of characters
   };
 
   CPageRowUpdate();
@@ -62,9 +62,8 @@ class VELLINEUTILS_API CPageRowUpdate {
   // Pieces are considered only when `bPiecesAllowed` is true (the field may
   // be partially updated). Keeps its result and scratch, so a reused object
   // chooses without allocating.
-  EKind Choose(const CKestVellineEncoder& encoder, const unsigned char* pOld,
-               std::uint32_t nOld, const unsigned char* pNew, std::uint32_t nNew,
-               bool bPiecesAllowed);
+  EKind Choose(const CKestVellineEncoder& encoder, const unsigned char* pOld, std::uint32_t nOld,
+               const unsigned char* pNew, std::uint32_t nNew, bool bPiecesAllowed);
 
   // The result of the last Choose: the kind, the pieces in column order
   // (empty unless ePieces), and the bytes the value takes as written (0 for
@@ -86,8 +85,7 @@ class VELLINEUTILS_API CPageRowUpdate {
   };
 
   // Notes the runs of equal bytes of the new row, for DataCost.
-  void IndexRuns(const CKestVellineEncoder& encoder, const unsigned char* pNew,
-                 std::uint32_t nNew);
+  void IndexRuns(const CKestVellineEncoder& encoder, const unsigned char* pNew, std::uint32_t nNew);
   // The bytes that the new row's data from nBegin to nEnd takes as written.
   std::uint32_t DataCost(const CKestVellineEncoder& encoder, const unsigned char* pNew,
                          std::uint32_t nBegin, std::uint32_t nEnd) const;

@@ -58,16 +58,36 @@ TEST(CPageRowUpdate, ChoosesNothingTheFullRowOrPieces) {
     std::uint32_t nCost;
   } const c_aCases[] = {
       {"equal", strOld, true, U::eUnchanged, {}, 0},
-      {"the first column", "GBP/USD   1.0842  1.0846  HIGH 1.0901  LOW 1.0790", true, U::ePieces,
-       {"1/3"}, 4 + 3},
-      {"two changes far apart", "EUR/USD   1.0843  1.0846  HIGH 1.0901  LOW 1.0791", true,
-       U::ePieces, {"16/1", "49/1"}, 6 + 6},
+      {"the first column",
+       "GBP/USD   1.0842  1.0846  HIGH 1.0901  LOW 1.0790",
+       true,
+       U::ePieces,
+       {"1/3"},
+       4 + 3},
+      {"two changes far apart",
+       "EUR/USD   1.0843  1.0846  HIGH 1.0901  LOW 1.0791",
+       true,
+       U::ePieces,
+       {"16/1", "49/1"},
+       6 + 6},
       // Separately 6 + 6; as one piece 5 + 3.
-      {"close changes merged", "EUR/USD   1.0943  1.0846  HIGH 1.0901  LOW 1.0790", true,
-       U::ePieces, {"14/3"}, 5 + 3},
-      {"not allowed", "EUR/USD   1.0843  1.0846  HIGH 1.0901  LOW 1.0790", false, U::eFullRow,
-       {}, std::uint32_t(strOld.size())},
-      {"every column changed", Shifted(strOld), true, U::eFullRow, {},
+      {"close changes merged",
+       "EUR/USD   1.0943  1.0846  HIGH 1.0901  LOW 1.0790",
+       true,
+       U::ePieces,
+       {"14/3"},
+       5 + 3},
+      {"not allowed",
+       "EUR/USD   1.0843  1.0846  HIGH 1.0901  LOW 1.0790",
+       false,
+       U::eFullRow,
+       {},
+       std::uint32_t(strOld.size())},
+      {"every column changed",
+       Shifted(strOld),
+       true,
+       U::eFullRow,
+       {},
        std::uint32_t(strOld.size())},
       {"another length", strOld + " ", true, U::eFullRow, {}, std::uint32_t(strOld.size() + 1)},
   };
@@ -97,9 +117,9 @@ TEST(CPageRowUpdate, CountsCompressionInTheCosts) {
   EXPECT_EQ(update.GetCost(), 64u);
   // A run inside a piece is compressed too.
   encoder.SetCompression(true);
-  EXPECT_EQ(Choose(update, encoder, std::string(64, 'X'), std::string(30, ' ') +
-                                                                std::string(34, 'X')),
-            U::ePieces);
+  EXPECT_EQ(
+      Choose(update, encoder, std::string(64, 'X'), std::string(30, ' ') + std::string(34, 'X')),
+      U::ePieces);
   EXPECT_EQ(PieceTexts(update), std::vector<std::string>{"1/30"});
   EXPECT_EQ(update.GetCost(), 4u + 6u);
 }
@@ -146,8 +166,8 @@ TEST(CPageRowUpdate, IsTheCheapestAndDecodesToTheNewRow) {
 TEST(CPageRowUpdate, StartsPiecesWhereverThatIsCheapest) {
   const feed_testing::DialectBytes c_oneByte = {0x9B, 0x1B, 0x5B, 0x60, 0x62, false};
   const feed_testing::DialectBytes c_twoByte = {0x9B, 0x1B, 0x5B, 0x60, 0x62, true};
-  const std::string strKeep = std::string(9, ' ') + "ABCDE" + std::string(20, ' ') + "KEEP" +
-                              std::string(26, ' ');
+  const std::string strKeep =
+      std::string(9, ' ') + "ABCDE" + std::string(20, ' ') + "KEEP" + std::string(26, ' ');
   const std::string strBlanked = std::string(34, ' ') + "KEEP" + std::string(26, ' ');
   const std::string strDots(120, '.');
   const std::string strFar = std::string(110, '.') + "X" + std::string(9, '.');
@@ -164,21 +184,63 @@ TEST(CPageRowUpdate, StartsPiecesWhereverThatIsCheapest) {
     std::string strWritten;  // the field's value as the encoder writes it
   } const c_aCases[] = {
       // A piece from an unchanged column: position 9, and its space joins the run.
-      {"a start before the change, one-byte CSI", c_oneByte, true, strKeep, strBlanked,
-       U::ePieces, {"9/6"}, "\x9b" "9` \x9b" "6b"},
-      {"a start before the change, two-byte CSI", c_twoByte, true, strKeep, strBlanked,
-       U::ePieces, {"9/6"}, "\x1b[9` \x1b[6b"},
+      {"a start before the change, one-byte CSI",
+       c_oneByte,
+       true,
+       strKeep,
+       strBlanked,
+       U::ePieces,
+       {"9/6"},
+       "\x9b"
+       "9` \x9b"
+       "6b"},
+      {"a start before the change, two-byte CSI",
+       c_twoByte,
+       true,
+       strKeep,
+       strBlanked,
+       U::ePieces,
+       {"9/6"},
+       "\x1b[9` \x1b[6b"},
       // Column 111 is reached from column 99.
-      {"beyond 99, plain", c_oneByte, false, strDots, strFar, U::ePieces, {"99/13"},
-       "\x9b" "99`" + std::string(12, '.') + "X"},
-      {"beyond 99, compressed", c_oneByte, true, strDots, strFar, U::ePieces, {"99/13"},
-       "\x9b" "99`.\x9b" "12bX"},
+      {"beyond 99, plain",
+       c_oneByte,
+       false,
+       strDots,
+       strFar,
+       U::ePieces,
+       {"99/13"},
+       "\x9b"
+       "99`" +
+           std::string(12, '.') + "X"},
+      {"beyond 99, compressed",
+       c_oneByte,
+       true,
+       strDots,
+       strFar,
+       U::ePieces,
+       {"99/13"},
+       "\x9b"
+       "99`.\x9b"
+       "12bX"},
       // Control bytes that coincide: no repeat sequences, so 40 bytes whole.
-      {"P, R and the CSI alike", {0x27, 0x27, 0x27, 0x27, 0x27, true}, true,
-       std::string(64, ' '), std::string(40, ' '), U::eFullRow, {}, std::string(40, ' ')},
+      {"P, R and the CSI alike",
+       {0x27, 0x27, 0x27, 0x27, 0x27, true},
+       true,
+       std::string(64, ' '),
+       std::string(40, ' '),
+       U::eFullRow,
+       {},
+       std::string(40, ' ')},
       // P equal to R carries one piece only: one from column 2 to 60.
-      {"one piece at most", {0x9B, 0x1B, 0x5B, 0x60, 0x60, true}, true, std::string(64, 'X'),
-       strEnds, U::ePieces, {"2/59"}, "\x1b[2`" + strEnds.substr(1, 59)},
+      {"one piece at most",
+       {0x9B, 0x1B, 0x5B, 0x60, 0x60, true},
+       true,
+       std::string(64, 'X'),
+       strEnds,
+       U::ePieces,
+       {"2/59"},
+       "\x1b[2`" + strEnds.substr(1, 59)},
   };
   U update;
   for (const Case& c : c_aCases) {
@@ -187,8 +249,7 @@ TEST(CPageRowUpdate, StartsPiecesWhereverThatIsCheapest) {
     EXPECT_EQ(Choose(update, encoder, c.strOld, c.strNew), c.eKind) << c.szName;
     EXPECT_EQ(PieceTexts(update), c.vecPieces) << c.szName;
     EXPECT_EQ(update.GetCost(), c.strWritten.size()) << c.szName;
-    EXPECT_EQ(feed_testing::CheckRowUpdate(encoder, c.dialect, c.strOld, c.strNew), "")
-        << c.szName;
+    EXPECT_EQ(feed_testing::CheckRowUpdate(encoder, c.dialect, c.strOld, c.strNew), "") << c.szName;
     ASSERT_GT(encoder.GetLength(), 8u) << c.szName;
     EXPECT_EQ(std::string(encoder.GetData() + 8, encoder.GetData() + encoder.GetLength() - 1),
               c.strWritten)

@@ -167,9 +167,9 @@ CPageImage::EApplied CRecordImage::SetValue(std::size_t nField, const unsigned c
   return eApplied;
 }
 
-CPageImage::EApplied CRecordImage::AddPieces(
-    std::size_t nField, const CKestVellineEncoder::PartialUpdatePiece* pPieces,
-    std::uint32_t nCount) {
+CPageImage::EApplied CRecordImage::AddPieces(std::size_t nField,
+                                             const CKestVellineEncoder::PartialUpdatePiece* pPieces,
+                                             std::uint32_t nCount) {
   SField& field = m_vecFields[nField];
   CPageImage::EApplied eApplied = CPageImage::eApplied;
   for (std::uint32_t i = 0; i < nCount; ++i) {

@@ -66,8 +66,7 @@ class VELLINEUTILS_API CRecordImage {
   // read: callers give each record the messages whose header names it. True
   // when the message decoded; after a decode error the fields applied
   // before it stand, as the decoder delivered them.
-  bool ApplyInsert(const unsigned char* pData, std::uint32_t nLength,
-                   const CVellineParser& parser);
+  bool ApplyInsert(const unsigned char* pData, std::uint32_t nLength, const CVellineParser& parser);
 
   // One field's full value, as the decoder delivers it.
   CPageImage::EApplied ApplyValue(const std::string& strFieldId, const unsigned char* pData,

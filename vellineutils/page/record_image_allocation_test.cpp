@@ -25,13 +25,17 @@ TEST(RecordImageAllocation, WarmImageAllocatesNothing) {
   const CVellineParser parser = feed_testing::MakeFeedParser();
   // Rows by name and by FID, full and in pieces, cut or not, and ordinary
   // fields whose values grow.
-  const std::string strFirst = feed_testing::Message(
-      {{"ROW64_1", "TITLE\x1b[40b"}, {"216", "\x1b[1`EUR\x1b[10`1.0842"},
-       {"ROW64_3", std::string(70, '-')}, {"BID", "101"}, {"HEADLINE", "\x1b[50`NEWS"},
-       {"NO_SUCH_NAME", "x"}});
-  const std::string strSecond = feed_testing::Message(
-      {{"215", "\x1b[60`OVER THE END"}, {"ROW64_2", "RATES"}, {"22", "101 1/4"},
-       {"HEADLINE", std::string(300, 'H')}, {"NO_SUCH_NAME", "\x1b[20`y"}});
+  const std::string strFirst = feed_testing::Message({{"ROW64_1", "TITLE\x1b[40b"},
+                                                      {"216", "\x1b[1`EUR\x1b[10`1.0842"},
+                                                      {"ROW64_3", std::string(70, '-')},
+                                                      {"BID", "101"},
+                                                      {"HEADLINE", "\x1b[50`NEWS"},
+                                                      {"NO_SUCH_NAME", "x"}});
+  const std::string strSecond = feed_testing::Message({{"215", "\x1b[60`OVER THE END"},
+                                                       {"ROW64_2", "RATES"},
+                                                       {"22", "101 1/4"},
+                                                       {"HEADLINE", std::string(300, 'H')},
+                                                       {"NO_SUCH_NAME", "\x1b[20`y"}});
   CRecordImage image(*pDictionary);
   EXPECT_GT(AllocationsOfOneApply(image, strFirst, parser), 0u);  // warming up
   EXPECT_GT(AllocationsOfOneApply(image, strSecond, parser), 0u);

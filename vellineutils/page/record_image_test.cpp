@@ -54,16 +54,15 @@ TEST_F(RecordImageTest, HoldsTheLatestValueOfEveryField) {
                                     {"9999", "a number no field has"},
                                     {"NO_SUCH_NAME", "kept as written"},
                                     {"HEADLINE", "\x1b[3`XY"}})));
-  ASSERT_TRUE(Apply(image, Message({{"22", "101 1/2"},                 // BID by its FID
-                                    {"216", "\x1b[7`AND BONDS"},     // ROW64_2 by its FID
+  ASSERT_TRUE(Apply(image, Message({{"22", "101 1/2"},            // BID by its FID
+                                    {"216", "\x1b[7`AND BONDS"},  // ROW64_2 by its FID
                                     {"NO_SUCH_NAME", "\x1b[1`K"},
                                     {"HEADLINE", "\x1b[1`AB"},
-                                    {"ROW64_3", "\x1b[0`Z"}})));     // position 0: column 1
+                                    {"ROW64_3", "\x1b[0`Z"}})));  // position 0: column 1
   EXPECT_EQ(FieldTexts(image),
             (std::vector<std::string>{"BID=101 1/2", "ROW64_2=" + Padded("RATES AND BONDS"),
-                                      "9999=a number no field has",
-                                      "NO_SUCH_NAME=Kept as written", "HEADLINE=ABXY",
-                                      "ROW64_3=" + Padded("Z")}));
+                                      "9999=a number no field has", "NO_SUCH_NAME=Kept as written",
+                                      "HEADLINE=ABXY", "ROW64_3=" + Padded("Z")}));
   const CRecordImage::SField* pBid = image.FindField("22");
   ASSERT_NE(pBid, nullptr);
   EXPECT_EQ(pBid, image.FindField("BID"));
@@ -86,8 +85,13 @@ TEST_F(RecordImageTest, HoldsTheLatestValueOfEveryField) {
 // decimal and nothing more, so that "22x" is a field of its own.
 TEST_F(RecordImageTest, ResolvesIdentifiersByNameOrWholeDecimalFid) {
   CRecordImage image(*m_pDictionary);
-  ASSERT_TRUE(Apply(image, Message({{"BID", "1"}, {"022", "2"}, {"22x", "3"}, {"+22", "4"},
-                                    {"77", "5"}, {"077", "6"}, {"77x", "7"}})));
+  ASSERT_TRUE(Apply(image, Message({{"BID", "1"},
+                                    {"022", "2"},
+                                    {"22x", "3"},
+                                    {"+22", "4"},
+                                    {"77", "5"},
+                                    {"077", "6"},
+                                    {"77x", "7"}})));
   EXPECT_EQ(FieldTexts(image),
             (std::vector<std::string>{"BID=2", "22x=3", "+22=4", "77=6", "77x=7"}));
   EXPECT_EQ(image.FindField("22x")->nFid, 0);
@@ -102,10 +106,11 @@ TEST_F(RecordImageTest, FollowsTheDecodersEventsForEmptyUpdatesAndOrdinaryFields
   // An empty partial update changes nothing and adds no field; an empty
   // value empties an ordinary field and blanks a row; a piece beyond an
   // ordinary field's value extends it with spaces.
-  ASSERT_TRUE(Apply(image, Message({{"HEADLINE", ""}, {"ROW64_1", ""}, {"ROW64_5", "\x1b[1`"},
-                                    {"BID", "\x1b[4`1/4"}})));
-  EXPECT_EQ(FieldTexts(image), (std::vector<std::string>{"HEADLINE=", "ROW64_1=" + Padded(""),
-                                                         "BID=   1/4"}));
+  ASSERT_TRUE(Apply(
+      image,
+      Message({{"HEADLINE", ""}, {"ROW64_1", ""}, {"ROW64_5", "\x1b[1`"}, {"BID", "\x1b[4`1/4"}})));
+  EXPECT_EQ(FieldTexts(image),
+            (std::vector<std::string>{"HEADLINE=", "ROW64_1=" + Padded(""), "BID=   1/4"}));
   // ROW80 rows are page fields of another width than the page's: ordinary.
   ASSERT_TRUE(Apply(image, Message({{"ROW80_1", "\x1b[3`AB"}})));
   EXPECT_EQ(image.FindField("ROW80_1")->strValue, "  AB");
@@ -172,7 +177,8 @@ TEST_F(RecordImageTest, ReplayingTheCheapestUpdatesOfAPageGivesTheNewPage) {
       }
       const std::string strId = std::to_string(215 + n);  // by FID this time
       switch (update.Choose(encoder, Bytes(vecOld[n]), 64, Bytes(vecNew[n]), 64, true)) {
-        case CPageRowUpdate::eUnchanged: continue;
+        case CPageRowUpdate::eUnchanged:
+          continue;
         case CPageRowUpdate::eFullRow:
           ASSERT_TRUE(encoder.AddFieldValue(strId, Bytes(vecNew[n]), 64));
           break;

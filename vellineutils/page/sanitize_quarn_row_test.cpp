@@ -42,8 +42,8 @@ struct SByteRange {
   int nOut;
 };
 const SByteRange c_aCharacterSet[] = {
-    {0x00, 0x1F, '?'}, {0x20, 0x60, c_nSame}, {0x61, 0x7A, c_nUpper}, {0x7B, 0x7D, '?'},
-    {0x7E, 0x7E, c_nSame}, {0x7F, 0x7F, '?'}, {0x80, 0xFF, '?'},
+    {0x00, 0x1F, '?'},     {0x20, 0x60, c_nSame}, {0x61, 0x7A, c_nUpper}, {0x7B, 0x7D, '?'},
+    {0x7E, 0x7E, c_nSame}, {0x7F, 0x7F, '?'},     {0x80, 0xFF, '?'},
 };
 
 char Sanitized(const SByteRange& range, int n) {
@@ -96,9 +96,9 @@ TEST(SanitizeQuarnRowTest, AWholeRowOfEveryByteIsChangedInPlace) {
 TEST(SanitizeQuarnRowTest, LegalRowsAreUnchangedAndSilent) {
   LogRecorder recorder;
   const CSanitizeQuarnRow sanitize;
-  for (std::string strRow : {std::string(), std::string("ABC 123 XYZ"),
-                             std::string("`^_~!\"#$%&'()*+,-./:;<=>?@[\\]"),
-                             std::string(64, ' ')}) {
+  for (std::string strRow :
+       {std::string(), std::string("ABC 123 XYZ"), std::string("`^_~!\"#$%&'()*+,-./:;<=>?@[\\]"),
+        std::string(64, ' ')}) {
     const std::string strBefore = strRow;
     EXPECT_FALSE(sanitize(strRow, "P")) << strBefore;
     EXPECT_EQ(strRow, strBefore);

@@ -47,9 +47,7 @@ class MockNotifier : public CAppendixPConfigurationNotifier {
 
 typedef std::map<std::string, std::uint32_t> Entries;
 
-Entries EntriesOf(const CAppendixP& list) {
-  return Entries(list.Begin(), list.End());
-}
+Entries EntriesOf(const CAppendixP& list) { return Entries(list.Begin(), list.End()); }
 
 // Attaches `notifier`, expecting it to be told of every entry, and checks it.
 void AttachExpectingEveryEntry(CAppendixP& list, MockNotifier& notifier) {
@@ -110,8 +108,10 @@ TEST_F(AppendixPStreamTest, LineKinds) {
       {"comment", "#ALPHA", {}, ""},
       {"comment with spaces", "# ALPHA BRAVO", {}, ""},
       {"spaces before '#' make a name", "  #ALPHA", {{"#ALPHA", 1}}, ""},
-      {"spaces before '#' and inside", "  # ALPHA",
-       {}, "Line ignored in appendix_p file:   # ALPHA "},
+      {"spaces before '#' and inside",
+       "  # ALPHA",
+       {},
+       "Line ignored in appendix_p file:   # ALPHA "},
       {"spaces only give the empty name", "   ", {{"", 1}}, ""},
       {"tab belongs to the name", "ALPHA\tBRAVO", {{"ALPHA\tBRAVO", 1}}, ""},
       {"only spaces are stripped", " \tALPHA\t ", {{"\tALPHA\t", 1}}, ""},
@@ -119,8 +119,10 @@ TEST_F(AppendixPStreamTest, LineKinds) {
       {"case is kept", "alpha", {{"alpha", 1}}, ""},
       {"binary bytes", std::string("\x01\xff\0Z", 4), {{std::string("\x01\xff\0Z", 4), 1}}, ""},
       {"long line", strLong, {{strLong, 1}}, ""},
-      {"logged unstripped", "  ALPHA  BRAVO ",
-       {}, "Line ignored in appendix_p file:   ALPHA  BRAVO  "},
+      {"logged unstripped",
+       "  ALPHA  BRAVO ",
+       {},
+       "Line ignored in appendix_p file:   ALPHA  BRAVO  "},
   };
   for (const SCase& c : aCases) {
     SCOPED_TRACE(c.szCase);
@@ -339,8 +341,8 @@ TEST_F(AppendixPStreamTest, TheNotifierHandedToSetNotifierHearsEveryNameWhatever
 TEST_F(AppendixPStreamTest, ANotifierMayDetachOrReplaceItselfDuringARereading) {
   for (int nActOn = 1; nActOn <= 4; ++nActOn) {
     for (bool bReplace : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "call " << nActOn
-                                      << (bReplace ? " replaces" : " detaches"));
+      SCOPED_TRACE(testing::Message()
+                   << "call " << nActOn << (bReplace ? " replaces" : " detaches"));
       CAppendixP list;
       std::istringstream first("ALPHA\nBRAVO\nECHO\n");
       ASSERT_TRUE(list.ParseFile(first));
@@ -506,8 +508,9 @@ TEST_F(AppendixPFileTest, ALineTooLongIsLeftOutAndTheReadingCompletes) {
               ElementsAre(Dbg(Searching()),
                           Err("Line 2 of appendix_p file is longer than 1048576 bytes.")));
   const CConfigurationReading reading = list.GetLastReading();
-  EXPECT_EQ(reading.GetErrorText(), Directory() + "appendix_p:2: the line is longer than 1048576 "
-                                                "bytes and is left out");
+  EXPECT_EQ(reading.GetErrorText(), Directory() +
+                                        "appendix_p:2: the line is longer than 1048576 "
+                                        "bytes and is left out");
   list.SetNotifier(nullptr);
 }
 

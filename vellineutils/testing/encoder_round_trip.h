@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "vellineutils/feed/kest_velline_encoder.h"
-#include "vellineutils/testing/recording_decoder.h"
 #include "vellineutils/feed/velline_parser.h"
+#include "vellineutils/testing/recording_decoder.h"
 
 namespace feed_testing {
 
@@ -110,8 +110,8 @@ inline bool AddField(CKestVellineEncoder& encoder, const FieldSpec& field) {
 inline std::string PlainPieces(const FieldSpec& field, const DialectBytes& dialect) {
   std::string strWritten;
   for (const auto& piece : field.vecPieces) {
-    strWritten += dialect.CSI() + std::to_string(piece.first) +
-                  char(dialect.chPositionTerminator) + piece.second;
+    strWritten += dialect.CSI() + std::to_string(piece.first) + char(dialect.chPositionTerminator) +
+                  piece.second;
   }
   return strWritten;
 }
@@ -128,8 +128,7 @@ inline bool PlainPiecesReadBack(const FieldSpec& field, const DialectBytes& dial
   std::vector<unsigned char> vecOctets;
   parser.ExpandCompressedOctets(Bytes(strWritten), nWritten, vecOctets);
   std::vector<CVellineParser::PartialUpdatePosition> vecPositions;
-  parser.GetPartialUpdatePositions(vecOctets.data(), std::uint32_t(vecOctets.size()),
-                                   vecPositions);
+  parser.GetPartialUpdatePositions(vecOctets.data(), std::uint32_t(vecOctets.size()), vecPositions);
   if (vecPositions.size() != field.vecPieces.size()) return false;
   for (std::size_t k = 0; k < vecPositions.size(); ++k) {
     const CVellineParser::PartialUpdatePosition& position = vecPositions[k];

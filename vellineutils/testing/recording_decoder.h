@@ -19,11 +19,9 @@ const std::string c_strRS = "\x1e";
 const std::string c_strUS = "\x1f";
 
 // A message of every kind of field, and its protocol log.
-const std::string c_strExample = c_strFS + "A" + c_strGS + "ITEM" +
-                                 c_strRS + "25" + c_strUS + "ABC" +
-                                 c_strRS + "30" + c_strUS + "-\x1b[5b" +
-                                 c_strRS + "6" + c_strUS + "\x1b[10`XY\x1b[4`Z" +
-                                 c_strRS + "7" + c_strUS + c_strFS;
+const std::string c_strExample = c_strFS + "A" + c_strGS + "ITEM" + c_strRS + "25" + c_strUS +
+                                 "ABC" + c_strRS + "30" + c_strUS + "-\x1b[5b" + c_strRS + "6" +
+                                 c_strUS + "\x1b[10`XY\x1b[4`Z" + c_strRS + "7" + c_strUS + c_strFS;
 const std::string c_strExampleLog =
     "\r\n    25 = [ABC]\r\n    30 = [-----]\r\n    6 = [10,[XY]][4,[Z]]\r\n    7 = []";
 

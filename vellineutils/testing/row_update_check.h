@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "vellineutils/testing/encoder_round_trip.h"
 #include "vellineutils/page/page_row_update.h"
+#include "vellineutils/testing/encoder_round_trip.h"
 
 namespace feed_testing {
 
@@ -29,9 +29,9 @@ inline std::vector<std::uint32_t> DataCosts(const CKestVellineEncoder& encoder,
                                         static_cast<unsigned char>(strNew[nRunBegin]));
       nRunBegin = nEnd - 1;
     }
-    vecCosts.push_back(nDone + encoder.EncodedRunLength(
-                                   std::uint32_t(nEnd - nRunBegin),
-                                   static_cast<unsigned char>(strNew[nRunBegin])));
+    vecCosts.push_back(nDone +
+                       encoder.EncodedRunLength(std::uint32_t(nEnd - nRunBegin),
+                                                static_cast<unsigned char>(strNew[nRunBegin])));
   }
   return vecCosts;
 }
@@ -96,7 +96,8 @@ inline std::string CheckRowUpdate(CKestVellineEncoder& encoder, const DialectByt
   field.bPartial = eKind == CPageRowUpdate::ePieces;
   field.strValue = field.bPartial ? "" : strNew;
   for (const CPageRowUpdate::PageRowPiece& piece : update.GetPieces()) {
-    field.vecPieces.emplace_back(piece.nPosition, strNew.substr(piece.nPosition - 1, piece.nLength));
+    field.vecPieces.emplace_back(piece.nPosition,
+                                 strNew.substr(piece.nPosition - 1, piece.nLength));
   }
   if (!encoder.BeginInsert("PAGE")) return "the header is refused";
   if (!AddField(encoder, field)) {

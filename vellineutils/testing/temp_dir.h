@@ -18,8 +18,8 @@ class TempDir {
     static std::atomic<unsigned> s_nCounter{0};
     const auto nStamp = std::chrono::steady_clock::now().time_since_epoch().count();
     m_path = std::filesystem::temp_directory_path() /
-             ("velline_test_" + std::to_string(nStamp) + "_" + std::to_string(std::random_device()()) +
-              "_" + std::to_string(s_nCounter++));
+             ("velline_test_" + std::to_string(nStamp) + "_" +
+              std::to_string(std::random_device()()) + "_" + std::to_string(s_nCounter++));
     std::filesystem::create_directories(m_path);
   }
   ~TempDir() {

@@ -62,9 +62,7 @@ inline std::ostream& operator<<(std::ostream& os, const Case& c) {
   return os << "\"" << c.strText << "\"";
 }
 
-inline std::string CaseName(const testing::TestParamInfo<Case>& info) {
-  return info.param.strName;
-}
+inline std::string CaseName(const testing::TestParamInfo<Case>& info) { return info.param.strName; }
 
 template <typename Check>
 void ExpectBothTwins(Check check, const Case& c) {

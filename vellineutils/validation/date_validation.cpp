@@ -18,7 +18,8 @@ const std::size_t c_nMonthLength = 3;
 // Every name has c_nMonthLength letters, compared one by one: a date check
 // looks a month up each time.
 template <typename Char>
-int LookupMonthT(const std::basic_string<Char> (&astrNames)[12], std::basic_string_view<Char> svMonth) {
+int LookupMonthT(const std::basic_string<Char> (&astrNames)[12],
+                 std::basic_string_view<Char> svMonth) {
   if (svMonth.size() != c_nMonthLength) return -1;
   for (int i = 0; i < 12; ++i) {
     const Char* pName = astrNames[i].data();
@@ -63,20 +64,23 @@ bool IsValidDateT(std::basic_string_view<Char> svValue, Messages messages) {
   }
   for (int nPosition : {2, 6}) {
     if (!IsSeparator(svValue[nPosition])) {
-      return Reject(messages, "[%s] is an invalid date - character at position [%d] must be space or tab.",
+      return Reject(messages,
+                    "[%s] is an invalid date - character at position [%d] must be space or tab.",
                     svValue, nPosition);
     }
   }
   const std::basic_string_view<Char> svDay = svValue.substr(0, 2);
   const std::basic_string_view<Char> svMonth = svValue.substr(3, c_nMonthLength);
   const std::basic_string_view<Char> svYear = svValue.substr(7, 4);
-  if (!IsIntegerText(svDay)) return Reject(messages, "[%s] is an invalid date - day must be an integer.", svValue);
+  if (!IsIntegerText(svDay))
+    return Reject(messages, "[%s] is an invalid date - day must be an integer.", svValue);
   if (!IsIntegerText(svYear)) {
     return Reject(messages, "[%s] is an invalid date - year must be an integer.", svValue);
   }
   const int nDay = ToInt32(svDay);
   const int nYear = ToInt32(svYear);
-  if (nYear < 1) return Reject(messages, "[%s] is an invalid date - year must be above zero.", svValue);
+  if (nYear < 1)
+    return Reject(messages, "[%s] is an invalid date - year must be above zero.", svValue);
   const int nMonth = LookupMonth(svMonth);
   if (nMonth == -1) return RejectMonth(svValue, svMonth, messages);
   if (!norv::NorvDate(nDay, nMonth, nYear).IsValid()) {

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "vellineutils/testing/validation_test_support.h"
 #include "vellineutils/validation/month_names.h"
 #include "vellineutils/validation/validation.h"
-#include "vellineutils/testing/validation_test_support.h"
 
 namespace {
 
@@ -17,28 +17,25 @@ validation_testing::Verdict InvalidDate(const std::string& strText, const std::s
 }
 
 validation_testing::Verdict MonthCaseNotice(const std::string& strMonth) {
-  return {false, validation_testing::c_nUntouched,
+  return {false,
+          validation_testing::c_nUntouched,
           {velline_testing::Dbg("Month [" + strMonth + "] will be converted to upper case.")}};
 }
 
 class DateCases : public testing::TestWithParam<Case> {};
 
 TEST_P(DateCases, BothTwinsGiveTheVerdict) {
-  validation_testing::ExpectBothTwins([](const auto& strText, int&) { return IsValidDate(strText); },
-                                      GetParam());
+  validation_testing::ExpectBothTwins(
+      [](const auto& strText, int&) { return IsValidDate(strText); }, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DateCases,
     testing::Values(
-        Case{"Blank", " ", Valid()},
-        Case{"Spaces", "05 MAR 2024", Valid()},
-        Case{"TabFirst", "05\tMAR 2024", Valid()},
-        Case{"TabSecond", "05 MAR\t2024", Valid()},
-        Case{"TwoTabs", "05\tMAR\t2024", Valid()},
-        Case{"LastMonth", "31 DEC 0001", Valid()},
-        Case{"LeapDay", "29 FEB 2024", Valid()},
-        Case{"SignedDay", "+1 JAN 2024", Valid()},
+        Case{"Blank", " ", Valid()}, Case{"Spaces", "05 MAR 2024", Valid()},
+        Case{"TabFirst", "05\tMAR 2024", Valid()}, Case{"TabSecond", "05 MAR\t2024", Valid()},
+        Case{"TwoTabs", "05\tMAR\t2024", Valid()}, Case{"LastMonth", "31 DEC 0001", Valid()},
+        Case{"LeapDay", "29 FEB 2024", Valid()}, Case{"SignedDay", "+1 JAN 2024", Valid()},
         Case{"TenLong", "5 MAR 2024", InvalidDate("5 MAR 2024", " - length must be [11].")},
         Case{"TwelveLong", "05 MAR 2024 ", InvalidDate("05 MAR 2024 ", " - length must be [11].")},
         Case{"Empty", "", InvalidDate("", " - length must be [11].")},

@@ -15,8 +15,7 @@
 namespace {
 
 template <typename Char, typename Messages>
-bool IsValidIntegerT(const std::basic_string<Char>& strValue, int& nErrorCode,
-                     Messages messages) {
+bool IsValidIntegerT(const std::basic_string<Char>& strValue, int& nErrorCode, Messages messages) {
   const std::basic_string_view<Char> svValue(strValue);
   if (IsBlankValue(svValue)) return true;
   if (svValue.size() > c_nMaxIntegerLength) {
@@ -72,13 +71,11 @@ std::int64_t GetMagnitude(const std::wstring& strValue) {
   return std::llabs(std::wcstoll(strValue.c_str(), nullptr, 10));
 }
 
-bool ValidateInteger(const std::string& strValue, int& nErrorCode,
-                     CExplanationLines lines) {
+bool ValidateInteger(const std::string& strValue, int& nErrorCode, CExplanationLines lines) {
   return IsValidIntegerT(strValue, nErrorCode, lines);
 }
 
-bool ValidateInteger(const std::wstring& strValue, int& nErrorCode,
-                     CExplanationLines lines) {
+bool ValidateInteger(const std::wstring& strValue, int& nErrorCode, CExplanationLines lines) {
   return IsValidIntegerT(strValue, nErrorCode, lines);
 }
 

@@ -9,9 +9,9 @@
 
 #include "vellineutils/testing/grouping_locale.h"
 #include "vellineutils/testing/log_recorder.h"
+#include "vellineutils/testing/validation_test_support.h"
 #include "vellineutils/validation/number_text.h"
 #include "vellineutils/validation/validation.h"
-#include "vellineutils/testing/validation_test_support.h"
 
 #if defined(__has_feature)
 #if __has_feature(thread_sanitizer)
@@ -42,21 +42,19 @@ TEST_P(IntegerCases, BothTwinsGiveTheVerdict) {
 INSTANTIATE_TEST_SUITE_P(
     Table, IntegerCases,
     testing::Values(
-        Case{"Blank", " ", Valid()},
-        Case{"Zero", "0", Valid()},
+        Case{"Blank", " ", Valid()}, Case{"Zero", "0", Valid()},
         Case{"LargestMagnitude", "34359738368", Valid()},
         Case{"LargestNegativeIsTwelveLong", "-34359738368", Valid()},
-        Case{"PlusSign", "+34359738368", Valid()},
-        Case{"LeadingWhiteSpace", " \t12", Valid()},
+        Case{"PlusSign", "+34359738368", Valid()}, Case{"LeadingWhiteSpace", " \t12", Valid()},
         Case{"MagnitudeOneAbove", "34359738369",
-             Invalid(403, IntegerMessage("34359738369", "magnitude is greater than [34359738368].")
-                        )},
+             Invalid(403,
+                     IntegerMessage("34359738369", "magnitude is greater than [34359738368]."))},
         Case{"NegativeMagnitudeOneAbove", "-34359738369",
-             Invalid(403, IntegerMessage("-34359738369",
-                                         "magnitude is greater than [34359738368]."))},
+             Invalid(403,
+                     IntegerMessage("-34359738369", "magnitude is greater than [34359738368]."))},
         Case{"TwelveNines", "999999999999",
-             Invalid(403, IntegerMessage("999999999999",
-                                         "magnitude is greater than [34359738368]."))},
+             Invalid(403,
+                     IntegerMessage("999999999999", "magnitude is greater than [34359738368]."))},
         Case{"ThirteenDigits", "1234567890123",
              Invalid(403, IntegerMessage("1234567890123", "length is greater than [12]."))},
         Case{"ThirteenLettersAreTooLongFirst", "abcdefghijklm",
@@ -82,15 +80,13 @@ TEST_P(EnumeratedCases, BothTwinsGiveTheVerdict) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EnumeratedCases,
-    testing::Values(Case{"Blank", " ", Valid()},
-                    Case{"Three", "3", Valid()},
-                    Case{"Negative", "-3", Valid()},
-                    Case{"FortyDigitsHaveNoLimit", std::string(40, '7'), Valid()},
-                    Case{"Letter", "A", Invalid(std::string("[A") + c_szEnumerationFault)},
-                    Case{"Empty", "", Invalid(std::string("[") + c_szEnumerationFault)},
-                    Case{"DecimalPoint", "3.0", Invalid(std::string("[3.0") + c_szEnumerationFault)},
-                    Case{"LeadingSpaceIsNotTrimmed", " 3",
-                         Invalid(std::string("[ 3") + c_szEnumerationFault)}),
+    testing::Values(
+        Case{"Blank", " ", Valid()}, Case{"Three", "3", Valid()}, Case{"Negative", "-3", Valid()},
+        Case{"FortyDigitsHaveNoLimit", std::string(40, '7'), Valid()},
+        Case{"Letter", "A", Invalid(std::string("[A") + c_szEnumerationFault)},
+        Case{"Empty", "", Invalid(std::string("[") + c_szEnumerationFault)},
+        Case{"DecimalPoint", "3.0", Invalid(std::string("[3.0") + c_szEnumerationFault)},
+        Case{"LeadingSpaceIsNotTrimmed", " 3", Invalid(std::string("[ 3") + c_szEnumerationFault)}),
     validation_testing::CaseName);
 
 // A text longer than a 32-bit count must not be judged by a cut-off prefix:
@@ -106,9 +102,8 @@ TEST(EnumeratedBeyondThirtyTwoBits, IsRejected) {
   strHuge[1] = '\0';  // the message prints only up to here
   velline_testing::LogRecorder recorder;
   EXPECT_FALSE(IsValidEnumerated(strHuge));
-  EXPECT_EQ(recorder.Lines(),
-            std::vector<velline_testing::LogLine>{
-                velline_testing::Err(std::string("[1") + c_szEnumerationFault)});
+  EXPECT_EQ(recorder.Lines(), std::vector<velline_testing::LogLine>{
+                                  velline_testing::Err(std::string("[1") + c_szEnumerationFault)});
 }
 
 TEST(GetMagnitude, ReadsTheNumberTheTextBeginsWith) {
@@ -124,7 +119,9 @@ TEST(GetMagnitude, ReadsTheNumberTheTextBeginsWith) {
 TEST(GetMagnitude, NarrowThrowsWithoutDigitsOrBeyond64BitsWideGivesZero) {
   EXPECT_THROW(GetMagnitude(std::string("-")), std::invalid_argument);
   EXPECT_THROW(GetMagnitude(std::string("+ 1")), std::invalid_argument);
-  EXPECT_THROW(GetMagnitude(std::string("\x85" "1")), std::invalid_argument);
+  EXPECT_THROW(GetMagnitude(std::string("\x85"
+                                        "1")),
+               std::invalid_argument);
   EXPECT_THROW(GetMagnitude(std::string("9223372036854775808")), std::out_of_range);
   EXPECT_THROW(GetMagnitude(std::string("-99999999999999999999")), std::out_of_range);
   EXPECT_EQ(GetMagnitude(std::wstring(L"-")), 0);

@@ -81,11 +81,16 @@ bool IsPlainValue(std::basic_string_view<Char> svValue, EAppendix_AType eType) {
     case ePrice:
       return svValue.size() <= c_nMaxPriceLength &&
              IsPlainIntegerWithin(svValue, c_nMaxPriceMagnitude);
-    case eDate: return plain_values_detail::IsPlainDate(svValue);
-    case eTime: return plain_values_detail::IsPlainTime(svValue, false);
-    case eTimeSeconds: return plain_values_detail::IsPlainTime(svValue, true);
-    case eEnumerated: return IsIntegerText(svValue);
-    default: return true;  // alphanumeric, undefined and unknown types have no check
+    case eDate:
+      return plain_values_detail::IsPlainDate(svValue);
+    case eTime:
+      return plain_values_detail::IsPlainTime(svValue, false);
+    case eTimeSeconds:
+      return plain_values_detail::IsPlainTime(svValue, true);
+    case eEnumerated:
+      return IsIntegerText(svValue);
+    default:
+      return true;  // alphanumeric, undefined and unknown types have no check
   }
 }
 

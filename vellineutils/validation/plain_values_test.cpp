@@ -20,13 +20,20 @@ bool TypesOwnCheck(const String& strText, EAppendix_AType eType) {
   if (strText.empty()) return true;
   int nCode = 0;
   switch (static_cast<int>(eType)) {
-    case eInteger: return IsValidInteger(strText, nCode);
-    case ePrice: return IsValidPrice(strText, nCode);
-    case eDate: return IsValidDate(strText);
-    case eTime: return IsValidTime(strText);
-    case eTimeSeconds: return IsValidTimeWithSeconds(strText);
-    case eEnumerated: return IsValidEnumerated(strText);
-    default: return true;
+    case eInteger:
+      return IsValidInteger(strText, nCode);
+    case ePrice:
+      return IsValidPrice(strText, nCode);
+    case eDate:
+      return IsValidDate(strText);
+    case eTime:
+      return IsValidTime(strText);
+    case eTimeSeconds:
+      return IsValidTimeWithSeconds(strText);
+    case eEnumerated:
+      return IsValidEnumerated(strText);
+    default:
+      return true;
   }
 }
 
@@ -39,22 +46,38 @@ struct PlainCase {
 // The edges of each common form: inside them plain, beyond them left to
 // the full checks (which accept some of them).
 const PlainCase c_aPlainCases[] = {
-    {eInteger, "-34359738368", true},   {eInteger, "34359738369", false},
-    {eInteger, "+012345678901", false}, {eInteger, "12.0", false},
-    {eInteger, " 12", false},           {ePrice, "8589934592", true},
-    {ePrice, "8589934593", false},      {ePrice, "+08589934592", false},
-    {ePrice, "102 3/4", false},         {eDate, "29 FEB 2024", true},
-    {eDate, "29 FEB 2023", false},      {eDate, "31\tDEC 9999", true},
-    {eDate, "00 JAN 2024", false},      {eDate, "01 JAN 0000", false},
-    {eDate, "01 Jan 2024", false},      {eDate, "+1 JAN 2024", false},
-    {eDate, "01-JAN-2024", false},      {eTime, "00:00", true},
-    {eTime, "23:59", true},             {eTime, "24:00", false},
-    {eTime, "12:60", false},            {eTime, "1:30", false},
-    {eTimeSeconds, "23:59:59", true},   {eTimeSeconds, "23:59:60", false},
-    {eTimeSeconds, "23:59-59", false},  {eTimeSeconds, "23:59", false},
-    {eEnumerated, "7", true},           {eEnumerated, "-7", true},
-    {eEnumerated, "7.0", false},        {eAlphanumeric, "any text", true},
-    {eUndefinedType, "any text", true}, {eDate, "", true},
+    {eInteger, "-34359738368", true},
+    {eInteger, "34359738369", false},
+    {eInteger, "+012345678901", false},
+    {eInteger, "12.0", false},
+    {eInteger, " 12", false},
+    {ePrice, "8589934592", true},
+    {ePrice, "8589934593", false},
+    {ePrice, "+08589934592", false},
+    {ePrice, "102 3/4", false},
+    {eDate, "29 FEB 2024", true},
+    {eDate, "29 FEB 2023", false},
+    {eDate, "31\tDEC 9999", true},
+    {eDate, "00 JAN 2024", false},
+    {eDate, "01 JAN 0000", false},
+    {eDate, "01 Jan 2024", false},
+    {eDate, "+1 JAN 2024", false},
+    {eDate, "01-JAN-2024", false},
+    {eTime, "00:00", true},
+    {eTime, "23:59", true},
+    {eTime, "24:00", false},
+    {eTime, "12:60", false},
+    {eTime, "1:30", false},
+    {eTimeSeconds, "23:59:59", true},
+    {eTimeSeconds, "23:59:60", false},
+    {eTimeSeconds, "23:59-59", false},
+    {eTimeSeconds, "23:59", false},
+    {eEnumerated, "7", true},
+    {eEnumerated, "-7", true},
+    {eEnumerated, "7.0", false},
+    {eAlphanumeric, "any text", true},
+    {eUndefinedType, "any text", true},
+    {eDate, "", true},
     {eTime, " ", true},
 };
 

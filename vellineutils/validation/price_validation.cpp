@@ -39,16 +39,15 @@ bool IsValidFraction(std::basic_string_view<Char> svValue, std::size_t nSlash, i
                           svValue);
   }
   if (!IsAllowedDenominator(nDenominator)) {
-    return RejectWithCode(messages, nErrorCode, c_nInvalidNumber,
-                          "[%s] is an invalid price - denominator is does not match allowed values.",
-                          svValue);
+    return RejectWithCode(
+        messages, nErrorCode, c_nInvalidNumber,
+        "[%s] is an invalid price - denominator is does not match allowed values.", svValue);
   }
   return true;
 }
 
 template <typename Char, typename Messages>
-bool IsValidPriceT(const std::basic_string<Char>& strValue, int& nErrorCode,
-                   Messages messages) {
+bool IsValidPriceT(const std::basic_string<Char>& strValue, int& nErrorCode, Messages messages) {
   const std::basic_string_view<Char> svValue(strValue);
   if (IsBlankValue(svValue)) return true;
   if (svValue.size() > c_nMaxPriceLength) {
@@ -73,13 +72,11 @@ bool IsValidPriceT(const std::basic_string<Char>& strValue, int& nErrorCode,
 
 }  // namespace
 
-bool ValidatePrice(const std::string& strValue, int& nErrorCode,
-                   CExplanationLines lines) {
+bool ValidatePrice(const std::string& strValue, int& nErrorCode, CExplanationLines lines) {
   return IsValidPriceT(strValue, nErrorCode, lines);
 }
 
-bool ValidatePrice(const std::wstring& strValue, int& nErrorCode,
-                   CExplanationLines lines) {
+bool ValidatePrice(const std::wstring& strValue, int& nErrorCode, CExplanationLines lines) {
   return IsValidPriceT(strValue, nErrorCode, lines);
 }
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "vellineutils/validation/validation.h"
 #include "vellineutils/testing/validation_test_support.h"
+#include "vellineutils/validation/validation.h"
 
 namespace {
 
@@ -30,10 +30,8 @@ TEST_P(PriceCases, BothTwinsGiveTheVerdict) {
 INSTANTIATE_TEST_SUITE_P(
     Table, PriceCases,
     testing::Values(
-        Case{"Blank", " ", Valid()},
-        Case{"ThreeQuarters", "102 3/4", Valid()},
-        Case{"LargestDenominator", "1 1/256", Valid()},
-        Case{"ZeroNumerator", "5 0/2", Valid()},
+        Case{"Blank", " ", Valid()}, Case{"ThreeQuarters", "102 3/4", Valid()},
+        Case{"LargestDenominator", "1 1/256", Valid()}, Case{"ZeroNumerator", "5 0/2", Valid()},
         Case{"NegativeWithFraction", "-1 1/2", Valid()},
         Case{"WholePartOnlyLimitedByLength", "9999999 1/2", Valid()},
         Case{"LargestMagnitude", "8589934592", Valid()},

@@ -21,8 +21,7 @@ int DigitValue(Char ch) {
 // digits in range, as nearly every time has, are taken at once.
 template <typename Char, typename Messages>
 bool IsValidPart(std::basic_string_view<Char> svValue, std::size_t nPosition, int nMax,
-                 const char* szNotInteger, const char* szTooLarge,
-                 Messages messages) {
+                 const char* szNotInteger, const char* szTooLarge, Messages messages) {
   const int nTens = DigitValue(svValue[nPosition]);
   const int nUnits = DigitValue(svValue[nPosition + 1]);
   if (nTens >= 0 && nUnits >= 0 && nTens * 10 + nUnits <= nMax) return true;
@@ -40,7 +39,8 @@ bool IsValidTimeT(std::basic_string_view<Char> svValue, Messages messages) {
                   static_cast<int>(c_nTimeLength));
   }
   if (svValue[2] != Char(':')) {
-    return Reject(messages, "[%s] is an invalid time - character at position [%d] must be ':'.", svValue, 2);
+    return Reject(messages, "[%s] is an invalid time - character at position [%d] must be ':'.",
+                  svValue, 2);
   }
   return IsValidPart(svValue, 0, 23, "[%s] is an invalid time - hour must be an integer.",
                      "[%s] is an invalid time - hour must be less than 24.", messages) &&
@@ -49,24 +49,24 @@ bool IsValidTimeT(std::basic_string_view<Char> svValue, Messages messages) {
 }
 
 template <typename Char, typename Messages>
-bool IsValidTimeWithSecondsT(std::basic_string_view<Char> svValue,
-                             Messages messages) {
+bool IsValidTimeWithSecondsT(std::basic_string_view<Char> svValue, Messages messages) {
   if (IsBlankValue(svValue)) return true;
   if (svValue.size() != c_nTimeWithSecondsLength) {
     return Reject(messages, "[%s] is an invalid time with seconds - length must be [%d].", svValue,
                   static_cast<int>(c_nTimeWithSecondsLength));
   }
   if (!IsValidTimeT(svValue.substr(0, c_nTimeLength), messages)) {
-    return Reject(messages, "[%s] is an invalid time with seconds - hh:mm section is invalid.", svValue);
+    return Reject(messages, "[%s] is an invalid time with seconds - hh:mm section is invalid.",
+                  svValue);
   }
   if (svValue[5] != Char(':')) {
-    return Reject(messages, "[%s] is an invalid time with seconds - character at position [%d] must be ':'.",
+    return Reject(messages,
+                  "[%s] is an invalid time with seconds - character at position [%d] must be ':'.",
                   svValue, 5);
   }
-  return IsValidPart(svValue, 6, 59,
-                     "[%s] is an invalid time with seconds - seconds must be an integer.",
-                     "[%s] is an invalid time with seconds - seconds must be less than 60.",
-                     messages);
+  return IsValidPart(
+      svValue, 6, 59, "[%s] is an invalid time with seconds - seconds must be an integer.",
+      "[%s] is an invalid time with seconds - seconds must be less than 60.", messages);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "vellineutils/validation/validation.h"
 #include "vellineutils/testing/validation_test_support.h"
+#include "vellineutils/validation/validation.h"
 
 namespace {
 
@@ -31,7 +31,8 @@ validation_testing::Verdict InvalidSeconds(const std::string& strText,
 // A faulty hh:mm part: the time check's message, then the section message.
 validation_testing::Verdict InvalidSection(const std::string& strText,
                                            const std::string& strTimeFault) {
-  return {false, validation_testing::c_nUntouched,
+  return {false,
+          validation_testing::c_nUntouched,
           {Err(TimeMessage(strText.substr(0, 5), strTimeFault)),
            Err(SecondsMessage(strText, "hh:mm section is invalid."))}};
 }
@@ -39,24 +40,21 @@ validation_testing::Verdict InvalidSection(const std::string& strText,
 class TimeCases : public testing::TestWithParam<Case> {};
 
 TEST_P(TimeCases, BothTwinsGiveTheVerdict) {
-  validation_testing::ExpectBothTwins([](const auto& strText, int&) { return IsValidTime(strText); },
-                                      GetParam());
+  validation_testing::ExpectBothTwins(
+      [](const auto& strText, int&) { return IsValidTime(strText); }, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TimeCases,
     testing::Values(
-        Case{"Blank", " ", Valid()},
-        Case{"Midnight", "00:00", Valid()},
-        Case{"LastMinute", "23:59", Valid()},
-        Case{"NegativeHourPassesTheBound", "-1:30", Valid()},
+        Case{"Blank", " ", Valid()}, Case{"Midnight", "00:00", Valid()},
+        Case{"LastMinute", "23:59", Valid()}, Case{"NegativeHourPassesTheBound", "-1:30", Valid()},
         Case{"Hour24", "24:00", InvalidTime("24:00", "hour must be less than 24.")},
         Case{"Minute60", "12:60", InvalidTime("12:60", "minute must be less than 60.")},
         Case{"FourLong", "9:30", InvalidTime("9:30", "length must be [5].")},
         Case{"Empty", "", InvalidTime("", "length must be [5].")},
         Case{"WithSeconds", "12:34:56", InvalidTime("12:34:56", "length must be [5].")},
-        Case{"PointAtTwo", "12.30",
-             InvalidTime("12.30", "character at position [2] must be ':'.")},
+        Case{"PointAtTwo", "12.30", InvalidTime("12.30", "character at position [2] must be ':'.")},
         Case{"LetterHour", "ab:30", InvalidTime("ab:30", "hour must be an integer.")},
         Case{"SpacedHour", " 9:30", InvalidTime(" 9:30", "hour must be an integer.")},
         Case{"LetterMinute", "12:3x", InvalidTime("12:3x", "minute must be an integer.")},
@@ -73,8 +71,7 @@ TEST_P(TimeWithSecondsCases, BothTwinsGiveTheVerdict) {
 INSTANTIATE_TEST_SUITE_P(
     Table, TimeWithSecondsCases,
     testing::Values(
-        Case{"Blank", " ", Valid()},
-        Case{"Midnight", "00:00:00", Valid()},
+        Case{"Blank", " ", Valid()}, Case{"Midnight", "00:00:00", Valid()},
         Case{"LastSecond", "23:59:59", Valid()},
         Case{"Second60", "23:59:60", InvalidSeconds("23:59:60", "seconds must be less than 60.")},
         Case{"LetterSecond", "12:34:5x", InvalidSeconds("12:34:5x", "seconds must be an integer.")},

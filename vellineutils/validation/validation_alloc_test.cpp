@@ -42,10 +42,11 @@ int JudgeAll(const String& strInteger, const String& strPrice, const String& str
 TEST(ValidPath, AllocatesNothing) {
   const std::uint64_t nStart = velline_testing::AllocationCount();
   const Texts t;
-  ASSERT_GT(velline_testing::AllocationCount(), nStart) << "the wide texts are longer than a small string";
+  ASSERT_GT(velline_testing::AllocationCount(), nStart)
+      << "the wide texts are longer than a small string";
   const std::uint64_t nBefore = velline_testing::AllocationCount();
-  const int nNarrow = JudgeAll(t.strInteger, t.strPrice, t.strWhole, t.strDate, t.strTime,
-                               t.strSeconds, t.strEnum);
+  const int nNarrow =
+      JudgeAll(t.strInteger, t.strPrice, t.strWhole, t.strDate, t.strTime, t.strSeconds, t.strEnum);
   const int nWide = JudgeAll(t.wstrInteger, t.wstrPrice, t.wstrWhole, t.wstrDate, t.wstrTime,
                              t.wstrSeconds, t.wstrEnum);
   const std::uint64_t nAllocations = velline_testing::AllocationCount() - nBefore;

@@ -105,8 +105,8 @@ void LogValidationNotice(Messages messages, const char* szFormat,
 
 // Gives the rejection, writes `nCode` to `nErrorCode` and returns false.
 template <typename Messages, typename Char, typename... Args>
-bool RejectWithCode(Messages messages, int& nErrorCode, int nCode,
-                    const char* szFormat, std::basic_string_view<Char> svText, Args... args) {
+bool RejectWithCode(Messages messages, int& nErrorCode, int nCode, const char* szFormat,
+                    std::basic_string_view<Char> svText, Args... args) {
   LogValidationError(messages, szFormat, svText, args...);
   nErrorCode = nCode;
   return false;
@@ -114,8 +114,8 @@ bool RejectWithCode(Messages messages, int& nErrorCode, int nCode,
 
 // Gives the rejection and returns false.
 template <typename Messages, typename Char, typename... Args>
-bool Reject(Messages messages, const char* szFormat,
-            std::basic_string_view<Char> svText, Args... args) {
+bool Reject(Messages messages, const char* szFormat, std::basic_string_view<Char> svText,
+            Args... args) {
   LogValidationError(messages, szFormat, svText, args...);
   return false;
 }

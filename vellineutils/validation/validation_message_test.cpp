@@ -35,8 +35,8 @@ TEST(WideMessage, ShowsTheTextUpToAnEmbeddedNul) {
   int nCode = 0;
   EXPECT_FALSE(IsValidInteger(std::wstring(L"12\0x", 4), nCode));
   EXPECT_EQ(nCode, 408);
-  EXPECT_EQ(recorder.Lines(),
-            std::vector<LogLine>{velline_testing::Err("[12] is an invalid integer - not a valid number.")});
+  EXPECT_EQ(recorder.Lines(), std::vector<LogLine>{velline_testing::Err(
+                                  "[12] is an invalid integer - not a valid number.")});
 }
 
 }  // namespace

@@ -9,16 +9,12 @@
 
 #include "vellineutils/validation/validation_message.h"
 
-bool ValidateInteger(const std::string& strValue, int& nErrorCode,
-                     CExplanationLines lines);
-bool ValidateInteger(const std::wstring& strValue, int& nErrorCode,
-                     CExplanationLines lines);
+bool ValidateInteger(const std::string& strValue, int& nErrorCode, CExplanationLines lines);
+bool ValidateInteger(const std::wstring& strValue, int& nErrorCode, CExplanationLines lines);
 bool ValidateEnumerated(const std::string& strValue, CExplanationLines lines);
 bool ValidateEnumerated(const std::wstring& strValue, CExplanationLines lines);
-bool ValidatePrice(const std::string& strValue, int& nErrorCode,
-                   CExplanationLines lines);
-bool ValidatePrice(const std::wstring& strValue, int& nErrorCode,
-                   CExplanationLines lines);
+bool ValidatePrice(const std::string& strValue, int& nErrorCode, CExplanationLines lines);
+bool ValidatePrice(const std::wstring& strValue, int& nErrorCode, CExplanationLines lines);
 bool ValidateDate(const std::string& strValue, CExplanationLines lines);
 bool ValidateDate(const std::wstring& strValue, CExplanationLines lines);
 bool ValidateTime(const std::string& strValue, CExplanationLines lines);

@@ -28,9 +28,13 @@ bool ValidatePrice(const String& strValue, int& nErrorCode, CThrottledLog) {
   return IsValidPrice(strValue, nErrorCode);
 }
 template <typename String>
-bool ValidateDate(const String& strValue, CThrottledLog) { return IsValidDate(strValue); }
+bool ValidateDate(const String& strValue, CThrottledLog) {
+  return IsValidDate(strValue);
+}
 template <typename String>
-bool ValidateTime(const String& strValue, CThrottledLog) { return IsValidTime(strValue); }
+bool ValidateTime(const String& strValue, CThrottledLog) {
+  return IsValidTime(strValue);
+}
 template <typename String>
 bool ValidateTimeWithSeconds(const String& strValue, CThrottledLog) {
   return IsValidTimeWithSeconds(strValue);
@@ -48,15 +52,20 @@ bool IsValidValueT(const String& strValue, EAppendix_AType eType, int& nErrorCod
     return true;
   }
   switch (static_cast<int>(eType)) {
-    case eInteger: return ValidateInteger(strValue, nErrorCode, messages);
-    case ePrice: return ValidatePrice(strValue, nErrorCode, messages);
-    case eDate: return WithCode(ValidateDate(strValue, messages), c_nInvalidDate, nErrorCode);
-    case eTime: return WithCode(ValidateTime(strValue, messages), c_nInvalidTime, nErrorCode);
+    case eInteger:
+      return ValidateInteger(strValue, nErrorCode, messages);
+    case ePrice:
+      return ValidatePrice(strValue, nErrorCode, messages);
+    case eDate:
+      return WithCode(ValidateDate(strValue, messages), c_nInvalidDate, nErrorCode);
+    case eTime:
+      return WithCode(ValidateTime(strValue, messages), c_nInvalidTime, nErrorCode);
     case eTimeSeconds:
       return WithCode(ValidateTimeWithSeconds(strValue, messages), c_nInvalidTime, nErrorCode);
     case eEnumerated:
       return WithCode(ValidateEnumerated(strValue, messages), c_nInvalidNumber, nErrorCode);
-    default: return true;  // alphanumeric, undefined and unknown types have no check
+    default:
+      return true;  // alphanumeric, undefined and unknown types have no check
   }
 }
 

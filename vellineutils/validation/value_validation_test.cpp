@@ -6,8 +6,8 @@
 
 #include "vellineutils/norv/calendar_clock.h"
 #include "vellineutils/testing/log_recorder.h"
-#include "vellineutils/validation/validation.h"
 #include "vellineutils/testing/validation_test_support.h"
+#include "vellineutils/validation/validation.h"
 
 namespace {
 
@@ -25,17 +25,25 @@ struct ValueCase {
 
 // Results and codes; the messages are those of the validators.
 const ValueCase c_aCases[] = {
-    {1, "12", true, 0},           {1, "12.5", false, 408},
+    {1, "12", true, 0},
+    {1, "12.5", false, 408},
     {1, "1234567890123", false, 403},
-    {2, "102 3/4", true, 0},      {2, "3/4", false, 408},
+    {2, "102 3/4", true, 0},
+    {2, "3/4", false, 408},
     {2, "8589934593", false, 403},
-    {3, "05 MAR 2024", true, 0},  {3, "31 FEB 2024", false, 402},
+    {3, "05 MAR 2024", true, 0},
+    {3, "31 FEB 2024", false, 402},
     {3, "01 jan 2024", false, 402},
-    {4, "23:59", true, 0},        {4, "24:00", false, 401},
-    {5, "23:59:59", true, 0},     {5, "24:00:00", false, 401},
-    {6, "3", true, 0},            {6, "A", false, 408},
-    {0, "12.5.x", true, 0},       {7, "12.5.x", true, 0},
-    {9, "12.5.x", true, 0},       {-1, "12.5.x", true, 0},
+    {4, "23:59", true, 0},
+    {4, "24:00", false, 401},
+    {5, "23:59:59", true, 0},
+    {5, "24:00:00", false, 401},
+    {6, "3", true, 0},
+    {6, "A", false, 408},
+    {0, "12.5.x", true, 0},
+    {7, "12.5.x", true, 0},
+    {9, "12.5.x", true, 0},
+    {-1, "12.5.x", true, 0},
 };
 
 TEST(IsValidValue, DispatchesByTypeInBothTwins) {
@@ -59,8 +67,8 @@ TEST(IsValidValue, EmptyAndBlankAreValidForEveryTypeWithoutMessage) {
       EXPECT_TRUE(IsValidValue(std::string(szText), static_cast<EAppendix_AType>(nType), nCode));
       EXPECT_EQ(nCode, 0);
       nCode = 999;
-      EXPECT_TRUE(IsValidValue(std::wstring(Widen(szText)), static_cast<EAppendix_AType>(nType),
-                               nCode));
+      EXPECT_TRUE(
+          IsValidValue(std::wstring(Widen(szText)), static_cast<EAppendix_AType>(nType), nCode));
       EXPECT_EQ(nCode, 0);
     }
   }
@@ -79,9 +87,8 @@ TEST(IsValidValue, LogsTheValidatorsMessage) {
   velline_testing::LogRecorder recorder;
   int nCode = 0;
   EXPECT_FALSE(IsValidValue(std::wstring(L"A"), eEnumerated, nCode));
-  EXPECT_EQ(recorder.Lines(),
-            std::vector<velline_testing::LogLine>{velline_testing::Err(
-                "[A] is an invalid enumeration value - value must be integer")});
+  EXPECT_EQ(recorder.Lines(), std::vector<velline_testing::LogLine>{velline_testing::Err(
+                                  "[A] is an invalid enumeration value - value must be integer")});
 }
 
 // A rejection of each type and of every part of a check, with the lines
@@ -94,23 +101,34 @@ struct ExplainedCase {
 };
 
 const ExplainedCase c_aExplained[] = {
-    {eInteger, "1234567890123", 403,
+    {eInteger,
+     "1234567890123",
+     403,
      {"[1234567890123] is an invalid integer - length is greater than [12]."}},
-    {eInteger, "99999999999", 403,
+    {eInteger,
+     "99999999999",
+     403,
      {"[99999999999] is an invalid integer - magnitude is greater than [34359738368]."}},
     {eInteger, "12.5", 408, {"[12.5] is an invalid integer - contains decimal point."}},
-    {ePrice, "102 5/4", 408,
+    {ePrice,
+     "102 5/4",
+     408,
      {"[102 5/4] is an invalid price - fraction part is improper fraction."}},
-    {ePrice, "8589934593", 403,
+    {ePrice,
+     "8589934593",
+     403,
      {"[8589934593] is an invalid price - magnitude is greater than [8589934592]."}},
     {eDate, "01 jan 2024", 402, {"Month [jan] will be converted to upper case."}},
     {eDate, "31 FEB 2024", 402, {"[31 FEB 2024] is an invalid date."}},
-    {eTime, "12-30", 401,
-     {"[12-30] is an invalid time - character at position [2] must be ':'."}},
-    {eTimeSeconds, "24:00:00", 401,
+    {eTime, "12-30", 401, {"[12-30] is an invalid time - character at position [2] must be ':'."}},
+    {eTimeSeconds,
+     "24:00:00",
+     401,
      {"[24:00] is an invalid time - hour must be less than 24.",
       "[24:00:00] is an invalid time with seconds - hh:mm section is invalid."}},
-    {eEnumerated, std::string("A\0B", 3), 408,
+    {eEnumerated,
+     std::string("A\0B", 3),
+     408,
      {"[A] is an invalid enumeration value - value must be integer"}},
 };
 

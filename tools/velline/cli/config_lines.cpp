@@ -6,7 +6,6 @@
 #include <stdexcept>
 #include <system_error>
 
-
 namespace {
 
 // While it exists, the library's log goes nowhere but its error lines are

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include <CLI/CLI.hpp>
 #include <vellineutils/vellineutils.h>
+#include <CLI/CLI.hpp>
 
 struct CControlBytes {
   // The five bytes, ECMA-48 style by default: one-byte CSI 0x9B, two-byte

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "io/output.h"
 #include "cli/tool_context.h"
+#include "io/output.h"
 
 namespace {
 
@@ -48,9 +48,7 @@ EAppendix_AType ParseTypeArgument(const std::string& strName) {
 
 namespace {
 
-std::string CutNote(std::size_t nLength) {
-  return "... (" + std::to_string(nLength) + " bytes)";
-}
+std::string CutNote(std::size_t nLength) { return "... (" + std::to_string(nLength) + " bytes)"; }
 
 }  // namespace
 

@@ -12,19 +12,27 @@
 namespace {
 
 TEST(NaturalLess, OrdersDigitRunsByTheirNumber) {
-  std::vector<std::string> vecNames = {"ROW64_10", "ROW64_2", "ROW80_1", "ROW64_1", "ROW8_3",
-                                       "ROW64_02", "ROW64_",  "ROW64",   "BID",     "ROW64_2A",
-                                       "ROW64_9"};
+  std::vector<std::string> vecNames = {"ROW64_10", "ROW64_2",  "ROW80_1", "ROW64_1",
+                                       "ROW8_3",   "ROW64_02", "ROW64_",  "ROW64",
+                                       "BID",      "ROW64_2A", "ROW64_9"};
   std::sort(vecNames.begin(), vecNames.end(), NaturalLess);
-  EXPECT_EQ(vecNames, (std::vector<std::string>{"BID", "ROW8_3", "ROW64", "ROW64_", "ROW64_1",
-                                                "ROW64_02", "ROW64_2", "ROW64_2A", "ROW64_9",
-                                                "ROW64_10", "ROW80_1"}));
+  EXPECT_EQ(vecNames,
+            (std::vector<std::string>{"BID", "ROW8_3", "ROW64", "ROW64_", "ROW64_1", "ROW64_02",
+                                      "ROW64_2", "ROW64_2A", "ROW64_9", "ROW64_10", "ROW80_1"}));
 }
 
 TEST(NaturalLess, IsAStrictOrder) {
-  const std::vector<std::string> vecNames = {
-      "", "0", "00", "A", "a", "A1", "A01", "A001", "\xE9", "99999999999999999999",
-      "100000000000000000000"};
+  const std::vector<std::string> vecNames = {"",
+                                             "0",
+                                             "00",
+                                             "A",
+                                             "a",
+                                             "A1",
+                                             "A01",
+                                             "A001",
+                                             "\xE9",
+                                             "99999999999999999999",
+                                             "100000000000000000000"};
   for (const std::string& strA : vecNames) {
     EXPECT_FALSE(NaturalLess(strA, strA)) << strA;
     for (const std::string& strB : vecNames) {

@@ -30,8 +30,7 @@ std::string CommandSection(const CLI::Formatter& formatter, const CLI::App& comm
 
 }  // namespace
 
-std::string ManualHelp(const CLI::App& app, const char* szGlobalOptions,
-                       const char* szExitStatus) {
+std::string ManualHelp(const CLI::App& app, const char* szGlobalOptions, const char* szExitStatus) {
   const CLI::Formatter formatter;
   std::ostringstream out;
   out << formatter.make_description(&app) << formatter.make_usage(&app, "velline") << "\n";

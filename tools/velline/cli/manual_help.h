@@ -11,7 +11,6 @@
 // with every subcommand's usage, description and options, and a section of
 // `szExitStatus` ("Exit status:" and a line per status), in the texts of the
 // ordinary help.
-std::string ManualHelp(const CLI::App& app, const char* szGlobalOptions,
-                       const char* szExitStatus);
+std::string ManualHelp(const CLI::App& app, const char* szGlobalOptions, const char* szExitStatus);
 
 #endif  // VELLINE_TOOLS_CLI_MANUAL_HELP_H_

@@ -47,18 +47,23 @@ std::string BashScript(const CLI::App& app) {
          "  local word=${COMP_WORDS[COMP_CWORD]} command=\"\" i\n"
          "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
          "    case ${COMP_WORDS[i]} in\n"
-         "      " << c_szOptionsWithValue << ") ((i++)) ;;\n"
+         "      "
+      << c_szOptionsWithValue
+      << ") ((i++)) ;;\n"
          "      -*) ;;\n"
          "      *) command=${COMP_WORDS[i]}; break ;;\n"
          "    esac\n"
          "  done\n"
          "  case ${COMP_WORDS[COMP_CWORD - 1]} in\n"
-      << ValueWordArms("COMPREPLY=($(compgen -W \"", "\" -- \"$word\"))") <<
-         "  esac\n"
+      << ValueWordArms("COMPREPLY=($(compgen -W \"", "\" -- \"$word\"))")
+      << "  esac\n"
          "  local words\n"
          "  case $command in\n"
-         "    \"\") words=\"" << CommandWords(app) << "\" ;;\n"
-         "    help) words=\"" << CommandWords(app).substr(5) << "\" ;;\n";
+         "    \"\") words=\""
+      << CommandWords(app)
+      << "\" ;;\n"
+         "    help) words=\""
+      << CommandWords(app).substr(5) << "\" ;;\n";
   for (const CLI::App* pCommand : app.get_subcommands({})) {
     out << "    " << pCommand->get_name() << ") words=\"" << OptionWords(*pCommand) << "\" ;;\n";
   }
@@ -81,17 +86,22 @@ std::string ZshScript(const CLI::App& app) {
          "  local command=\"\" i\n"
          "  for ((i = 2; i < CURRENT; i++)); do\n"
          "    case ${words[i]} in\n"
-         "      " << c_szOptionsWithValue << ") ((i++)) ;;\n"
+         "      "
+      << c_szOptionsWithValue
+      << ") ((i++)) ;;\n"
          "      -*) ;;\n"
          "      *) command=${words[i]}; break ;;\n"
          "    esac\n"
          "  done\n"
          "  case ${words[CURRENT - 1]} in\n"
-      << ValueWordArms("compadd -- ", "") <<
-         "  esac\n"
+      << ValueWordArms("compadd -- ", "")
+      << "  esac\n"
          "  case $command in\n"
-         "    \"\") compadd -- " << CommandWords(app) << " ;;\n"
-         "    help) compadd -- " << CommandWords(app).substr(5) << " ;;\n";
+         "    \"\") compadd -- "
+      << CommandWords(app)
+      << " ;;\n"
+         "    help) compadd -- "
+      << CommandWords(app).substr(5) << " ;;\n";
   for (const CLI::App* pCommand : app.get_subcommands({})) {
     out << "    " << pCommand->get_name() << ") if [[ $PREFIX == -* ]]; then compadd -- "
         << OptionWords(*pCommand) << "; else _files; fi ;;\n";

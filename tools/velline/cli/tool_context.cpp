@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -17,9 +17,12 @@ namespace {
 
 const char* LevelName(norv::ELogLevel eLevel) {
   switch (eLevel) {
-    case norv::ELogLevel::eError: return "ERROR";
-    case norv::ELogLevel::eWarning: return "WARNING";
-    case norv::ELogLevel::eDebug: return "DEBUG";
+    case norv::ELogLevel::eError:
+      return "ERROR";
+    case norv::ELogLevel::eWarning:
+      return "WARNING";
+    case norv::ELogLevel::eDebug:
+      return "DEBUG";
   }
   return "LOG";
 }
@@ -68,9 +71,9 @@ const std::string& CToolContext::MarketDataDirectory() {
   }
   std::error_code error;
   if (!std::filesystem::is_directory(strDirectory, error)) {
-    throw CToolError("market data directory " + strDirectory +
-                     (std::filesystem::exists(strDirectory, error) ? " is not a directory"
-                                                                    : " does not exist"));
+    throw CToolError(
+        "market data directory " + strDirectory +
+        (std::filesystem::exists(strDirectory, error) ? " is not a directory" : " does not exist"));
   }
   CMarketDataConfigurationFile::Setup(strDirectory);
   m_strResolvedDirectory = strDirectory;
@@ -96,8 +99,8 @@ void CToolContext::RequireFile(const std::string& strFileName, const char* szWha
   std::FILE* pFile = std::fopen(strPath.c_str(), "rb");
   if (!pFile && errno == ENOMEM) throw std::bad_alloc();
   if (!pFile) {
-    throw CToolError(strCannot + (std::filesystem::exists(status) ? std::strerror(errno)
-                                                                  : "does not exist"));
+    throw CToolError(strCannot +
+                     (std::filesystem::exists(status) ? std::strerror(errno) : "does not exist"));
   }
   std::fclose(pFile);
 }
@@ -129,8 +132,10 @@ std::string CToolContext::UnreadableDictionaryText(const std::exception& error) 
     }
   });
   if (!strText.empty()) return strText;
-  return strPath + ": a field definition has no number in its FID or its length, or one "
-                   "beyond 32 bits (" + error.what() + ")";
+  return strPath +
+         ": a field definition has no number in its FID or its length, or one "
+         "beyond 32 bits (" +
+         error.what() + ")";
 }
 
 const CAppendixP& CToolContext::PartialList() {
@@ -149,4 +154,3 @@ void CToolContext::ReportMessageFault(const std::string& strText) {
   WriteErrorLine("velline: " + strText);
   m_bMessageFault = true;
 }
-

@@ -5,22 +5,22 @@
 #include <memory>
 #include <string>
 
-#include "commands/commands.h"
 #include "cli/field_key.h"
+#include "commands/commands.h"
+#include "io/output.h"
 #include "messages/json_writer.h"
 #include "messages/message_selection.h"
-#include "messages/parallel_reading.h"
 #include "messages/naming_decoder.h"
-#include "io/output.h"
+#include "messages/parallel_reading.h"
 
 namespace {
 
 struct CCheckOptions {
   CInputOptions m_input;
   CMessageSelection m_selection;
-  bool m_bCount = false;                // --count
-  bool m_bFilesWithProblems = false;    // -l
-  bool m_bFilesWithoutProblems = false; // -L
+  bool m_bCount = false;                 // --count
+  bool m_bFilesWithProblems = false;     // -l
+  bool m_bFilesWithoutProblems = false;  // -L
 
   // Only names of files are printed, in place of the problems.
   bool ListsFiles() const { return m_bFilesWithProblems || m_bFilesWithoutProblems; }
@@ -132,12 +132,14 @@ class CMessageChecker {
   bool IsOfField(const CCheckProblem& problem) const {
     switch (problem.eKind) {
       case CCheckProblem::eMessageStart:
-      case CCheckProblem::eTruncated: return false;
+      case CCheckProblem::eTruncated:
+        return false;
       case CCheckProblem::eDecodeError: {
         const CDecodeError* pError = m_pDecoder->Error();
         return pError && pError->eSection == CDecodeError::eValue && problem.nField != 0;
       }
-      default: return true;
+      default:
+        return true;
     }
   }
 
@@ -189,7 +191,8 @@ void WriteProblemLine(COutput& output, const CInsertMessage& message, const CPro
   output << ColourCode(EColour::eEnd) << ": " << problem.m_strLabel << ": "
          << ColourCode(EColour::eProblem) << finding.m_strText << ColourCode(EColour::eEnd);
   if (finding.m_bHasCode) output << ", code " << finding.m_nCode;
-  if (!finding.m_strExplanation.empty()) output << ": " << PrintableTextCut(finding.m_strExplanation);
+  if (!finding.m_strExplanation.empty())
+    output << ": " << PrintableTextCut(finding.m_strExplanation);
   output << '\n';
 }
 
@@ -352,9 +355,9 @@ CommandRunner AddCheckCommand(CLI::App& app, CToolContext& context) {
                      "Print only the number of messages and problems of each file, an empty one "
                      "included")
           ->excludes(pJson);
-  CLI::Option* pWith = pCommand->add_flag(
-      "-l,--files-with-problems", pOptions->m_bFilesWithProblems,
-      "Print only the name of each file with a problem, one a line");
+  CLI::Option* pWith =
+      pCommand->add_flag("-l,--files-with-problems", pOptions->m_bFilesWithProblems,
+                         "Print only the name of each file with a problem, one a line");
   CLI::Option* pWithout = pCommand->add_flag(
       "-L,--files-without-problems", pOptions->m_bFilesWithoutProblems,
       "Print only the name of each file without a problem, one a line, an empty one included");

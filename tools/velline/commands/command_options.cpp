@@ -23,9 +23,10 @@ void AddInOrderInputOptions(CLI::App& command, CInputOptions& options, const cha
 }
 
 void AddRecordOption(CLI::App& command, std::vector<std::string>& vecPatterns) {
-  command.add_option("--record", vecPatterns,
-                     "Only the records whose name matches GLOB ('*' any bytes, '?' one byte, "
-                     "'[A-Z]' one of a set); may be given more than once")
+  command
+      .add_option("--record", vecPatterns,
+                  "Only the records whose name matches GLOB ('*' any bytes, '?' one byte, "
+                  "'[A-Z]' one of a set); may be given more than once")
       ->option_text("GLOB")
       ->allow_extra_args(false);
 }

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "commands/commands.h"
 #include "cli/field_key.h"
+#include "commands/commands.h"
+#include "io/output.h"
 #include "messages/json_writer.h"
 #include "messages/message_selection.h"
-#include "messages/parallel_reading.h"
 #include "messages/naming_decoder.h"
-#include "io/output.h"
+#include "messages/parallel_reading.h"
 
 namespace {
 
@@ -38,9 +38,12 @@ void ForEachShownField(const CDecodeOptions& options, CNamingDecoder& decoder, F
 
 const char* ResultText(EDecodeResult eResult) {
   switch (eResult) {
-    case eNotRead: return "not decoded";
-    case eDecoded: return "decoded";
-    case eDecodeError: return "decode error";
+    case eNotRead:
+      return "not decoded";
+    case eDecoded:
+      return "decoded";
+    case eDecodeError:
+      return "decode error";
   }
   return "";
 }
@@ -90,8 +93,8 @@ void WriteFieldLine(COutput& output, const CDecodedField& field) {
   }
 }
 
-void ReportText(const CDecodeOptions& options, const CInsertMessage& message,
-                EDecodeResult eResult, CNamingDecoder& decoder) {
+void ReportText(const CDecodeOptions& options, const CInsertMessage& message, EDecodeResult eResult,
+                CNamingDecoder& decoder) {
   COutput& output = StandardOutput();
   output << ColourCode(EColour::ePlace);
   WriteWhere(output, message);
@@ -201,9 +204,10 @@ CommandRunner AddDecodeCommand(CLI::App& app, CToolContext& context) {
   auto pOptions = std::make_shared<CDecodeOptions>();
   AddInputOptions(*pCommand, pOptions->m_input);
   pOptions->m_selection.AddOptions(*pCommand, true);
-  pCommand->add_option("--fields", pOptions->m_vecShown,
-                       "Show only these fields of each message, in this order, by name, FID or "
-                       "identifier (text and JSON)")
+  pCommand
+      ->add_option("--fields", pOptions->m_vecShown,
+                   "Show only these fields of each message, in this order, by name, FID or "
+                   "identifier (text and JSON)")
       ->delimiter(',')
       ->type_name("NAME,...")
       ->allow_extra_args(false);

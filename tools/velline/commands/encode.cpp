@@ -7,15 +7,15 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/commands.h"
 #include "cli/control_bytes.h"
 #include "cli/field_key.h"
+#include "cli/source_files.h"
+#include "commands/commands.h"
+#include "io/output.h"
+#include "messages/insert_writer.h"
 #include "messages/json_insert_encoder.h"
 #include "messages/json_insert_reader.h"
 #include "messages/json_value_stream.h"
-#include "messages/insert_writer.h"
-#include "io/output.h"
-#include "cli/source_files.h"
 
 namespace {
 
@@ -94,18 +94,17 @@ int RunEncode(CToolContext& context, const CEncodeArgs& args) {
   if (!args.m_bHex) StandardOutput().UseBinary();
   CLineEncoder encoder(context, args);
   std::string strSource;
-  CJsonValueStream values([&](std::string_view value, std::size_t nLine) {
-    encoder.Value(strSource, nLine, value);
-  });
-  ForEachSourceLine(context, args.m_vecSources,
-                    [&](const std::string& strName, std::size_t nLine, std::string_view line,
-                        bool) {
-                      if (strName != strSource || nLine == 1) {
-                        values.Finish();
-                        strSource = strName;
-                      }
-                      values.Line(line, nLine);
-                    });
+  CJsonValueStream values(
+      [&](std::string_view value, std::size_t nLine) { encoder.Value(strSource, nLine, value); });
+  ForEachSourceLine(
+      context, args.m_vecSources,
+      [&](const std::string& strName, std::size_t nLine, std::string_view line, bool) {
+        if (strName != strSource || nLine == 1) {
+          values.Finish();
+          strSource = strName;
+        }
+        values.Line(line, nLine);
+      });
   values.Finish();
   return encoder.AnyProblem() ? c_nExitFound : c_nExitOk;
 }

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/commands.h"
 #include "cli/field_key.h"
+#include "commands/commands.h"
 #include "io/output.h"
 
 namespace {
@@ -19,13 +19,13 @@ std::string RippleText(const CAppendixA& dictionary, const Appendix_AItem& item)
 
 void PrintRecord(const CAppendixA& dictionary, const Appendix_AItem& item) {
   StandardOutput() << item.strName << "\n"
-            << "  FID           " << std::to_string(item.nFid) << "\n"
-            << "  DDE name      " << item.strDDEName << "\n"
-            << "  type          " << TypeName(item.eFieldType) << "\n"
-            << "  length        " << std::to_string(item.nFieldLength) << "\n"
-            << "  ripple field  " << RippleText(dictionary, item) << "\n"
-            << "  page width    " << std::to_string(item.nPageWidth) << "\n"
-            << "  page row      " << std::to_string(item.nPageRow) << "\n";
+                   << "  FID           " << std::to_string(item.nFid) << "\n"
+                   << "  DDE name      " << item.strDDEName << "\n"
+                   << "  type          " << TypeName(item.eFieldType) << "\n"
+                   << "  length        " << std::to_string(item.nFieldLength) << "\n"
+                   << "  ripple field  " << RippleText(dictionary, item) << "\n"
+                   << "  page width    " << std::to_string(item.nPageWidth) << "\n"
+                   << "  page row      " << std::to_string(item.nPageRow) << "\n";
 }
 
 int RunField(CToolContext& context, const std::vector<std::string>& vecKeys) {
@@ -91,8 +91,9 @@ int RunFields(CToolContext& context, const std::string& strType) {
 
 CommandRunner AddFieldCommand(CLI::App& app, CToolContext& context) {
   CLI::App* pCommand = app.add_subcommand(
-      "field", "Show the dictionary's record of each field, by name or by FID (exit status 1 "
-               "when a field is not held)");
+      "field",
+      "Show the dictionary's record of each field, by name or by FID (exit status 1 "
+      "when a field is not held)");
   auto pKeys = std::make_shared<std::vector<std::string>>();
   pCommand->add_option("fields", *pKeys, "Field names or FIDs")->required();
   return [&context, pKeys] { return RunField(context, *pKeys); };

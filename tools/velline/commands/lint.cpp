@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
-#include "commands/commands.h"
 #include "cli/config_lines.h"
-#include "io/input_stream.h"
 #include "cli/field_key.h"
+#include "commands/commands.h"
+#include "io/input_stream.h"
 #include "io/output.h"
 
 namespace {
@@ -55,8 +55,8 @@ class CLinter {
       }
     });
     if (!bRead) {
-      m_context.ReportInputError(strPath + ": cannot open the field dictionary: " +
-                                 CannotOpenReason(strPath));
+      m_context.ReportInputError(
+          strPath + ": cannot open the field dictionary: " + CannotOpenReason(strPath));
     }
     m_bDictionaryRead = bRead;
   }
@@ -68,8 +68,8 @@ class CLinter {
     const auto name = m_mapNames.emplace(item.strName, line.m_nLine);
     if (!name.second) {
       Report(strPath, line.m_nLine,
-             "name " + strName + " already defined on line " +
-                 std::to_string(name.first->second) + ": the name keeps that definition");
+             "name " + strName + " already defined on line " + std::to_string(name.first->second) +
+                 ": the name keeps that definition");
     }
     const auto fid = m_mapFids.emplace(item.nFid, std::make_pair(line.m_nLine, item.strName));
     if (!fid.second) {
@@ -90,27 +90,28 @@ class CLinter {
   void LintPartialList(const std::string& strPath) {
     std::map<std::string, std::size_t> mapListed;
     bool bAnyName = false;
-    const bool bRead = ForEachPartialListLine(m_context, strPath, [&](const CPartialListLine& line) {
-      if (line.m_eKind == CPartialListLine::eIgnored) {
-        Report(strPath, line.m_nLine,
-               "a space inside the name \"" + Printable(line.m_strText) +
-                   "\": the list ignores the line");
-      }
-      if (line.m_eKind != CPartialListLine::eName) return;
-      bAnyName = true;
-      const std::string strName = "\"" + Printable(line.m_strName) + "\"";
-      const auto listed = mapListed.emplace(line.m_strName, line.m_nLine);
-      if (!listed.second) {
-        Report(strPath, line.m_nLine,
-               strName + " already listed on line " + std::to_string(listed.first->second) +
-                   ": the line adds nothing");
-      } else if (m_bDictionaryRead && !m_mapNames.count(line.m_strName)) {
-        Report(strPath, line.m_nLine, strName + " is not a field of the dictionary");
-      }
-    });
+    const bool bRead =
+        ForEachPartialListLine(m_context, strPath, [&](const CPartialListLine& line) {
+          if (line.m_eKind == CPartialListLine::eIgnored) {
+            Report(strPath, line.m_nLine,
+                   "a space inside the name \"" + Printable(line.m_strText) +
+                       "\": the list ignores the line");
+          }
+          if (line.m_eKind != CPartialListLine::eName) return;
+          bAnyName = true;
+          const std::string strName = "\"" + Printable(line.m_strName) + "\"";
+          const auto listed = mapListed.emplace(line.m_strName, line.m_nLine);
+          if (!listed.second) {
+            Report(strPath, line.m_nLine,
+                   strName + " already listed on line " + std::to_string(listed.first->second) +
+                       ": the line adds nothing");
+          } else if (m_bDictionaryRead && !m_mapNames.count(line.m_strName)) {
+            Report(strPath, line.m_nLine, strName + " is not a field of the dictionary");
+          }
+        });
     if (!bRead) {
-      m_context.ReportInputError(strPath + ": cannot open the partial-update field list: " +
-                                 CannotOpenReason(strPath));
+      m_context.ReportInputError(
+          strPath + ": cannot open the partial-update field list: " + CannotOpenReason(strPath));
     } else if (!bAnyName && m_nPageFields != 0) {
       // Often a file caught while it was rewritten in place: see the README.
       ReportFile(strPath, "lists no field, while the dictionary holds " +

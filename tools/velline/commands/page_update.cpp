@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/commands.h"
-#include "io/input_stream.h"
 #include "cli/control_bytes.h"
 #include "cli/field_key.h"
-#include "messages/insert_writer.h"
+#include "commands/commands.h"
+#include "io/input_stream.h"
 #include "io/output.h"
+#include "messages/insert_writer.h"
 
 namespace {
 
@@ -40,29 +40,29 @@ std::vector<std::string> ReadPage(const std::string& strFile, const std::string&
   CInputStream stream(strFile);
   if (!stream.IsOpen()) throw CToolError(strFile + ": " + stream.Error());
   std::vector<std::string> vecRows;
-  const bool bRead = ForEachLine(stream, c_nLineBytesKept, [&](std::string_view line,
-                                                                std::size_t nLength, bool) {
-    std::string strLine(line);
-    if (nLength == line.size() && !strLine.empty() && strLine.back() == '\r') {
-      strLine.pop_back();
-      --nLength;
-    }
-    const std::string strWhere = stream.Name() + ":" + std::to_string(vecRows.size() + 1);
-    if (vecRows.size() == c_nPageRows) {
-      throw CToolError(strWhere + ": a page has no more than " + std::to_string(c_nPageRows) +
-                       " rows");
-    }
-    if (nLength > c_nPageColumns) {
-      throw CToolError(strWhere + ": a row of " + Counted(nLength, "character") + ", over the " +
-                       std::to_string(c_nPageColumns) + " of a page row");
-    }
-    const std::string strBefore = strLine;
-    if (CSanitizeQuarnRow()(strLine, strPage)) {
-      std::fprintf(stderr, "velline: %s: the sanitizer changed the row: [%s] becomes [%s]\n",
-                   strWhere.c_str(), Printable(strBefore).c_str(), Printable(strLine).c_str());
-    }
-    vecRows.push_back(strLine + std::string(c_nPageColumns - strLine.size(), ' '));
-  });
+  const bool bRead =
+      ForEachLine(stream, c_nLineBytesKept, [&](std::string_view line, std::size_t nLength, bool) {
+        std::string strLine(line);
+        if (nLength == line.size() && !strLine.empty() && strLine.back() == '\r') {
+          strLine.pop_back();
+          --nLength;
+        }
+        const std::string strWhere = stream.Name() + ":" + std::to_string(vecRows.size() + 1);
+        if (vecRows.size() == c_nPageRows) {
+          throw CToolError(strWhere + ": a page has no more than " + std::to_string(c_nPageRows) +
+                           " rows");
+        }
+        if (nLength > c_nPageColumns) {
+          throw CToolError(strWhere + ": a row of " + Counted(nLength, "character") +
+                           ", over the " + std::to_string(c_nPageColumns) + " of a page row");
+        }
+        const std::string strBefore = strLine;
+        if (CSanitizeQuarnRow()(strLine, strPage)) {
+          std::fprintf(stderr, "velline: %s: the sanitizer changed the row: [%s] becomes [%s]\n",
+                       strWhere.c_str(), Printable(strBefore).c_str(), Printable(strLine).c_str());
+        }
+        vecRows.push_back(strLine + std::string(c_nPageColumns - strLine.size(), ' '));
+      });
   if (!bRead) throw CToolError(stream.Name() + ": " + stream.Error());
   vecRows.resize(c_nPageRows, std::string(c_nPageColumns, ' '));
   return vecRows;
@@ -73,8 +73,8 @@ const unsigned char* BytesOf(const std::string& strBytes) {
 }
 
 // Adds the cheapest update of one row; false when the row is unchanged.
-bool AddRowUpdate(const std::string& strField, const std::string& strOld,
-                  const std::string& strNew, bool bPiecesAllowed, CKestVellineEncoder& encoder) {
+bool AddRowUpdate(const std::string& strField, const std::string& strOld, const std::string& strNew,
+                  bool bPiecesAllowed, CKestVellineEncoder& encoder) {
   CPageRowUpdate update;
   const std::uint32_t nColumns = static_cast<std::uint32_t>(c_nPageColumns);
   switch (update.Choose(encoder, BytesOf(strOld), nColumns, BytesOf(strNew), nColumns,
@@ -111,8 +111,8 @@ int RunPageUpdate(CToolContext& context, const CPageUpdateArgs& args) {
   bool bAnyRow = false;
   for (std::size_t n = 1; n <= c_nPageRows; ++n) {
     const std::string strField = "ROW64_" + std::to_string(n);
-    bAnyRow = AddRowUpdate(strField, vecOld[n - 1], vecNew[n - 1],
-                           partialList.IsPartial(strField), encoder) ||
+    bAnyRow = AddRowUpdate(strField, vecOld[n - 1], vecNew[n - 1], partialList.IsPartial(strField),
+                           encoder) ||
               bAnyRow;
   }
   // Equal pages need no insert.

@@ -17,8 +17,8 @@ namespace {
 struct CPagesOptions {
   CInputOptions m_input;
   std::vector<std::string> m_vecRecords;  // --record
-  bool m_bEach = false;   // --each
-  std::string m_strHtml;  // --html FILE
+  bool m_bEach = false;                   // --each
+  std::string m_strHtml;                  // --html FILE
 };
 
 void WritePage(const CPagesOptions& options, const CReplayedRecord& record,
@@ -85,9 +85,10 @@ CommandRunner AddPagesCommand(CLI::App& app, CToolContext& context) {
   pCommand->add_flag("--each", pOptions->m_bEach,
                      "Print the page after every insert that changes it, the changed cells "
                      "marked (inverse video on a terminal, else '^' under them)");
-  pCommand->add_option("--html", pOptions->m_strHtml,
-                       "Write every page into FILE, one self-contained HTML document with a "
-                       "timeline that steps through the inserts, instead of printing them")
+  pCommand
+      ->add_option("--html", pOptions->m_strHtml,
+                   "Write every page into FILE, one self-contained HTML document with a "
+                   "timeline that steps through the inserts, instead of printing them")
       ->option_text("FILE");
   return [&context, pOptions] { return RunPages(context, *pOptions); };
 }

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/commands.h"
 #include "cli/field_key.h"
+#include "commands/commands.h"
 #include "io/output.h"
 
 namespace {
@@ -22,6 +22,7 @@ int RunPartial(CToolContext& context) {
 
 CommandRunner AddPartialCommand(CLI::App& app, CToolContext& context) {
   app.add_subcommand(
-      "partial", "List the fields that may be updated partially (appendix_p), in natural order (ROW64_2 before ROW64_10)");
+      "partial",
+      "List the fields that may be updated partially (appendix_p), in natural order (ROW64_2 before ROW64_10)");
   return [&context] { return RunPartial(context); };
 }

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/source_files.h"
 #include "commands/commands.h"
 #include "io/hex_text.h"
 #include "io/output.h"
-#include "cli/source_files.h"
 
 namespace {
 
@@ -50,9 +50,7 @@ class CRowSanitizer {
 
   // The bytes of a line that are kept: enough to tell a row longer than the
   // page width, as text (with a CR) or as hexadecimal text.
-  std::size_t LineBytesKept() const {
-    return m_args.m_bHex ? c_nHexTextKept : c_nPageWidth + 1;
-  }
+  std::size_t LineBytesKept() const { return m_args.m_bHex ? c_nHexTextKept : c_nPageWidth + 1; }
 
  private:
   static constexpr std::size_t c_nPageWidth = 64;

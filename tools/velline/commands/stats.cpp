@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/commands.h"
 #include "cli/field_key.h"
+#include "commands/commands.h"
 #include "io/output.h"
 #include "messages/json_writer.h"
 #include "messages/message_selection.h"

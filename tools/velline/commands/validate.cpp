@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "commands/commands.h"
 #include "cli/field_key.h"
+#include "commands/commands.h"
 #include "io/output.h"
 
 namespace {
 
 struct CValidateArgs {
-  std::vector<std::string> m_vecArgs;  // FIELD VALUE, or VALUE with --type
+  std::vector<std::string> m_vecArgs;         // FIELD VALUE, or VALUE with --type
   std::vector<std::string> m_vecAfterDashes;  // the arguments after --, which follow them
   std::string m_strType;
 };
@@ -55,8 +55,8 @@ int ValidateForField(CToolContext& context, const std::string& strField,
   }
   COutput& output = StandardOutput();
   output << pItem->strName << " (FID " << pItem->nFid << ", " << TypeName(pItem->eFieldType)
-         << ") value [" << Printable(strValue) << "]: " << (vecProblems.empty() ? "valid" : "invalid")
-         << ", code " << nCode << '\n';
+         << ") value [" << Printable(strValue)
+         << "]: " << (vecProblems.empty() ? "valid" : "invalid") << ", code " << nCode << '\n';
   for (const CCheckProblem& problem : vecProblems) {
     output << "  " << problem.strText;
     if (!problem.strExplanation.empty()) output << ": " << problem.strExplanation;

@@ -45,8 +45,8 @@ void SplitListen(const std::string& strListen, std::string& strHost, int& nPort)
                        strPort.find_first_not_of("0123456789") == std::string::npos;
   nPort = bDigits ? std::stoi(strPort) : -1;
   if (nColon == 0 || !bDigits || nPort > 65535) {
-    throw CToolError("--listen " + strListen + ": give ADDRESS:PORT, such as " +
-                     c_szDefaultListen + " (PORT 0: any free port)");
+    throw CToolError("--listen " + strListen + ": give ADDRESS:PORT, such as " + c_szDefaultListen +
+                     " (PORT 0: any free port)");
   }
   strHost = strListen.substr(0, nColon);
   if (strHost.size() > 2 && strHost.front() == '[' && strHost.back() == ']') {
@@ -76,8 +76,8 @@ std::string FieldName(const CRecordImage::SField& field) {
 // The record's section of the page, as the script also builds it.
 std::string RecordHtml(const CReplayedRecord& record) {
   const std::string strName = HtmlEscaped(Printable(record.m_strName));
-  std::string strHtml = "<section class=\"record\" data-record=\"" + strName + "\"><h2>" +
-                        strName + " <span class=\"updates\">" + Counted(record.m_nUpdates, "update") +
+  std::string strHtml = "<section class=\"record\" data-record=\"" + strName + "\"><h2>" + strName +
+                        " <span class=\"updates\">" + Counted(record.m_nUpdates, "update") +
                         "</span></h2>";
   if (const CPageImage* pPage = record.m_image.GetPage()) strHtml += PageGridHtml(*pPage);
   strHtml += "<table class=\"fields\">";
@@ -107,8 +107,7 @@ std::string ChangedJson(const CReplayedRecord& record) {
 
 std::string JsonStart(const CReplayedRecord& record, const std::string& strWhere) {
   return "{\"record\":" + JsonString(Printable(record.m_strName)) +
-         ",\"updates\":" + std::to_string(record.m_nUpdates) +
-         ",\"after\":" + JsonString(strWhere);
+         ",\"updates\":" + std::to_string(record.m_nUpdates) + ",\"after\":" + JsonString(strWhere);
 }
 
 // The data of a "record" event: the whole record.
@@ -137,8 +136,8 @@ std::string RecordJson(const CReplayedRecord& record, const std::string& strWher
 // The data of a "change" event: what the last insert changed, the rows
 // [n,text] that it changed (every row of a page it made) and the fields
 // [name,value] that it set.
-std::string ChangeJson(const CReplayedRecord& record, const std::string& strWhere,
-                       bool bNewPage, const std::vector<const CRecordImage::SField*>& vecFields) {
+std::string ChangeJson(const CReplayedRecord& record, const std::string& strWhere, bool bNewPage,
+                       const std::vector<const CRecordImage::SField*>& vecFields) {
   std::string strJson = JsonStart(record, strWhere) + ",\"rows\":[";
   const CPageImage* pPage = record.m_image.GetPage();
   for (std::uint32_t n = 1, nOut = 0; pPage && n <= pPage->GetRowCount(); ++n) {
@@ -273,8 +272,7 @@ void CWatchState::Apply(const CInsertMessage& message, CNamingDecoder& decoder,
                                                                     !bHadPage, vecFields)});
 }
 
-void CWatchState::Problem(const std::string& strText,
-                          std::vector<CLiveView::SEvent>& vecEvents) {
+void CWatchState::Problem(const std::string& strText, std::vector<CLiveView::SEvent>& vecEvents) {
   m_problems.push_back(PrintableTextCut(strText));
   if (m_problems.size() > c_nProblems) m_problems.pop_front();
   vecEvents.push_back({"problem", "{\"text\":" + JsonString(m_problems.back()) + "}"});
@@ -293,10 +291,11 @@ void CWatchState::Dropped(std::vector<CLiveView::SEvent>& vecEvents) {
                  "fields, the first seen first: %s; the view counts the others\n",
                  c_nWatchRecords, c_nWatchBytes >> 20, Printable(strName).c_str());
   }
-  m_strDropNote = std::to_string(m_replay.Dropped()) + (m_replay.Dropped() == 1 ? " record" : " records") +
-                  " dropped to stay within " + std::to_string(c_nWatchRecords) + " records and " +
-                  std::to_string(c_nWatchBytes >> 20) + " MiB of fields, the first seen first; the last: " +
-                  PrintableTextCut(Printable(strName));
+  m_strDropNote =
+      std::to_string(m_replay.Dropped()) + (m_replay.Dropped() == 1 ? " record" : " records") +
+      " dropped to stay within " + std::to_string(c_nWatchRecords) + " records and " +
+      std::to_string(c_nWatchBytes >> 20) +
+      " MiB of fields, the first seen first; the last: " + PrintableTextCut(Printable(strName));
   const std::string strRecord = Printable(strName);
   vecEvents.push_back({"dropped", DropNoteJson(&strRecord)});
 }
@@ -333,11 +332,12 @@ const char c_szStyle[] =
 std::string PageHtml(const std::string& strRecords, const std::string& strNote,
                      const std::string& strProblems) {
   return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-         "<title>velline watch</title><style>" + std::string(c_szStyle) +
+         "<title>velline watch</title><style>" +
+         std::string(c_szStyle) +
          "</style></head><body>\n<h1>velline watch</h1>\n<p id=\"status\">connecting</p>\n"
-         "<ul id=\"index\"></ul>\n<div id=\"records\">\n" + strRecords +
-         "</div>\n<h2>Problems</h2>\n<p id=\"dropped\">" + strNote + "</p>\n<ul id=\"problems\">" +
-         strProblems +
+         "<ul id=\"index\"></ul>\n<div id=\"records\">\n" +
+         strRecords + "</div>\n<h2>Problems</h2>\n<p id=\"dropped\">" + strNote +
+         "</p>\n<ul id=\"problems\">" + strProblems +
          "</ul>\n<script src=\"/script.js\"></script>\n</body></html>\n";
 }
 
@@ -511,17 +511,17 @@ int RunWatch(CToolContext& context, const CWatchOptions& options) {
                  "reaches it sees these pages\n",
                  strHost.c_str());
   }
-  const std::string strShown = strHost.find(':') != std::string::npos ? "[" + strHost + "]"
-                                                                         : strHost;
+  const std::string strShown =
+      strHost.find(':') != std::string::npos ? "[" + strHost + "]" : strHost;
   std::fprintf(stderr, "velline: watch: http://%s:%d/\n", strShown.c_str(), nListening);
   std::fflush(stderr);
-  DecodeEachMessage(context, options.m_input, &dictionary, false,
-                    [&](const CInsertMessage& message, EDecodeResult eResult,
-                        CNamingDecoder& decoder) {
-                      view.Update([&](std::vector<CLiveView::SEvent>& vecEvents) {
-                        state.Take(message, eResult, decoder, vecEvents);
-                      });
-                    });
+  DecodeEachMessage(
+      context, options.m_input, &dictionary, false,
+      [&](const CInsertMessage& message, EDecodeResult eResult, CNamingDecoder& decoder) {
+        view.Update([&](std::vector<CLiveView::SEvent>& vecEvents) {
+          state.Take(message, eResult, decoder, vecEvents);
+        });
+      });
   std::fprintf(stderr, "velline: watch: the input has ended; serving until stopped\n");
   std::fflush(stderr);
   view.Wait();
@@ -542,11 +542,11 @@ CommandRunner AddWatchCommand(CLI::App& app, CToolContext& context) {
   auto pOptions = std::make_shared<CWatchOptions>();
   AddInOrderInputOptions(*pCommand, pOptions->m_input, nullptr);
   AddRecordOption(*pCommand, pOptions->m_vecRecords);
-  pCommand->add_option("--listen", pOptions->m_strListen,
-                       std::string("The address and port to serve on (default ") +
-                           c_szDefaultListen +
-                           ", loopback only; PORT 0 takes any free port). Any other address "
-                           "lets others see the pages, and is warned about")
+  pCommand
+      ->add_option("--listen", pOptions->m_strListen,
+                   std::string("The address and port to serve on (default ") + c_szDefaultListen +
+                       ", loopback only; PORT 0 takes any free port). Any other address "
+                       "lets others see the pages, and is warned about")
       ->option_text("ADDRESS:PORT");
   return [&context, pOptions] { return RunWatch(context, *pOptions); };
 }

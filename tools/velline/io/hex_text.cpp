@@ -17,8 +17,8 @@ std::string HexFaultText(const CHexFault& fault) {
   return strText;
 }
 
-void CHexDecoder::AppendByte(std::string& strBytes, std::vector<CHexFault>& vecFaults,
-                             int nValue, std::size_t nLine, std::size_t nColumn) {
+void CHexDecoder::AppendByte(std::string& strBytes, std::vector<CHexFault>& vecFaults, int nValue,
+                             std::size_t nLine, std::size_t nColumn) {
   if (m_bFaultOpen) CloseFault(vecFaults);
   NotePlace(nLine, nColumn);
   strBytes += static_cast<char>(nValue);

@@ -42,7 +42,8 @@ TEST(HexDecoderTest, PiecesOfAnySizeGiveTheBytesOfTheWhole) {
     EXPECT_EQ(vecFaults[0].m_nColumn, 1u);
     EXPECT_EQ(vecFaults[0].m_nByteIndex, 5u);
     EXPECT_EQ(vecFaults[0].m_nCount, 2u);  // and the 'x' right after it
-    EXPECT_EQ(HexFaultText(vecFaults[0]), "bad hex digit 'Q' at line 4, column 1 and 1 more bad characters");
+    EXPECT_EQ(HexFaultText(vecFaults[0]),
+              "bad hex digit 'Q' at line 4, column 1 and 1 more bad characters");
     EXPECT_EQ(vecFaults[1].m_strWhat, "odd number of hex digits: the last byte has only one");
     EXPECT_EQ(vecFaults[1].m_nLine, 6u);
     // Where each byte began; 32 began at line 3, column 1 though its second

@@ -159,9 +159,9 @@ std::string CannotOpenReason(const std::string& strPath) {
   return CInputStream(strPath).Error();
 }
 
-bool ForEachLine(CInputStream& stream, std::size_t nKeep,
-                 const std::function<void(std::string_view line, std::size_t nLength,
-                                          bool bHasEnd)>& fnLine) {
+bool ForEachLine(
+    CInputStream& stream, std::size_t nKeep,
+    const std::function<void(std::string_view line, std::size_t nLength, bool bHasEnd)>& fnLine) {
   std::string strPending;
   std::size_t nPendingLength = 0;
   char achChunk[64 * 1024];
@@ -187,8 +187,7 @@ bool ForEachLine(CInputStream& stream, std::size_t nKeep,
 
 bool ForEachLine(CInputStream& stream,
                  const std::function<void(std::string_view line, bool bHasEnd)>& fnLine) {
-  return ForEachLine(stream, std::string_view::npos,
-                     [&fnLine](std::string_view line, std::size_t, bool bHasEnd) {
-                       fnLine(line, bHasEnd);
-                     });
+  return ForEachLine(
+      stream, std::string_view::npos,
+      [&fnLine](std::string_view line, std::size_t, bool bHasEnd) { fnLine(line, bHasEnd); });
 }

@@ -17,8 +17,7 @@ class CInputStream {
   explicit CInputStream(const std::string& strName);
   // Opens the file `strName` for reading the `nLength` bytes from byte
   // `nOffset` on.
-  CInputStream(const std::string& strName, unsigned long long nOffset,
-               unsigned long long nLength);
+  CInputStream(const std::string& strName, unsigned long long nOffset, unsigned long long nLength);
   ~CInputStream();
   CInputStream(const CInputStream&) = delete;
   CInputStream& operator=(const CInputStream&) = delete;
@@ -72,8 +71,8 @@ bool ForEachLine(CInputStream& stream,
 // As above, but of each line only its first `nKeep` bytes are kept and
 // handed on, with the line's whole length in `nLength`; the rest is read and
 // dropped, so that memory stays bounded whatever the length of a line.
-bool ForEachLine(CInputStream& stream, std::size_t nKeep,
-                 const std::function<void(std::string_view line, std::size_t nLength,
-                                          bool bHasEnd)>& fnLine);
+bool ForEachLine(
+    CInputStream& stream, std::size_t nKeep,
+    const std::function<void(std::string_view line, std::size_t nLength, bool bHasEnd)>& fnLine);
 
 #endif  // VELLINE_TOOLS_IO_INPUT_STREAM_H_

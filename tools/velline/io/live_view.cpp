@@ -147,8 +147,8 @@ EParsed ParseHead(const std::string& strIn, SRequest& request, std::size_t& nLen
   }
 }
 
-std::string ResponseHead(const char* szStatus, const char* szType, std::size_t nLength,
-                         bool bClose, const char* szExtra = "") {
+std::string ResponseHead(const char* szStatus, const char* szType, std::size_t nLength, bool bClose,
+                         const char* szExtra = "") {
   std::string strHead = std::string("HTTP/1.1 ") + szStatus + "\r\nContent-Type: " + szType +
                         "\r\n" + c_szSafetyHeaders + szExtra;
   if (nLength != std::string::npos) {
@@ -200,13 +200,13 @@ class CLiveView::CServer {
     int m_fd = -1;
     std::uint64_t m_nOrder = 0;  // in order of acceptance
     EState m_eState = eReading;
-    std::string m_strIn;         // what was read of the request
+    std::string m_strIn;  // what was read of the request
     std::deque<SChunk> m_out;
     std::size_t m_nOutOffset = 0;  // written of m_out.front()
     std::size_t m_nLagBytes = 0;   // the counted bytes in m_out
     bool m_bCloseAfter = false;
-    Clock::time_point m_deadline;  // eReading, eLingering
-    Clock::time_point m_lastWrite;  // progress of what m_out holds
+    Clock::time_point m_deadline;    // eReading, eLingering
+    Clock::time_point m_lastWrite;   // progress of what m_out holds
     Clock::time_point m_lastQueued;  // eSubscribed: bytes last queued
   };
 
@@ -281,14 +281,14 @@ int CLiveView::CServer::Listen(const std::string& strHost, int nPort, std::strin
   sockaddr_storage address{};
   socklen_t nLength = sizeof address;
   getsockname(m_fdListen, reinterpret_cast<sockaddr*>(&address), &nLength);
-  const int nBound = ntohs(address.ss_family == AF_INET6
-                               ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
-                               : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+  const int nBound =
+      ntohs(address.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
+                                          : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
   const std::string strPort = ":" + std::to_string(nBound);
   const std::string strShown =
       strHost.find(':') != std::string::npos ? "[" + strHost + "]" : strHost;
-  for (const std::string& strName : {strShown, std::string("127.0.0.1"),
-                                     std::string("localhost"), std::string("[::1]")}) {
+  for (const std::string& strName :
+       {strShown, std::string("127.0.0.1"), std::string("localhost"), std::string("[::1]")}) {
     m_vecHosts.push_back(Lower(strName) + strPort);
     if (nBound == 80) m_vecHosts.push_back(Lower(strName));
   }
@@ -410,7 +410,8 @@ void CLiveView::CServer::Read(SConnection& connection, Clock::time_point now) {
     }
     if (nRead < 0) break;
     if (!bKeep) continue;
-    if (connection.m_strIn.empty()) connection.m_deadline = now + m_view.m_settings.m_requestDeadline;
+    if (connection.m_strIn.empty())
+      connection.m_deadline = now + m_view.m_settings.m_requestDeadline;
     connection.m_strIn.append(ach, static_cast<std::size_t>(nRead));
   }
   if (connection.m_eState == eReading) Serve(connection, now);
@@ -423,13 +424,18 @@ void CLiveView::CServer::Serve(SConnection& connection, Clock::time_point now) {
   SRequest request;
   std::size_t nLength = 0;
   switch (ParseHead(connection.m_strIn, request, nLength)) {
-    case eIncomplete: return;
+    case eIncomplete:
+      return;
     case eParsed:
       connection.m_strIn.erase(0, nLength);
       Respond(connection, request, now);
       return;
-    case eMalformed: Answer(connection, "400 Bad Request", "", now); return;
-    case eUriTooLong: Answer(connection, "414 URI Too Long", "", now); return;
+    case eMalformed:
+      Answer(connection, "400 Bad Request", "", now);
+      return;
+    case eUriTooLong:
+      Answer(connection, "414 URI Too Long", "", now);
+      return;
     case eHeadTooLarge:
       Answer(connection, "431 Request Header Fields Too Large", "", now);
       return;
@@ -456,7 +462,8 @@ void CLiveView::CServer::Respond(SConnection& connection, const SRequest& reques
   const std::vector<std::string> vecConnection = request.Values("connection");
   connection.m_bCloseAfter =
       request.m_bHttp10 || !request.Values("transfer-encoding").empty() ||
-      std::any_of(vecLength.begin(), vecLength.end(), [](const std::string& s) { return s != "0"; }) ||
+      std::any_of(vecLength.begin(), vecLength.end(),
+                  [](const std::string& s) { return s != "0"; }) ||
       std::any_of(vecConnection.begin(), vecConnection.end(),
                   [](const std::string& s) { return Lower(s).find("close") != std::string::npos; });
   const std::string strPath = request.m_strTarget.substr(0, request.m_strTarget.find('?'));
@@ -481,21 +488,20 @@ void CLiveView::CServer::Respond(SConnection& connection, const SRequest& reques
   Queue(connection, std::move(strText), now);
 }
 
-void CLiveView::CServer::Answer(SConnection& connection, const char* szStatus,
-                                const char* szExtra, Clock::time_point now) {
+void CLiveView::CServer::Answer(SConnection& connection, const char* szStatus, const char* szExtra,
+                                Clock::time_point now) {
   const std::string strBody = std::string(szStatus) + "\n";
   connection.m_bCloseAfter = true;
   connection.m_eState = eResponding;
-  Queue(connection,
-        ResponseHead(szStatus, "text/plain; charset=utf-8", strBody.size(), true, szExtra) +
-            strBody,
-        now);
+  Queue(
+      connection,
+      ResponseHead(szStatus, "text/plain; charset=utf-8", strBody.size(), true, szExtra) + strBody,
+      now);
 }
 
 void CLiveView::CServer::Queue(SConnection& connection, std::string strText,
                                Clock::time_point now) {
-  Enqueue(connection, SChunk{std::make_shared<const std::string>(std::move(strText)), false},
-          now);
+  Enqueue(connection, SChunk{std::make_shared<const std::string>(std::move(strText)), false}, now);
   Write(connection, now);
 }
 
@@ -532,8 +538,8 @@ void CLiveView::CServer::Subscribe(SConnection& connection, bool bHead, Clock::t
 
 std::shared_ptr<const std::string> CLiveView::CServer::SnapshotLocked() {
   if (!m_pSnapshot || m_nSnapshotVersion != m_view.m_nVersion) {
-    m_pSnapshot = std::make_shared<const std::string>(EventText("reset", "{}") +
-                                                      m_view.m_fnSnapshot());
+    m_pSnapshot =
+        std::make_shared<const std::string>(EventText("reset", "{}") + m_view.m_fnSnapshot());
     m_nSnapshotVersion = m_view.m_nVersion;
   }
   return m_pSnapshot;
@@ -629,8 +635,8 @@ void CLiveView::CServer::CheckTimes(SConnection& connection, Clock::time_point n
     case eSubscribed:
       if (!connection.m_out.empty() && now - connection.m_lastWrite >= settings.m_writeDeadline) {
         if (connection.m_eState == eSubscribed) {
-          Drop(connection, "nothing taken for " +
-                               std::to_string(settings.m_writeDeadline.count()) + " ms");
+          Drop(connection,
+               "nothing taken for " + std::to_string(settings.m_writeDeadline.count()) + " ms");
         } else {
           CloseConnection(connection);
         }
@@ -640,7 +646,8 @@ void CLiveView::CServer::CheckTimes(SConnection& connection, Clock::time_point n
         Queue(connection, ": waiting\n\n", now);
       }
       return;
-    case eClosed: return;
+    case eClosed:
+      return;
   }
 }
 
@@ -668,9 +675,8 @@ std::string CLiveView::EventText(const std::string& strName, const std::string& 
   return "event: " + strName + "\ndata: " + strJson + "\n\n";
 }
 
-CLiveView::CLiveView(std::function<std::string()> fnPage,
-                     std::function<std::string()> fnSnapshot, std::string strScript,
-                     SSettings settings)
+CLiveView::CLiveView(std::function<std::string()> fnPage, std::function<std::string()> fnSnapshot,
+                     std::string strScript, SSettings settings)
     : m_fnPage(std::move(fnPage)),
       m_fnSnapshot(std::move(fnSnapshot)),
       m_strScript(std::move(strScript)),

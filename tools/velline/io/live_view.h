@@ -92,7 +92,7 @@ class CLiveView {
   std::mutex m_mutex;  // the caller's state and what follows
   std::vector<std::shared_ptr<const std::string>> m_vecPending;  // events not yet handed out
   std::size_t m_nPendingBytes = 0;
-  bool m_bOverflow = false;  // events were lost: every subscriber starts afresh
+  bool m_bOverflow = false;      // events were lost: every subscriber starts afresh
   std::uint64_t m_nVersion = 0;  // changes made
 
   std::unique_ptr<CServer> m_pServer;

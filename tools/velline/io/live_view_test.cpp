@@ -163,7 +163,8 @@ TEST_F(LiveViewTest, EveryAnswerCarriesTheSafetyHeadersAndHeadHasNoBody) {
   StartView();
   for (const char* szMethod : {"GET", "HEAD"}) {
     CClient client(m_nPort);
-    client.Send(std::string(szMethod) + " / HTTP/1.1\r\n" + m_strHost + "Connection: close\r\n\r\n");
+    client.Send(std::string(szMethod) + " / HTTP/1.1\r\n" + m_strHost +
+                "Connection: close\r\n\r\n");
     const std::string strResponse = client.ReadAll(milliseconds(5000));
     EXPECT_TRUE(client.Closed());
     for (const char* szHeader :

@@ -69,7 +69,8 @@ long long WriteSome(int nDescriptor, const char* pData, std::size_t nLength) {
 }
 
 COutput::COutput(int nDescriptor)
-    : m_nDescriptor(nDescriptor), m_bInteractive(IsPipeOrTerminal(nDescriptor)),
+    : m_nDescriptor(nDescriptor),
+      m_bInteractive(IsPipeOrTerminal(nDescriptor)),
       m_bTerminal(IsTerminalDescriptor(nDescriptor)) {}
 
 void COutput::UseBinary() {
@@ -139,9 +140,12 @@ void SetColour(bool bOn) { g_bColour = bOn; }
 const char* ColourCode(EColour eColour) {
   if (!g_bColour) return "";
   switch (eColour) {
-    case EColour::ePlace: return "\x1b[1m";
-    case EColour::eProblem: return "\x1b[31m";
-    case EColour::eEnd: return "\x1b[0m";
+    case EColour::ePlace:
+      return "\x1b[1m";
+    case EColour::eProblem:
+      return "\x1b[31m";
+    case EColour::eEnd:
+      return "\x1b[0m";
   }
   return "";
 }

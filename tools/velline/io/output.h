@@ -82,9 +82,9 @@ class COutput {
     return *this;
   }
   // Integers in decimal.
-  template <typename T, typename = std::enable_if_t<std::is_integral_v<T> &&
-                                                    !std::is_same_v<T, char> &&
-                                                    !std::is_same_v<T, bool>>>
+  template <typename T,
+            typename = std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, char> &&
+                                        !std::is_same_v<T, bool>>>
   COutput& operator<<(T nValue) {
     if constexpr (std::is_signed_v<T>) {
       if (nValue < 0) {

@@ -10,10 +10,10 @@
 #include "vellineutils/testing/scratch_file.h"
 
 #if !defined(_WIN32)
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <csignal>
 #endif
 
 namespace {

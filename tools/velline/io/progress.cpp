@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr double c_dQuietSeconds = 1.0;     // nothing before this
-constexpr double c_dUpdateSeconds = 0.25;   // between two updates
+constexpr double c_dQuietSeconds = 1.0;    // nothing before this
+constexpr double c_dUpdateSeconds = 0.25;  // between two updates
 
 bool IsStandardErrorTerminal() {
 #if defined(_WIN32)
@@ -23,8 +23,7 @@ bool IsStandardErrorTerminal() {
 }
 
 double SteadySeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void WriteToStandardError(const std::string& strText) {

@@ -11,8 +11,9 @@ TEST(ProgressTest, ShowsNothingInTheFirstSecondThenTheRateAndWipesTheLine) {
   double dNow = 100.0;
   std::vector<std::string> vecWritten;
   {
-    CProgress progress([&dNow] { return dNow; },
-                       [&vecWritten](const std::string& strText) { vecWritten.push_back(strText); });
+    CProgress progress(
+        [&dNow] { return dNow; },
+        [&vecWritten](const std::string& strText) { vecWritten.push_back(strText); });
     std::size_t nMessages = 0;
     auto fnMessages = [&](int nCount, unsigned long long nBytes) {
       for (int i = 0; i < nCount; ++i) progress.Update(nBytes, ++nMessages);
@@ -34,8 +35,9 @@ TEST(ProgressTest, ShowsNothingInTheFirstSecondThenTheRateAndWipesTheLine) {
 TEST(ProgressTest, ShortRunWritesNothingAtAll) {
   std::vector<std::string> vecWritten;
   {
-    CProgress progress([] { return 5.0; },
-                       [&vecWritten](const std::string& strText) { vecWritten.push_back(strText); });
+    CProgress progress(
+        [] { return 5.0; },
+        [&vecWritten](const std::string& strText) { vecWritten.push_back(strText); });
     for (std::size_t i = 1; i <= 5000; ++i) progress.Update(i * 100, i);
   }
   EXPECT_TRUE(vecWritten.empty());

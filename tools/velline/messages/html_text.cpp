@@ -6,12 +6,23 @@ std::string HtmlEscaped(const std::string& strText) {
   std::string strOut;
   for (char ch : strText) {
     switch (ch) {
-      case '&': strOut += "&amp;"; break;
-      case '<': strOut += "&lt;"; break;
-      case '>': strOut += "&gt;"; break;
-      case '"': strOut += "&quot;"; break;
-      case '\'': strOut += "&#39;"; break;
-      default: strOut += ch;
+      case '&':
+        strOut += "&amp;";
+        break;
+      case '<':
+        strOut += "&lt;";
+        break;
+      case '>':
+        strOut += "&gt;";
+        break;
+      case '"':
+        strOut += "&quot;";
+        break;
+      case '\'':
+        strOut += "&#39;";
+        break;
+      default:
+        strOut += ch;
     }
   }
   return strOut;

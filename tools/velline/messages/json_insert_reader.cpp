@@ -57,8 +57,9 @@ std::string BytesOf(const Json& object, const std::string& strWhat) {
 void ReadPieces(const Json& pieces, CDecodedField& field) {
   if (!pieces.is_array()) throw CBadJson{"pieces is not an array"};
   if (pieces.empty()) {
-    throw CBadJson{"pieces holds no piece (an empty partial update is "
-                   "\"empty_partial_update\": true)"};
+    throw CBadJson{
+        "pieces holds no piece (an empty partial update is "
+        "\"empty_partial_update\": true)"};
   }
   for (std::size_t k = 0; k < pieces.size(); ++k) {
     const std::string strWhat = "piece " + std::to_string(k + 1);
@@ -67,9 +68,8 @@ void ReadPieces(const Json& pieces, CDecodedField& field) {
         pPosition->get<unsigned long long>() > 0xFFFFFFFFull) {
       throw CBadJson{strWhat + " has no position that is a whole number from 0"};
     }
-    field.m_vecPieces.push_back(
-        {static_cast<std::uint32_t>(pPosition->get<unsigned long long>()),
-         BytesOf(pieces[k], strWhat)});
+    field.m_vecPieces.push_back({static_cast<std::uint32_t>(pPosition->get<unsigned long long>()),
+                                 BytesOf(pieces[k], strWhat)});
   }
 }
 
@@ -119,13 +119,15 @@ void ReadFields(const Json& fields, CInsertJson& insert) {
 void RequireWhole(const Json& object) {
   const Json* pComplete = Member(object, "complete");
   if (pComplete && pComplete->is_boolean() && !pComplete->get<bool>()) {
-    throw CBadJson{"the message is not complete (\"complete\": false): its FS never came; "
-                   "encode it with --allow-incomplete"};
+    throw CBadJson{
+        "the message is not complete (\"complete\": false): its FS never came; "
+        "encode it with --allow-incomplete"};
   }
   // Member() gives no null member: a present one is an error.
   if (Member(object, "error")) {
-    throw CBadJson{"the message did not decode (\"error\" is not null): its fields are those "
-                   "read before the error; encode it with --allow-incomplete"};
+    throw CBadJson{
+        "the message did not decode (\"error\" is not null): its fields are those "
+        "read before the error; encode it with --allow-incomplete"};
   }
 }
 

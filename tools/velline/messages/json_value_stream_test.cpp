@@ -28,8 +28,7 @@ TEST(JsonValueStreamTest, ValuesOnOneLineOrSpreadOverMany) {
             (std::vector<std::string>{"1:{|  \"header\": \"Q}{[\\\"\",|  \"fields\": []|}"}));
   // Something else than an object or an array is a value up to its line's
   // end; a value the text leaves open is handed on as it stands.
-  EXPECT_EQ(Values({"42 {", "{\"a\":", "1"}),
-            (std::vector<std::string>{"1:42 {", "2:{\"a\":|1|"}));
+  EXPECT_EQ(Values({"42 {", "{\"a\":", "1"}), (std::vector<std::string>{"1:42 {", "2:{\"a\":|1|"}));
 }
 
 }  // namespace

@@ -190,8 +190,8 @@ void WriteMessageMembers(CJsonWriter& json, const CInsertMessage& message,
     json.Key("section");
     json.String("input");
     json.Key("offset");
-    json.Number(static_cast<std::int64_t>(message.m_bTooLong ? message.m_nBytesOffset
-                                                             : message.m_vecFaults.front().m_nByteIndex));
+    json.Number(static_cast<std::int64_t>(
+        message.m_bTooLong ? message.m_nBytesOffset : message.m_vecFaults.front().m_nByteIndex));
     json.Key("reason");
     json.String(message.m_bTooLong ? UnreadableReason(message) + ": " + UnreadableDetail(message)
                                    : UnreadableDetail(message));

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "io/output.h"
 #include "messages/message_input.h"
 #include "messages/naming_decoder.h"
-#include "io/output.h"
 
 // JSON text written piece by piece. The writer puts the commas between
 // members and elements; the caller keeps keys and values in order.

@@ -35,10 +35,10 @@ TEST(JsonWriterTest, StringsAreValidJsonWhateverTheBytes) {
       {std::string("\n\r\t\x01\x1F", 5), "\"\\n\\r\\t\\u0001\\u001F\""},
       {std::string("\0", 1), "\"\\u0000\""},
       {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\""},
-      {"a\xE9z", "\"a\\ufffdz\""},                // Latin-1, no UTF-8
-      {"\xC3", "\"\\ufffd\""},                    // cut short
-      {"\xC0\xAF", "\"\\ufffd\\ufffd\""},          // overlong
-      {"\xED\xA0\x80", "\"\\ufffd\\ufffd\\ufffd\""},  // a surrogate
+      {"a\xE9z", "\"a\\ufffdz\""},                               // Latin-1, no UTF-8
+      {"\xC3", "\"\\ufffd\""},                                   // cut short
+      {"\xC0\xAF", "\"\\ufffd\\ufffd\""},                        // overlong
+      {"\xED\xA0\x80", "\"\\ufffd\\ufffd\\ufffd\""},             // a surrogate
       {"\xF4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},  // beyond U+10FFFF
   };
   for (const auto& test : aCases) {

@@ -53,10 +53,15 @@ class CMessageReader {
  public:
   CMessageReader(CToolContext& context, const CInputOptions& options, CInputStream& stream,
                  CProgress& progress, std::size_t& nTotalMessages,
-                 const std::function<void(const CInsertMessage&)>& fnHandle,
-                 std::size_t nStart = 0, std::size_t nFirstNumber = 1)
-      : m_context(context), m_options(options), m_stream(stream), m_progress(progress),
-        m_nTotalMessages(nTotalMessages), m_fnHandle(fnHandle), m_nStrayScan(nStart),
+                 const std::function<void(const CInsertMessage&)>& fnHandle, std::size_t nStart = 0,
+                 std::size_t nFirstNumber = 1)
+      : m_context(context),
+        m_options(options),
+        m_stream(stream),
+        m_progress(progress),
+        m_nTotalMessages(nTotalMessages),
+        m_fnHandle(fnHandle),
+        m_nStrayScan(nStart),
         m_nMessages(nFirstNumber - 1) {
     m_splitter.Restart(nStart);
     m_splitter.Drop(nStart);
@@ -150,8 +155,8 @@ class CMessageReader {
   // comes after the last message.
   void AddStray(std::size_t nUpTo) {
     if (nUpTo <= m_nStrayScan) return;
-    m_stray.Add(std::string_view(m_strBuffer).substr(m_nStrayScan - BufferStart(),
-                                                     nUpTo - m_nStrayScan));
+    m_stray.Add(
+        std::string_view(m_strBuffer).substr(m_nStrayScan - BufferStart(), nUpTo - m_nStrayScan));
     m_nStrayScan = nUpTo;
   }
 
@@ -199,8 +204,7 @@ class CMessageReader {
     message.m_nBytesOffset = span.nGS;
     message.m_bEndsWithFS = span.bComplete;
     message.m_bTooLong = false;
-    message.m_nInnerGS =
-        span.nInnerGS != c_nNone && span.nInnerGS < span.nEnd ? span.nInnerGS : 0;
+    message.m_nInnerGS = span.nInnerGS != c_nNone && span.nInnerGS < span.nEnd ? span.nInnerGS : 0;
     return message;
   }
 
@@ -285,16 +289,16 @@ class CMessageReader {
     CInsertMessage tail;
     tail.m_nOffset = span.nStart;
     tail.m_nLine = m_options.m_bHex ? m_hex.PlaceOf(span.nStart).m_nLine : 0;
-    std::string strWhere = m_stream.Name() + ": after the last message, at byte " +
-                           std::to_string(span.nStart);
+    std::string strWhere =
+        m_stream.Name() + ": after the last message, at byte " + std::to_string(span.nStart);
     if (tail.m_nLine != 0) strWhere += " (line " + std::to_string(tail.m_nLine) + ")";
     TakeFaults(span.nEnd, true, tail);
     if (!tail.m_vecFaults.empty()) {
       Report(strWhere + ": bad hexadecimal text: " + UnreadableDetail(tail));
     }
     if (!m_stray.HasText()) return;
-    std::string strError = strWhere + ": " + std::to_string(m_stray.Count()) +
-                           " bytes that hold no message (no GS)";
+    std::string strError =
+        strWhere + ": " + std::to_string(m_stray.Count()) + " bytes that hold no message (no GS)";
     if (!m_options.m_bHex && m_stray.LooksHex()) {
       strError += "; they look like hexadecimal text: read them with --hex";
     }
@@ -320,11 +324,11 @@ class CMessageReader {
   std::size_t m_nTakenFaults = 0;
   std::size_t m_nMoreFaults = 0;  // and the bad characters of those not held
   CSplitter m_splitter;
-  std::string m_strBuffer;        // the bytes from m_splitter.Base() on
-  std::size_t m_nStrayScan = 0;   // the stray bytes before it are in m_stray
-  bool m_bTooLong = false;        // the current message is past c_nLongestMessage
-  std::string m_strLongStart;     // its first bytes
-  CStrayBytes m_stray;            // the bytes after the last message so far
+  std::string m_strBuffer;       // the bytes from m_splitter.Base() on
+  std::size_t m_nStrayScan = 0;  // the stray bytes before it are in m_stray
+  bool m_bTooLong = false;       // the current message is past c_nLongestMessage
+  std::string m_strLongStart;    // its first bytes
+  CStrayBytes m_stray;           // the bytes after the last message so far
   std::size_t m_nMessages = 0;
   CInsertMessage m_message;  // reused, so that its strings keep their room
 };
@@ -346,10 +350,11 @@ void AddInputOptions(CLI::App& command, CInputOptions& options, const char* szJs
           "never (default auto)")
       ->type_name("WHEN")
       ->check(CLI::IsMember(ColourWhens()));
-  command.add_option("-j,--jobs", options.m_nJobs,
-                     "Read a raw file with N threads, its output as with one "
-                     "(default: the number of cores for raw files of more than 8 MB, else 1; "
-                     "always 1 for standard input, hexadecimal text, -m and --skip)")
+  command
+      .add_option("-j,--jobs", options.m_nJobs,
+                  "Read a raw file with N threads, its output as with one "
+                  "(default: the number of cores for raw files of more than 8 MB, else 1; "
+                  "always 1 for standard input, hexadecimal text, -m and --skip)")
       ->type_name("N")
       ->check(CLI::Range(1u, c_nMostJobs));
   AddControlByteOptions(command, options.m_controlBytes);

@@ -13,9 +13,9 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/control_bytes.h"
-#include "io/output.h"
-#include "io/hex_text.h"
 #include "cli/tool_context.h"
+#include "io/hex_text.h"
+#include "io/output.h"
 
 struct CInputOptions {
   std::vector<std::string> m_vecSources;  // files; "-" or none: standard input
@@ -44,17 +44,17 @@ constexpr std::size_t c_nLongestMessage = 16u << 20;
 // its stray bytes belong to it. Offsets count the bytes of the source (the
 // decoded bytes of hexadecimal text).
 struct CInsertMessage {
-  std::string m_strSource;      // the file name, or "<stdin>"
-  std::size_t m_nNumber = 0;    // 1 for the first message of its source
-  std::size_t m_nOffset = 0;    // of its first byte
-  std::size_t m_nLength = 0;    // its bytes, prefix and FS included
-  std::size_t m_nLine = 0;      // hexadecimal text: the line of its first byte
+  std::string m_strSource;    // the file name, or "<stdin>"
+  std::size_t m_nNumber = 0;  // 1 for the first message of its source
+  std::size_t m_nOffset = 0;  // of its first byte
+  std::size_t m_nLength = 0;  // its bytes, prefix and FS included
+  std::size_t m_nLine = 0;    // hexadecimal text: the line of its first byte
   // From its GS up to its FS: what the decoder reads (the prefix before the
   // GS means nothing to it). Valid during the handler's call only.
   std::string_view m_bytes;
-  std::size_t m_nBytesOffset = 0;     // of m_bytes[0], its GS
-  std::vector<CHexFault> m_vecFaults; // bad hexadecimal text within it, the first few
-  std::size_t m_nMoreFaults = 0;      // the bad characters of the faults not held
+  std::size_t m_nBytesOffset = 0;      // of m_bytes[0], its GS
+  std::vector<CHexFault> m_vecFaults;  // bad hexadecimal text within it, the first few
+  std::size_t m_nMoreFaults = 0;       // the bad characters of the faults not held
   // False for a last message that the input cut short, and for one that
   // ends where a line of hexadecimal text ended within a byte.
   bool m_bEndsWithFS = true;

@@ -12,8 +12,7 @@ std::int32_t KeyFid(const std::string& strKey, const CAppendixA* pDictionary) {
 
 }  // namespace
 
-bool FieldIs(const CDecodedField& field, const std::string& strKey,
-             const CAppendixA* pDictionary) {
+bool FieldIs(const CDecodedField& field, const std::string& strKey, const CAppendixA* pDictionary) {
   if (field.m_strId == strKey) return true;
   const std::int32_t nFid = KeyFid(strKey, pDictionary);
   return nFid != 0 && nFid == KeyFid(field.m_strId, pDictionary);
@@ -24,15 +23,17 @@ bool IsMalformed(const CInsertMessage& message, EDecodeResult eResult) {
 }
 
 void CMessageSelection::AddOptions(CLI::App& command, bool bProblemsOnly) {
-  command.add_option("--record", m_vecRecords,
-                     "Only the messages whose record (the header, without its US bytes) a shell "
-                     "glob matches: * any bytes, ? one byte, [set], [!set]; given again, any of "
-                     "the globs")
+  command
+      .add_option("--record", m_vecRecords,
+                  "Only the messages whose record (the header, without its US bytes) a shell "
+                  "glob matches: * any bytes, ? one byte, [set], [!set]; given again, any of "
+                  "the globs")
       ->type_name("GLOB")
       ->allow_extra_args(false);
-  command.add_option("--field", m_vecFields,
-                     "Only the messages that hold the field, by name, FID or identifier; given "
-                     "again, any of the fields")
+  command
+      .add_option("--field", m_vecFields,
+                  "Only the messages that hold the field, by name, FID or identifier; given "
+                  "again, any of the fields")
       ->type_name("NAME|FID")
       ->allow_extra_args(false);
   if (bProblemsOnly) {
@@ -40,11 +41,9 @@ void CMessageSelection::AddOptions(CLI::App& command, bool bProblemsOnly) {
                      "Only the malformed messages: unreadable, not decoded, cut short, or "
                      "holding a message start");
   }
-  command.add_option("-m,--max-messages", m_nMax,
-                     "Stop after N messages selected (0: no limit)")
+  command.add_option("-m,--max-messages", m_nMax, "Stop after N messages selected (0: no limit)")
       ->type_name("N");
-  command.add_option("--skip", m_nSkip, "Leave out the first N messages selected")
-      ->type_name("N");
+  command.add_option("--skip", m_nSkip, "Leave out the first N messages selected")->type_name("N");
 }
 
 bool CMessageSelection::Matches(const CInsertMessage& message, EDecodeResult eResult,
@@ -55,10 +54,9 @@ bool CMessageSelection::Matches(const CInsertMessage& message, EDecodeResult eRe
   bool bHasField = false;
   decoder.ForEachField([&](const CDecodedField& field) {
     bHasField = bHasField ||
-                std::any_of(m_vecFields.begin(), m_vecFields.end(),
-                            [&](const std::string& strKey) {
-                              return FieldIs(field, strKey, decoder.Dictionary());
-                            });
+                std::any_of(m_vecFields.begin(), m_vecFields.end(), [&](const std::string& strKey) {
+                  return FieldIs(field, strKey, decoder.Dictionary());
+                });
   });
   return bHasField;
 }

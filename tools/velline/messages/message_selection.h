@@ -19,8 +19,7 @@
 // FieldKeyFid reads them in `pDictionary` (a name, or else an FID in
 // decimal), or with no dictionary as an FID in decimal. So "BID", "22" and
 // "022" name one field.
-bool FieldIs(const CDecodedField& field, const std::string& strKey,
-             const CAppendixA* pDictionary);
+bool FieldIs(const CDecodedField& field, const std::string& strKey, const CAppendixA* pDictionary);
 
 // True when the message is malformed: not readable, not decoded, cut short,
 // or holding a message start.
@@ -34,8 +33,7 @@ class CMessageSelection {
 
   // Whether the message is one to report, counting it when it is; false
   // for a message that matches but is among the first --skip.
-  bool Selects(const CInsertMessage& message, EDecodeResult eResult,
-               CNamingDecoder& decoder);
+  bool Selects(const CInsertMessage& message, EDecodeResult eResult, CNamingDecoder& decoder);
   // True when the selection counts messages across the input (-m, --skip),
   // so that they must be read in order on one thread.
   bool IsInOrderOnly() const { return m_nMax != 0 || m_nSkip != 0; }
@@ -43,8 +41,7 @@ class CMessageSelection {
   bool IsDone() const { return m_nMax != 0 && m_nSelected >= m_nMax; }
 
  private:
-  bool Matches(const CInsertMessage& message, EDecodeResult eResult,
-               CNamingDecoder& decoder) const;
+  bool Matches(const CInsertMessage& message, EDecodeResult eResult, CNamingDecoder& decoder) const;
 
   std::vector<std::string> m_vecRecords;
   CRecordSelection m_records;

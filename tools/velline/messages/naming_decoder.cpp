@@ -20,7 +20,9 @@ void AppendLogText(const CDecodedField& field, const std::string& strName, std::
       return;
     case CDecodedField::eNoValue:
     case CDecodedField::eEmptyPartialUpdate:
-    case CDecodedField::eDroppedPartialUpdate: protocol_log::AppendNoValue(strText); return;
+    case CDecodedField::eDroppedPartialUpdate:
+      protocol_log::AppendNoValue(strText);
+      return;
   }
 }
 
@@ -81,8 +83,7 @@ bool CNamingDecoder::ParseMessage() {
 
 bool CNamingDecoder::RawValueIsEmpty() {
   if (!m_rawReader) {
-    m_rawReader.emplace(reinterpret_cast<const unsigned char*>(m_message.data()),
-                        m_message.size());
+    m_rawReader.emplace(reinterpret_cast<const unsigned char*>(m_message.data()), m_message.size());
   }
   while (m_rawField.nField < m_nFields && m_rawReader->Next(m_rawField)) {
   }
@@ -150,8 +151,8 @@ void CNamingDecoder::OnFieldPartialUpdate(const unsigned char* pData, std::uint3
                                           std::uint32_t nLength) {
   CDecodedField& field = *m_pCurrent;
   field.m_eKind = CDecodedField::ePartialUpdate;
-  field.m_vecPieces.push_back({nPosition, std::string(reinterpret_cast<const char*>(pData),
-                                                      nLength)});
+  field.m_vecPieces.push_back(
+      {nPosition, std::string(reinterpret_cast<const char*>(pData), nLength)});
   m_nHeldBytes += sizeof(CDecodedField::CPiece) + nLength;
 }
 
@@ -186,8 +187,8 @@ std::string DecodeErrorText(const CInsertMessage& message, CNamingDecoder& decod
       strText += " (" + Printable(field.m_pItem ? field.m_pItem->strName : field.m_strId) + ")";
     }
   }
-  return strText + " at byte " + std::to_string(message.m_nBytesOffset + pError->nOffset) +
-         ": " + pError->strReason;
+  return strText + " at byte " + std::to_string(message.m_nBytesOffset + pError->nOffset) + ": " +
+         pError->strReason;
 }
 
 void NoteInnerGS(CToolContext& context, const CInsertMessage& message) {

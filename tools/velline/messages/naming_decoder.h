@@ -14,9 +14,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include <vellineutils/vellineutils.h>
 #include <vellineutils/feed/insert_faults.h>
 #include <vellineutils/feed/insert_reader.h>
+#include <vellineutils/vellineutils.h>
 
 #include "messages/message_input.h"
 
@@ -143,7 +143,7 @@ class CNamingDecoder : public CKestVellineDecoder {
   CDecodedField m_unheld;  // every field of a message too large to hold
   CDecodedField* m_pCurrent = nullptr;
   std::size_t m_nFields = 0;
-  bool m_bHolding = true;  // the fields of the last decode are all held
+  bool m_bHolding = true;     // the fields of the last decode are all held
   bool m_bFieldsRead = true;  // ReadFields has decoded the message taken
   std::size_t m_nHeldBytes = 0;
   std::string_view m_message;

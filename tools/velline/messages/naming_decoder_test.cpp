@@ -63,13 +63,15 @@ TEST(NamingDecoderTest, TellsADroppedPartialUpdateFromAValueNotReached) {
     std::vector<CDecodedField::EKind> vecKinds;
   };
   const std::vector<Case> vecCases = {
-      {"dropped, last", c_strGS + "Q" + c_strRS + "22" + c_strUS + "A" + strDropped + c_strFS,
+      {"dropped, last",
+       c_strGS + "Q" + c_strRS + "22" + c_strUS + "A" + strDropped + c_strFS,
        {CDecodedField::eDroppedPartialUpdate}},
       {"dropped, then a value",
        c_strGS + "Q" + c_strRS + "22" + c_strUS + "A" + strDropped + c_strRS + "25" + c_strUS +
            "1" + c_strFS,
        {CDecodedField::eDroppedPartialUpdate, CDecodedField::eValue}},
-      {"cut short", c_strGS + "Q" + c_strRS + "22" + c_strUS + "A" + strDropped,
+      {"cut short",
+       c_strGS + "Q" + c_strRS + "22" + c_strUS + "A" + strDropped,
        {CDecodedField::eNoValue}},
       {"broken off in the value",
        c_strGS + "Q" + c_strRS + "22" + c_strUS + std::string(480, 'A') + c_strFS,
@@ -170,13 +172,13 @@ TEST(NamingDecoderTest, TellsAnEmptyValueFromTheByteZero) {
 // A message of values, pieces, repeats, zeros and CR LF in random order.
 std::string RandomFields(std::mt19937& random) {
   static const std::string c_astrValues[] = {
-      "7", "", "a\r\nb", std::string("x\0y", 3), "\x1B[3`AB\x1B[10`C", "\x1B[2`",
-      "Q\x1B[5b", "\xC3\xA9\xFF", "\x1B[1`\x1B[4b"};
+      "7",       "",         "a\r\nb",       std::string("x\0y", 3), "\x1B[3`AB\x1B[10`C",
+      "\x1B[2`", "Q\x1B[5b", "\xC3\xA9\xFF", "\x1B[1`\x1B[4b"};
   std::string strMessage = c_strGS + "R";
   const int nFields = std::uniform_int_distribution<int>(0, 30)(random);
   for (int i = 0; i < nFields; ++i) {
-    strMessage += c_strRS + std::to_string(std::uniform_int_distribution<int>(1, 40)(random)) +
-                  c_strUS;
+    strMessage +=
+        c_strRS + std::to_string(std::uniform_int_distribution<int>(1, 40)(random)) + c_strUS;
     strMessage += c_astrValues[std::uniform_int_distribution<std::size_t>(
         0, std::size(c_astrValues) - 1)(random)];
   }

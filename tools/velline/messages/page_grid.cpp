@@ -103,8 +103,8 @@ void WritePageJson(COutput& output, const CReplayedRecord& record, bool bMarkCha
   json.Key("rows");
   json.BeginArray();
   for (std::uint32_t n = 1; n <= page.GetRowCount(); ++n) {
-    WriteBytesObject(json, std::string_view(reinterpret_cast<const char*>(page.GetRow(n)),
-                                            page.GetWidth()));
+    WriteBytesObject(
+        json, std::string_view(reinterpret_cast<const char*>(page.GetRow(n)), page.GetWidth()));
   }
   json.EndArray();
   json.Key("changed");

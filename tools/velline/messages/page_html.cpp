@@ -96,8 +96,8 @@ std::string CPageHtml::Document(const std::list<CReplayedRecord>& records) const
     const std::string strName = HtmlEscaped(Printable(record.m_strName));
     strPages += "<section class=\"page\" data-record=\"" + strName + "\"><h2>" + strName +
                 "</h2>\n" + PageGridHtml(*pPage) + "</section>\n";
-    strPageData += std::string(mapPages.empty() ? "" : ",") + "{\"record\":" +
-                   JsonString(Printable(record.m_strName)) +
+    strPageData += std::string(mapPages.empty() ? "" : ",") +
+                   "{\"record\":" + JsonString(Printable(record.m_strName)) +
                    ",\"width\":" + std::to_string(pPage->GetWidth()) +
                    ",\"rows\":" + std::to_string(pPage->GetRowCount()) + "}";
     mapPages.emplace(record.m_strName, mapPages.size());
@@ -112,25 +112,26 @@ std::string CPageHtml::Document(const std::list<CReplayedRecord>& records) const
     for (std::size_t i = 0; i < step.vecCells.size(); ++i) {
       const SCell& cell = step.vecCells[i];
       strSteps += std::string(i ? "," : "") + "[" + std::to_string(cell.nRow) + "," +
-                  std::to_string(cell.nColumn) + "," + JsonString(std::string(1, cell.chBefore)) + "]";
+                  std::to_string(cell.nColumn) + "," + JsonString(std::string(1, cell.chBefore)) +
+                  "]";
     }
     strSteps += "]}";
   }
   const std::string strCount = std::to_string(nSteps);
   const std::string strLeftOut = std::to_string(m_nLeftOut);
-  const std::string strNote =
-      m_nLeftOut == 0 ? std::string()
-                      : "<p id=\"left-out\">The timeline holds the last " + strCount + " of " +
-                            std::to_string(m_nLeftOut + nSteps) +
-                            " inserts that changed a page: it begins after insert " +
-                            strLeftOut + ", the pages as they stood then.</p>\n";
+  const std::string strNote = m_nLeftOut == 0
+                                  ? std::string()
+                                  : "<p id=\"left-out\">The timeline holds the last " + strCount +
+                                        " of " + std::to_string(m_nLeftOut + nSteps) +
+                                        " inserts that changed a page: it begins after insert " +
+                                        strLeftOut + ", the pages as they stood then.</p>\n";
   return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-         "<title>velline pages</title><style>" + std::string(c_szStyle) +
+         "<title>velline pages</title><style>" +
+         std::string(c_szStyle) +
          "</style></head><body>\n<h1>velline pages</h1>\n"
-         "<div id=\"timeline\"><input id=\"step\" type=\"range\" min=\"0\" max=\"" + strCount +
-         "\" value=\"" + strCount + "\"> <span id=\"where\"></span></div>\n" + strNote + strPages +
-         "<script type=\"application/json\" id=\"steps\">{\"leftOut\":" + strLeftOut +
-         ",\"pages\":[" + strPageData +
-         "],\"steps\":[\n" + strSteps + "]}</script>\n<script>" + c_szScript +
-         "</script>\n</body></html>\n";
+         "<div id=\"timeline\"><input id=\"step\" type=\"range\" min=\"0\" max=\"" +
+         strCount + "\" value=\"" + strCount + "\"> <span id=\"where\"></span></div>\n" + strNote +
+         strPages + "<script type=\"application/json\" id=\"steps\">{\"leftOut\":" + strLeftOut +
+         ",\"pages\":[" + strPageData + "],\"steps\":[\n" + strSteps + "]}</script>\n<script>" +
+         c_szScript + "</script>\n</body></html>\n";
 }

@@ -47,8 +47,8 @@ class CPageHtml {
     std::vector<SCell> vecCells;
   };
   std::deque<SStep> m_steps;
-  std::size_t m_nCells = 0;     // of m_steps
-  std::size_t m_nLeftOut = 0;   // steps before m_steps, no longer held
+  std::size_t m_nCells = 0;    // of m_steps
+  std::size_t m_nLeftOut = 0;  // steps before m_steps, no longer held
 };
 
 #endif  // VELLINE_TOOLS_MESSAGES_PAGE_HTML_H_

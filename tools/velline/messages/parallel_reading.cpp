@@ -54,8 +54,13 @@ class CRangeQueue {
   CRangeQueue(CToolContext& context, const CInputOptions& options, const std::string& strName,
               const CAppendixA* pDictionary, bool bProtocolLog, const ReportMaker& fnMakeReport,
               unsigned nJobs)
-      : m_context(context), m_options(options), m_strName(strName), m_pDictionary(pDictionary),
-        m_bProtocolLog(bProtocolLog), m_fnMakeReport(fnMakeReport), m_nMostWaiting(nJobs + 2) {
+      : m_context(context),
+        m_options(options),
+        m_strName(strName),
+        m_pDictionary(pDictionary),
+        m_bProtocolLog(bProtocolLog),
+        m_fnMakeReport(fnMakeReport),
+        m_nMostWaiting(nJobs + 2) {
     for (unsigned i = 0; i < nJobs; ++i) m_vecWorkers.emplace_back([this] { Work(); });
   }
 
@@ -258,7 +263,7 @@ class CRangeQueue {
   bool m_bProtocolLog;
   const ReportMaker& m_fnMakeReport;
   const std::size_t m_nMostWaiting;
-  std::deque<std::unique_ptr<CRangeJob>> m_jobs;  // in input order; the calling thread's
+  std::deque<std::unique_ptr<CRangeJob>> m_jobs;      // in input order; the calling thread's
   std::vector<std::unique_ptr<CRangeJob>> m_vecFree;  // written out, for reuse
   CMessageCounts m_counts;
 
@@ -267,9 +272,9 @@ class CRangeQueue {
   std::condition_variable m_done;   // a range read, or output held
   std::condition_variable m_room;   // output written, or another range to write
   std::deque<CRangeJob*> m_pending;
-  std::size_t m_nHeld = 0;  // bytes of output held by the ranges in flight
-  std::vector<std::string> m_vecSpare;  // the room of pieces written out
-  unsigned m_nWaitingForRoom = 0;  // workers waiting while the budget is spent
+  std::size_t m_nHeld = 0;                // bytes of output held by the ranges in flight
+  std::vector<std::string> m_vecSpare;    // the room of pieces written out
+  unsigned m_nWaitingForRoom = 0;         // workers waiting while the budget is spent
   const CRangeJob* m_pWriting = nullptr;  // the range whose output is being written
   bool m_bClosed = false;
   std::vector<std::thread> m_vecWorkers;

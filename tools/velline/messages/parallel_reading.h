@@ -26,8 +26,7 @@ struct CMessageCounts {
 };
 
 // Reports one decoded message, counting into the counts of its range.
-typedef std::function<void(const CInsertMessage&, EDecodeResult, CNamingDecoder&,
-                           CMessageCounts&)>
+typedef std::function<void(const CInsertMessage&, EDecodeResult, CNamingDecoder&, CMessageCounts&)>
     CountedReport;
 // Makes the report of one range, on the thread that reads it: what it
 // holds is its own, so reports of different ranges may run at once.

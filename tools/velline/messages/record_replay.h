@@ -23,9 +23,9 @@ struct CReplayedRecord {
   explicit CReplayedRecord(const CAppendixA& dictionary, std::string strName)
       : m_strName(std::move(strName)), m_image(dictionary) {}
 
-  std::string m_strName;      // the header of its inserts
+  std::string m_strName;  // the header of its inserts
   CRecordImage m_image;
-  std::size_t m_nUpdates = 0; // the inserts applied to it
+  std::size_t m_nUpdates = 0;  // the inserts applied to it
   // The cells of its page that the last insert changed, a byte per cell,
   // row after row (empty while it has no page); how many of them.
   std::vector<unsigned char> m_vecChanged;
