@@ -26,6 +26,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import urllib.request
 
 MD = ["--dir", os.path.abspath("examples/marketdata")]
@@ -129,21 +130,26 @@ def peak_memory(pid):
         return int(re.search(r"VmHWM:\s+(\d+) kB", status.read()).group(1)) << 10
 
 
-def read_changes(subscriber, count, received):
-    """Reads the stream into `received` until `count` change events or its end."""
+def read_changes(subscriber, count, received, progress):
+    """Reads the stream into `received` until `count` change events or its end,
+    counting them in progress[0] as they come."""
     data = bytearray()
-    while data.count(b"event: change") < count:
+    marker = b"event: change"
+    while progress[0] < count:
         block = subscriber.recv(1 << 20)
         if not block:
             break
+        start = max(0, len(data) - len(marker) + 1)
         data += block
+        progress[0] += data.count(marker, start)
     received.append(bytes(data))
 
 
 def test_growing_record():
-    inserts = b"".join(message(b"GROW", [(f"X{n}".encode(), b"A" * 400)]) for n in range(5000))
+    inserts = [message(b"GROW", [(f"X{n}".encode(), b"A" * 400)]) for n in range(5000)]
     watch, port = start_watch("-", stdin=subprocess.PIPE)
     received = []
+    progress = [0]
     try:
         subscriber = socket.create_connection(("127.0.0.1", port), timeout=60)
         subscriber.sendall(f"GET /events HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n\r\n".encode())
@@ -152,9 +158,19 @@ def test_growing_record():
         first = b""
         while b"event: reset" not in first:
             first += subscriber.recv(4096)
-        reader = threading.Thread(target=read_changes, args=(subscriber, 4999, received))
+        reader = threading.Thread(target=read_changes,
+                                  args=(subscriber, 4999, received, progress))
         reader.start()
-        watch.stdin.write(inserts)
+        # In steps that the subscriber keeps up with, however loaded the
+        # machine: a stream that falls far behind is dropped, by design.
+        step = 250
+        for start in range(0, len(inserts), step):
+            watch.stdin.write(b"".join(inserts[start:start + step]))
+            watch.stdin.flush()
+            deadline = time.monotonic() + 60
+            while (progress[0] < start + step - 1 and reader.is_alive()
+                   and time.monotonic() < deadline):
+                time.sleep(0.01)
         watch.stdin.close()
         wait_until_read(watch)
         found = events(port, lambda found: found and found[-1][0] == "record")
