@@ -32,11 +32,12 @@ replay() {
   command=""
 }
 
-in_block=0 skipped=0 tshark_next=0
+in_block=0 skipped=0 tshark_next=0 skipped_blocks=0
 while IFS= read -r -u 3 line; do
   if ((!in_block)); then
     if [ "$line" = '```console' ]; then
       in_block=1 expected="" skipped=$((tshark_next && ${#TSHARK} == 0))
+      skipped_blocks=$((skipped_blocks + skipped))
     fi
     [ "$line" = '<!-- tshark session -->' ] && tshark_next=1 || tshark_next=0
     continue
@@ -56,8 +57,10 @@ while IFS= read -r -u 3 line; do
   fi
 done 3<"$readme"
 
-if ((commands == 0)); then
+if ((commands == 0 && skipped_blocks == 0)); then
   echo "FAILED: no session in $readme" >&2
   exit 1
 fi
+# A page of tshark sessions only, in a build without the plugin.
+((commands > 0)) || { echo "$readme: every session needs tshark and the plugin; none replayed"; exit 0; }
 ((failures == 0)) || { echo "FAILED: $failures of $commands commands" >&2; exit 1; }
