@@ -3,10 +3,11 @@
 # in the header's order.
 function(velline_c_functions header out)
   file(READ ${header} _text)
-  string(REGEX MATCHALL "VELLINEUTILS_API[^;(]*[ *](vu_[a-z0-9_]+)\\(" _declarations "${_text}")
+  # The name may begin a line of its own when the declaration is wrapped.
+  string(REGEX MATCHALL "VELLINEUTILS_API[^;(]*[ *\n](vu_[a-z0-9_]+)\\(" _declarations "${_text}")
   set(_names "")
   foreach(_declaration IN LISTS _declarations)
-    string(REGEX REPLACE ".*[ *](vu_[a-z0-9_]+)\\($" "\\1" _name "${_declaration}")
+    string(REGEX REPLACE ".*[ *\n](vu_[a-z0-9_]+)\\($" "\\1" _name "${_declaration}")
     list(APPEND _names ${_name})
   endforeach()
   set(${out} ${_names} PARENT_SCOPE)
