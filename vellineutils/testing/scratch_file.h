@@ -1,6 +1,6 @@
 // Test helper: an empty file open for reading and writing, in a TempDir of
-// its own, removed with it. In place of std::tmpfile(), which some C
-// runtimes create in the root of the drive, where a test may not write and
+// its own, removed with it. In place of the C runtime's unnamed temporary
+// files, which some runtimes create in the root of the drive, where a test may not write and
 // where tests run in parallel collide.
 #ifndef VELLINEUTILS_TESTING_SCRATCH_FILE_H_
 #define VELLINEUTILS_TESTING_SCRATCH_FILE_H_
